@@ -1,0 +1,136 @@
+// The dyad-chain sweep: turns the crank step by step, solves the dyads in table order, and turns
+// the crank back on the other branch of the failing dyad when a limit position is passed.
+#include "model/linkage.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+bool isJointSlot(int slot) { return slot >= 0 && slot < MaxPointSlots; }
+
+std::int32_t otherBranch(std::int32_t branch)
+{
+    // Branches are +1 or -1; a caller's odd value must still not overflow when negated.
+    return branch == INT32_MIN ? INT32_MAX : -branch;
+}
+
+// Where the animation continues after a re-sweep: at the same fraction of the new step count,
+// three rows on, as the tick would have moved it. An index that would land at or past the last
+// solved step (or a fraction with no meaning, after a sweep that stored nothing) takes the tick's
+// own wrap value 1: never 0, which would make every paint sweep again and re-centre the view.
+std::int32_t frameAfterResweep(std::int32_t stepCount, double frameFraction)
+{
+    const double position = stepCount * frameFraction;
+    if (position >= 0.0 && position < stepCount) {
+        const std::int32_t frame = static_cast<std::int32_t>(position) + 3;
+        if (frame < stepCount)
+            return frame;
+    }
+    return 1;
+}
+
+} // namespace
+
+bool solveDyad(LinkageModel& model, int k)
+{
+    const int row = model.stepCount;
+    if (k < 1 || k >= MaxDyads || row < 0 || row >= MaxSteps)
+        return false;
+    const Dyad& dyad = model.dyads[k];
+    const int first = dyad.firstPoint;
+    const int second = dyad.secondPoint;
+    const int target = dyad.targetPoint;
+    if (!isJointSlot(first) || !isJointSlot(second) || !isJointSlot(target))
+        return false;
+
+    const double firstLength = dyad.firstLength;
+    const double secondLength = dyad.secondLength;
+    model.dx = model.pointX[row][second] - model.pointX[row][first];
+    model.dy = model.pointY[row][second] - model.pointY[row][first];
+    model.dist = std::sqrt(model.dx * model.dx + model.dy * model.dy);
+
+    // Strict on both sides: a dyad fully stretched or fully folded is at its limit position and
+    // does not close, and coincident known joints (dist 0) fail here before any division.
+    // Written so that NaN fails too.
+    if (!(firstLength + secondLength > model.dist && std::abs(firstLength - secondLength) < model.dist))
+        return false;
+
+    const double dist = model.dist;
+    model.u = (dist * dist + firstLength * firstLength - secondLength * secondLength) / (2 * dist * dist);
+    // Just inside a limit position rounding can leave the argument a hair below zero although
+    // the test passed; the target then lies on the line through the known joints.
+    double offsetSquared = std::pow(firstLength / dist, 2) - model.u * model.u;
+    if (offsetSquared < 0.0)
+        offsetSquared = 0.0;
+    model.v = std::sqrt(offsetSquared) * dyad.branch;
+
+    // target = first + u (second - first) + v (second - first turned 90 degrees counter-clockwise)
+    model.pointX[row][target] = model.u * model.dx - model.v * model.dy + model.pointX[row][first];
+    model.pointY[row][target] = model.v * model.dx + model.u * model.dy + model.pointY[row][first];
+    return true;
+}
+
+void runSweep(LinkageModel& model)
+{
+    // Relative position to keep across a step-size change. With no stored step to measure it
+    // against, the fraction is taken as the start.
+    if (model.savedFrame > 0)
+        model.frameFraction = model.savedStepCount > 0 ? model.savedFrame * 1.0 / model.savedStepCount : 0.0;
+
+    // Only the bookkeeping starts afresh: the branches and the rows stay as the last sweep left
+    // them.
+    model.angleIndex = 0;
+    model.startAngleIndex = 0;
+    model.stepCount = 0;
+    model.direction = +1;
+    model.startPasses = 0;
+
+    const double passLimit = std::pow(2.0, model.passExponent) + 1;
+    const int dyadCount = model.dyadCount < MaxDyads ? model.dyadCount : MaxDyads - 1;
+
+    bool another = true;
+    while (another) {
+        const int row = model.stepCount;
+
+        // Crank tip at the angle of this attempt, counter-clockwise from the x axis.
+        const double theta = model.angleIndex * model.stepAngle * model.degToRad;
+        model.pointX[row][CrankTipSlot] = std::cos(theta) * model.crankLength;
+        model.pointY[row][CrankTipSlot] = std::sin(theta) * model.crankLength;
+
+        // Dyads in table order; a failure leaves the targets solved so far in the row.
+        model.assembled = 1;
+        for (int k = 1; k <= dyadCount && model.assembled == 1; ++k) {
+            if (!solveDyad(model, k)) {
+                model.assembled = 0;
+                // Once steps are stored, a failure means the crank passed a limit position: the
+                // failing dyad carries on through it on its other branch, as a real rocker does.
+                if (model.stepCount > 0)
+                    model.dyads[k].branch = otherBranch(model.dyads[k].branch);
+            }
+        }
+
+        if (model.stepCount == 0 && model.assembled == 1)
+            model.startAngleIndex = model.angleIndex;
+        // Every attempt at the start angle counts, assembled or not.
+        if (model.angleIndex == model.startAngleIndex)
+            ++model.startPasses;
+
+        if (model.assembled == 1)
+            ++model.stepCount;
+        else if (model.stepCount > 0)
+            model.direction = -model.direction;
+
+        model.angleIndex += model.direction;
+
+        another = passLimit > model.startPasses
+               && model.stepCount < MaxSteps
+               && model.angleIndex * model.stepAngle < 360.0
+               && std::abs(model.angleIndex) < MaxAngleIndex;
+    }
+
+    model.recomputeRequested = 0;
+    if (model.savedFrame > 0)
+        model.currentFrame = frameAfterResweep(model.stepCount, model.frameFraction);
+}
