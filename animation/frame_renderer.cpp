@@ -1,0 +1,314 @@
+// The frame renderer. The drawing calls mimic a classic raster device: a box (l, t, r, b) covers
+// columns l to r - 1 and rows t to b - 1, and every double becomes a pixel by truncation toward
+// zero. Coordinates are checked before they become ints: what lies beyond the surface plus a
+// margin, or is not finite (typed infinities, a zero unit length), is clipped or skipped, so no
+// huge value reaches an int or the rasteriser.
+#include "animation/frame_renderer.h"
+
+#include <QPainter>
+#include <QPolygon>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+constexpr QRgb White = 0xFFFFFFFF;
+
+// Lines are drawn only inside the surface widened by this many pixels; past it nothing can show,
+// and the margin keeps the round caps and circles at the border whole.
+constexpr double ClipMargin = 64.0;
+
+struct Point {
+    double x;
+    double y;
+};
+
+int truncated(double value) { return static_cast<int>(value); }   // callers check the range
+
+int saturatingAdd(int a, int b)
+{
+    const long long sum = static_cast<long long>(a) + b;
+    if (sum > std::numeric_limits<int>::max())
+        return std::numeric_limits<int>::max();
+    if (sum < std::numeric_limits<int>::min())
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(sum);
+}
+
+class FramePainter {
+public:
+    FramePainter(QImage& target, const LinkageModel& model, const ViewState& view)
+        : painter(&target), model(model), view(view),
+          low(-ClipMargin), high(view.viewWidth + ClipMargin)
+    {
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setRenderHint(QPainter::TextAntialiasing, false);
+    }
+
+    // Surface position of joint slot j at step row s, before truncation: y is turned upwards.
+    Point at(int row, int slot) const
+    {
+        return {view.pixelScale * model.pointX[row][slot] + view.originX,
+                -view.pixelScale * model.pointY[row][slot] + view.originY};
+    }
+    Point origin() const { return {double(view.originX), double(view.originY)}; }
+
+    bool inside(Point p) const { return p.x >= low && p.x <= high && p.y >= low && p.y <= high; }
+
+    void select(const QPen& pen) { painter.setPen(pen); }
+
+    // A straight segment, clipped to the widened surface; a segment with a non-finite end, or one
+    // that misses the surface, draws nothing. Zero-length segments draw nothing either, as a
+    // line never covers its end point.
+    void line(Point from, Point to)
+    {
+        if (!clip(from, to))
+            return;
+        const QPoint a(truncated(from.x), truncated(from.y));
+        const QPoint b(truncated(to.x), truncated(to.y));
+        if (a != b)
+            painter.drawLine(a, b);
+    }
+
+    // Ring of radius r around c, outlined by the current pen, filled white.
+    void ring(Point c, double r)
+    {
+        if (!(std::isfinite(r) && r >= 0.0 && r < ClipMargin))
+            return;
+        if (!inside(c))
+            return;
+        const int left = truncated(c.x - r);
+        const int top = truncated(c.y - r);
+        const int right = truncated(c.x + r);
+        const int bottom = truncated(c.y + r);
+        if (right - left < 2 || bottom - top < 2)
+            return;
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(QRect(left, top, right - left - 1, bottom - top - 1));
+    }
+
+    // A polyline through the given points, drawn in runs that stay inside the widened surface;
+    // segments that leave it are clipped one by one.
+    void polyline(const Point* points, int count)
+    {
+        QPolygon run;
+        run.reserve(count);
+        auto flush = [&] {
+            if (run.size() >= 2)
+                painter.drawPolyline(run);
+            run.clear();
+        };
+        for (int i = 1; i < count; ++i) {
+            Point from = points[i - 1];
+            Point to = points[i];
+            if (inside(from) && inside(to)) {
+                const QPoint a(truncated(from.x), truncated(from.y));
+                const QPoint b(truncated(to.x), truncated(to.y));
+                if (run.isEmpty())
+                    run.append(a);
+                if (b != run.last())
+                    run.append(b);
+                continue;
+            }
+            flush();
+            line(from, to);
+        }
+        flush();
+    }
+
+    QPainter painter;
+
+private:
+    // Liang-Barsky clipping of the segment to the widened surface.
+    bool clip(Point& from, Point& to) const
+    {
+        if (!(std::isfinite(from.x) && std::isfinite(from.y) && std::isfinite(to.x) && std::isfinite(to.y)))
+            return false;
+        const double dx = to.x - from.x;
+        const double dy = to.y - from.y;
+        if (!(std::isfinite(dx) && std::isfinite(dy)))
+            return false;
+        double t0 = 0.0;
+        double t1 = 1.0;
+        const double p[4] = {-dx, dx, -dy, dy};
+        const double q[4] = {from.x - low, high - from.x, from.y - low, high - from.y};
+        for (int i = 0; i < 4; ++i) {
+            if (p[i] == 0.0) {
+                if (q[i] < 0.0)
+                    return false;
+                continue;
+            }
+            const double t = q[i] / p[i];
+            if (p[i] < 0.0) {
+                if (t > t1)
+                    return false;
+                if (t > t0)
+                    t0 = t;
+            } else {
+                if (t < t0)
+                    return false;
+                if (t < t1)
+                    t1 = t;
+            }
+        }
+        const Point start{from.x + t0 * dx, from.y + t0 * dy};
+        const Point end{from.x + t1 * dx, from.y + t1 * dy};
+        if (t0 > 0.0)
+            from = start;
+        if (t1 < 1.0)
+            to = end;
+        return inside(from) && inside(to);
+    }
+
+    const LinkageModel& model;
+    const ViewState& view;
+    const double low;
+    const double high;
+};
+
+int validSlot(int slot) { return slot >= 0 && slot < MaxPointSlots ? slot : 0; }
+
+void recentre(ViewState& view)
+{
+    // Divide before doubling: a height of 401 gives 266, not 267.
+    view.originX = view.viewWidth / 3;
+    view.originY = 2 * (view.viewHeight / 3);
+}
+
+} // namespace
+
+DrawingPens DrawingPens::standard()
+{
+    // Wide pens end and join round, as solid pens wider than a pixel do on a classic raster
+    // device; the one-pixel pen only outlines circles.
+    const auto pen = [](QColor colour, int width) {
+        return QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    };
+    return {pen(QColor(255, 255, 255), 2), pen(QColor(0, 0, 255), 3), pen(QColor(0, 0, 255), 1),
+            pen(QColor(255, 0, 0), 2)};
+}
+
+QFont frameTitleFont()
+{
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(13);
+    font.setBold(true);
+    font.setStyleStrategy(QFont::NoAntialias);
+    return font;
+}
+
+void drawFrame(QImage& target, const LinkageModel& model, ViewState& view, const DrawingPens& pens,
+               TitleLine title)
+{
+    // Scale: the ground distance from joint 1 to joint 4 spans 0.3 x zoom of the square.
+    view.pixelScale = view.viewWidth * view.zoom * 0.3 / view.unitLength * 0.025;
+
+    // A pan moves the origin for good; later pans add to it.
+    view.originX = saturatingAdd(view.originX, view.panDX);
+    view.originY = saturatingAdd(view.originY, view.panDY);
+    view.panDX = 0;
+    view.panDY = 0;
+
+    FramePainter frame(target, model, view);
+    QPainter& painter = frame.painter;
+
+    // Background: the white pen round a white square.
+    painter.setPen(pens.whitePen);
+    painter.setBrush(Qt::white);
+    painter.drawRect(QRect(0, 0, view.viewWidth - 1, view.viewHeight - 1));
+
+    if (title == TitleLine::Shown) {
+        painter.setFont(frameTitleFont());
+        painter.setPen(QColor::fromRgb(FrameTitleColor));
+        painter.setBackgroundMode(Qt::OpaqueMode);
+        painter.setBackground(Qt::white);
+        const QFontMetrics metrics(painter.font());
+        painter.drawText(QPoint(20, 15 + metrics.ascent()), QString::fromLatin1(FrameTitle));
+        painter.setBackgroundMode(Qt::TransparentMode);
+    }
+
+    const int dyadCount = model.dyadCount >= 1 && model.dyadCount < MaxDyads ? model.dyadCount : 0;
+    const int coupler = dyadCount > 0 ? validSlot(model.dyads[dyadCount].targetPoint) : 0;
+    const int stepCount = model.stepCount < 0 ? 0 : (model.stepCount > MaxSteps ? MaxSteps : model.stepCount);
+
+    // Coupler curve through every solved step, closed back to step 0 when the crank turned a full
+    // circle from angle 0 or the first solvable angle was not angle 0; an oscillating crank that
+    // started at angle 0 leaves it open.
+    frame.select(pens.curvePen);
+    {
+        std::vector<Point> curve;
+        curve.reserve(stepCount + 2);
+        curve.push_back(frame.at(0, coupler));
+        for (int i = 1; i < stepCount; ++i)
+            curve.push_back(frame.at(i, coupler));
+        if (model.startAngleIndex > 0 || model.startPasses == 1)
+            curve.push_back(frame.at(0, coupler));
+        frame.polyline(curve.data(), int(curve.size()));
+    }
+
+    // Outer rings: the pivot, and every slot whose x is the same in the first and the last row,
+    // which only the ground joints are written into. Drawn at step 0.
+    const double groundRadius = 2 * view.jointRadius;
+    frame.select(pens.jointPen);
+    frame.ring(frame.origin(), groundRadius);
+    for (int p = 1; p < coupler; ++p) {
+        if (model.pointX[0][p] == model.pointX[MaxSteps - 1][p])
+            frame.ring(frame.at(0, p), groundRadius);
+    }
+
+    // The step shown: currentFrame, or the last solved step when currentFrame lies past it; with
+    // no solved step there is nothing of the moving linkage to show.
+    int row = model.currentFrame;
+    if (row < 0 || row >= stepCount)
+        row = stepCount - 1;
+
+    // Links: the crank, then each dyad as the two links that meet at its solved joint.
+    if (row >= 0) {
+        frame.select(pens.linkPen);
+        frame.line(frame.origin(), frame.at(row, validSlot(model.dyads[1].firstPoint)));
+        for (int k = 1; k <= dyadCount; ++k) {
+            const Dyad& dyad = model.dyads[k];
+            const Point target = frame.at(row, validSlot(dyad.targetPoint));
+            frame.line(frame.at(row, validSlot(dyad.firstPoint)), target);
+            frame.line(target, frame.at(row, validSlot(dyad.secondPoint)));
+        }
+    }
+
+    // Joint circles cover the link ends: a ground joint shows a small circle inside its ring, a
+    // moving joint a single small circle, the coupler point none.
+    frame.select(pens.jointPen);
+    frame.ring(frame.origin(), view.jointRadius);
+    if (row >= 0) {
+        for (int p = 1; p < coupler; ++p)
+            frame.ring(frame.at(row, p), view.jointRadius);
+    }
+}
+
+void paintFrame(LinkageModel& model, ViewState& view, const DrawingPens& pens, int clientHeight)
+{
+    // A surface whose corner is not white is made anew: the first frame of the process, or one
+    // that a panned or zoomed linkage drew over. The origin returns to its default then.
+    const bool cornerWhite = !view.surface.isNull() && view.surface.pixel(0, 0) == White;
+    if (!cornerWhite) {
+        view.viewWidth = clientHeight > 0 ? clientHeight : 1;
+        view.viewHeight = view.viewWidth;
+        recentre(view);
+        view.surface = QImage(view.viewWidth, view.viewHeight, QImage::Format_RGB32);
+        view.surface.fill(Qt::black);
+    }
+
+    if (model.currentFrame == 0 || model.recomputeRequested == 1) {
+        // Until the user has pressed on the page, every sweep centres the view again and drops a
+        // pending pan.
+        if (view.panActive == 0) {
+            recentre(view);
+            view.panDX = 0;
+            view.panDY = 0;
+        }
+        runSweep(model);
+    }
+
+    drawFrame(view.surface, model, view, pens, TitleLine::Shown);
+}
