@@ -1,0 +1,29 @@
+// The records that outlive every page: the one linkage model, the view of the animation page, the
+// shared pens, the clicked sketch, the page mode and the saved speed. The application object owns
+// one set for the life of the process and hands it to each page; a test builds its own.
+#pragma once
+
+#include "animation/frame_renderer.h"
+#include "model/linkage.h"
+
+#include <cstdint>
+#include <memory>
+
+struct ProcessRecords {
+    ProcessRecords();
+
+    // Zero at start and never freed while the process runs; on the heap because of its size.
+    std::unique_ptr<LinkageModel> modelStorage;
+    LinkageModel& model;
+
+    ViewState view;
+    DrawingPens pens;
+    InputSketch sketch{};
+
+    // 1: the next input page starts from the defaults; any other value: it restores the last
+    // submitted linkage. Written just before an input page is constructed.
+    std::int32_t pageMode = 0;
+
+    // Speed-trackbar position saved by Stop and put back by Animate.
+    std::int32_t savedSpeed = 0;
+};
