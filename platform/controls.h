@@ -1,0 +1,76 @@
+// The controls a page is built from, where Qt's own widgets need a different behaviour: pictures
+// that report clicks or let the mouse through, the trackbar with its release notification, and the
+// multi-line edit box with a character limit.
+#pragma once
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QSlider>
+
+namespace platform {
+
+// A static picture. It takes its image's size; when it notifies clicks, a press and a release
+// inside it emit clicked() and the press never reaches the page; otherwise it is transparent to the
+// mouse so that a press on it reaches the page beneath.
+class Picture : public QLabel {
+  Q_OBJECT
+ public:
+  Picture(bool notifyClicks, QWidget* parent);
+  bool notifiesClicks() const { return notifyClicks_; }
+  void setImage(const QPixmap& image);
+
+ signals:
+  void clicked();
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  bool notifyClicks_;
+  bool pressed_ = false;
+};
+
+// Horizontal trackbar, range 0..100, no ticks. released() follows a mouse release that ends a drag
+// of the thumb or a click in the channel; keyboard changes never emit it. A click in the channel
+// moves the thumb by pages of 20 (a fifth of the range) towards the click while the button is held,
+// as the window system's trackbar does.
+class Trackbar : public QSlider {
+  Q_OBJECT
+ public:
+  explicit Trackbar(QWidget* parent);
+
+ signals:
+  void released();
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  bool mouseCaptured_ = false;
+};
+
+// Multi-line edit box: Enter makes a new line, Tab moves the focus, Escape goes to the page, and an
+// optional limit on the number of characters.
+class EditBox : public QPlainTextEdit {
+  Q_OBJECT
+ public:
+  explicit EditBox(QWidget* parent);
+  // Typing beyond the limit is refused; a longer text set by the program is kept as it is.
+  void setMaxLength(int maxChars);  // < 0: no limit
+  int maxLength() const { return maxChars_; }
+  // Without want-return, Enter goes to the page (its default command) instead of making a line.
+  void setWantReturn(bool wantReturn) { wantReturn_ = wantReturn; }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void enforceLimit(int position, int added);
+  int maxChars_ = -1;
+  bool wantReturn_ = true;
+  bool enforcing_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,551 @@
+// The modal page on QDialog: building from a template, the command table, exchange, timers, paint
+// and mouse hooks, keys, placement, the system menu and the hand-over to the next page.
+#include "platform/page.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <optional>
+
+#include "platform/controls.h"
+#include "platform/dialog_units.h"
+
+namespace platform {
+
+namespace {
+
+std::optional<QColor> gBackground;
+std::optional<QColor> gText;
+
+void applyDialogColors(QWidget* widget) {
+  if (!gBackground || !gText) return;
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::Window, *gBackground);
+  palette.setColor(QPalette::WindowText, *gText);
+  widget->setPalette(palette);
+}
+
+QWidget* pageBeneath(const QWidget* self) {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal && modal != self && modal->isVisible()) return modal;
+  return nullptr;
+}
+
+int logicalDpiOf(const QWidget* widget) {
+  const QScreen* screen = widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
+  const double dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
+  return std::isfinite(dpi) && dpi >= 1 && dpi <= 10000 ? static_cast<int>(std::lround(dpi)) : 96;
+}
+
+}  // namespace
+
+void setDialogColors(const QColor& background, const QColor& text) {
+  gBackground = background;
+  gText = text;
+}
+
+QColor dialogBackgroundColor() { return gBackground.value_or(QApplication::palette().color(QPalette::Window)); }
+QColor dialogTextColor() { return gText.value_or(QApplication::palette().color(QPalette::WindowText)); }
+
+void messageBox(const QString& text) {
+  QWidget* beneath = pageBeneath(nullptr);
+  QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), text, QMessageBox::Ok, beneath);
+  applyDialogColors(&box);
+  box.exec();
+}
+
+Page::Page(const DialogTemplate& dialogTemplate, QWidget* parent) : QDialog(parent), template_(dialogTemplate) {
+  const unsigned style = template_.style;
+  Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint;
+  if (style & Caption) flags |= Qt::WindowTitleHint;
+  if (style & SystemMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  if (style & MinimizeBox) flags |= Qt::WindowMinimizeButtonHint;
+  if (style & MaximizeBox) flags |= Qt::WindowMaximizeButtonHint;
+  if (style & Topmost) flags |= Qt::WindowStaysOnTopHint;
+  setWindowFlags(flags);
+  setWindowTitle(template_.caption);
+  setFont(templateFont(template_.fontName, template_.pointSize));
+  applyDialogColors(this);
+  // The page paints its whole surface itself (paintEvent), so Qt need not clear it first.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAutoFillBackground(false);
+  setSizeGripEnabled(false);
+
+  baseUnits_ = baseUnits(template_.fontName, template_.pointSize, logicalDpiOf(this));
+  const QSize client = dialogUnitsToPixels(QSize(template_.width, template_.height), baseUnits_);
+  creatable_ = client.width() > 0 && client.height() > 0 && client.width() <= 32767 && client.height() <= 32767;
+  if (creatable_) {
+    if ((style & SizingBorder) == 0)
+      setFixedSize(client);
+    else
+      resize(client);
+  }
+  buildControls();
+  if (style & SystemMenu) buildSystemMenu();
+}
+
+Page::~Page() {
+  for (auto& [id, timer] : timers_) timer->stop();
+}
+
+void Page::buildControls() {
+  QWidget* previousTabStop = nullptr;
+  for (const ControlTemplate& control : template_.controls) {
+    QWidget* widget = buildControl(control);
+    if (!widget) continue;
+    controls_.emplace(control.id, widget);  // the first control of an id wins, as lookups expect
+    if (control.flags & TabStop) {
+      if (previousTabStop) setTabOrder(previousTabStop, widget);
+      previousTabStop = widget;
+    }
+  }
+}
+
+QWidget* Page::buildControl(const ControlTemplate& c) {
+  const QRect geometry = dialogUnitsToPixels(QRect(c.x, c.y, c.w, c.h), baseUnits_);
+  const Qt::FocusPolicy focus = (c.flags & TabStop) ? Qt::StrongFocus : Qt::ClickFocus;
+  QWidget* widget = nullptr;
+  switch (c.kind) {
+    case ControlKind::ClickablePicture:
+    case ControlKind::LabelPicture:
+    case ControlKind::Icon: {
+      const bool clicks = c.kind == ControlKind::ClickablePicture || (c.flags & NotifyClicks);
+      auto* picture = new Picture(clicks, this);
+      if (c.flags & RaisedDoubleBorder) {
+        picture->setFrameStyle(QFrame::WinPanel | QFrame::Raised);
+      } else if (c.flags & DoubleBorder) {
+        picture->setFrameStyle(QFrame::Panel | QFrame::Raised);
+        picture->setLineWidth(2);
+      } else if (c.flags & Border) {
+        picture->setFrameStyle(QFrame::Box | QFrame::Plain);
+      }
+      picture->setGeometry(geometry);
+      const QPixmap image(c.content);
+      // A picture takes its image's size; a missing image leaves the template's empty rectangle.
+      if (!image.isNull()) picture->setImage(image);
+      picture->setFocusPolicy(Qt::NoFocus);
+      if (clicks) connect(picture, &Picture::clicked, this, [this, id = c.id] { sendCommand(id); });
+      widget = picture;
+      break;
+    }
+    case ControlKind::Edit: {
+      auto* line = new QLineEdit(this);
+      line->setFrame(true);
+      line->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+      line->setReadOnly(c.flags & ReadOnly);
+      line->setGeometry(geometry);
+      line->setFocusPolicy(focus);
+      widget = line;
+      break;
+    }
+    case ControlKind::MultiLineEdit: {
+      auto* box = new EditBox(this);
+      box->setWantReturn(c.flags & WantReturn);
+      box->setVerticalScrollBarPolicy((c.flags & VerticalScroll) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+      box->setReadOnly(c.flags & ReadOnly);
+      box->setGeometry(geometry);
+      box->setFocusPolicy(focus);
+      if (!c.content.isEmpty()) box->setPlainText(c.content);
+      widget = box;
+      break;
+    }
+    case ControlKind::PushButton: {
+      auto* button = new QPushButton(c.content, this);
+      // Enter is the page's to route (keyPressEvent), so buttons never take it on their own.
+      button->setAutoDefault(false);
+      button->setDefault(c.flags & DefaultButton);
+      button->setGeometry(geometry);
+      button->setFocusPolicy(focus);
+      connect(button, &QPushButton::clicked, this, [this, id = c.id] { sendCommand(id); });
+      widget = button;
+      break;
+    }
+    case ControlKind::StaticText: {
+      auto* text = new QLabel(c.content, this);
+      text->setTextFormat(Qt::PlainText);
+      text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      text->setWordWrap(true);
+      text->setGeometry(geometry);
+      text->setAttribute(Qt::WA_TransparentForMouseEvents);
+      widget = text;
+      break;
+    }
+    case ControlKind::Trackbar: {
+      auto* bar = new Trackbar(this);
+      bar->setGeometry(geometry);
+      bar->setFocusPolicy(focus);
+      connect(bar, &Trackbar::released, this, [this, id = c.id] { sendNotify(id, NM_RELEASEDCAPTURE); });
+      widget = bar;
+      break;
+    }
+    case ControlKind::ClipPlayer: {
+      widget = new QWidget(this);
+      widget->setGeometry(geometry);
+      widget->setFocusPolicy(focus);
+      break;
+    }
+  }
+  if (widget) widget->setObjectName(QString::number(c.id));
+  return widget;
+}
+
+void Page::buildSystemMenu() {
+  systemMenu_ = new QMenu(this);
+  applyDialogColors(systemMenu_);
+  const unsigned style = template_.style;
+  struct Item {
+    const char* text;
+    int id;
+    bool available;
+  };
+  const Item items[] = {
+      {"&Restore", SC_RESTORE, (style & (MinimizeBox | MaximizeBox)) != 0},
+      {"&Move", SC_MOVE, true},
+      {"&Size", SC_SIZE, (style & SizingBorder) != 0},
+      {"Mi&nimize", SC_MINIMIZE, (style & MinimizeBox) != 0},
+      {"Ma&ximize", SC_MAXIMIZE, (style & MaximizeBox) != 0},
+  };
+  for (const Item& item : items) {
+    QAction* action = systemMenu_->addAction(QString::fromLatin1(item.text));
+    action->setData(item.id);
+    action->setEnabled(item.available);
+  }
+  systemMenu_->addSeparator();
+  QAction* close = systemMenu_->addAction(QStringLiteral("&Close"));
+  close->setData(SC_CLOSE);
+  close->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
+  // Items a page appends later reach onSysCommand the same way.
+  connect(systemMenu_, &QMenu::triggered, this, [this](QAction* action) {
+    bool ok = false;
+    const int id = action->data().toInt(&ok);
+    if (ok) onSysCommand(id);
+  });
+  connect(systemMenu_, &QMenu::aboutToShow, this, [this, style] {
+    const bool sizedAway = isMinimized() || isMaximized();
+    for (QAction* action : systemMenu_->actions()) {
+      const int id = action->data().toInt();
+      if (id == SC_RESTORE) action->setEnabled(sizedAway);
+      if (id == SC_MAXIMIZE) action->setEnabled((style & MaximizeBox) && !isMaximized());
+      if (id == SC_MINIMIZE) action->setEnabled((style & MinimizeBox) && !isMinimized());
+      if (id == SC_SIZE) action->setEnabled((style & SizingBorder) && !sizedAway);
+      if (id == SC_MOVE) action->setEnabled(!sizedAway);
+    }
+  });
+}
+
+void Page::place() {
+  const QSize base = baseUnits_;
+  if (QWidget* beneath = pageBeneath(this); beneath && (!(template_.style & Visible) || (template_.style & Centered))) {
+    // A box opens centred over the page it belongs to, and stays above it.
+    winId();
+    if (windowHandle() && beneath->windowHandle()) windowHandle()->setTransientParent(beneath->windowHandle());
+    const QSize outer = outerSize();
+    move(beneath->frameGeometry().center() - QPoint(outer.width() / 2, outer.height() / 2));
+    return;
+  }
+  if (template_.style & Centered) {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      const QSize outer = outerSize();
+      move(screen->geometry().center() - QPoint(outer.width() / 2, outer.height() / 2));
+      return;
+    }
+  }
+  move(mulDiv(template_.x, base.width(), 4), mulDiv(template_.y, base.height(), 8));
+}
+
+QSize Page::outerSize() const {
+  const QRect frame = frameGeometry();
+  const QRect client = geometry();
+  if (testAttribute(Qt::WA_WState_Created) && frame.size() != client.size()) return frame.size();
+  return client.size() + QSize(kNominalFrameWidth, kNominalFrameHeight);
+}
+
+void Page::keepMinimumHeight() {
+  const QSize outer = outerSize();
+  if (outer.height() >= 480) return;
+  const QSize frame = outer - size();
+  const QSize client(std::max(1, 640 - frame.width()), std::max(1, 480 - frame.height()));
+  const QPoint at = pos();
+  if (template_.style & SizingBorder)
+    resize(client);
+  else
+    setFixedSize(client);
+  const bool wasVisible = isVisible();
+  setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  move(at);
+  // Changing a window flag hides the window; a shown page stays shown.
+  if (wasVisible) show();
+}
+
+int Page::doModal() {
+  if (!creatable_ || running_) return -1;
+  running_ = true;
+  ended_ = false;
+  setResult(0);
+  setWindowModality(Qt::ApplicationModal);
+  place();
+  const bool focusFirst = onInitDialog();
+  if (!ended_) {
+    show();
+    raise();
+    activateWindow();
+    if (focusFirst) {
+      for (const ControlTemplate& c : template_.controls) {
+        QWidget* widget = control(c.id);
+        if ((c.flags & TabStop) && widget && widget->isEnabled() && widget->isVisible()) {
+          widget->setFocus(Qt::TabFocusReason);
+          if (auto* line = qobject_cast<QLineEdit*>(widget)) line->selectAll();
+          break;
+        }
+      }
+    }
+    QDialog::exec();
+  }
+  const int ended = result();
+  destroyWindow();
+  running_ = false;
+  // Run directly rather than by a PageDriver: the page handed over to runs now, after this page's
+  // loop has returned, and this call returns when that chain ends, as a nested run would.
+  if (next_ && !driven_) PageDriver::run(std::move(next_));
+  return ended;
+}
+
+void Page::endDialog(int result) {
+  ended_ = true;
+  setResult(result);
+  if (running_) QDialog::done(result);
+}
+
+void Page::destroyWindow() {
+  for (auto& [id, timer] : timers_) timer->stop();
+  onDestroy();
+  hide();
+}
+
+bool Page::updateData(bool saveAndValidate) {
+  DataExchange exchange(*this, saveAndValidate);
+  doDataExchange(exchange);
+  return !exchange.failed();
+}
+
+void Page::onCommand(int id, Handler handler) { commands_[id] = std::move(handler); }
+
+void Page::onNotify(int controlId, int code, Handler handler) {
+  notifications_[{controlId, code}] = std::move(handler);
+}
+
+void Page::sendCommand(int id) {
+  if (auto it = commands_.find(id); it != commands_.end() && it->second) {
+    // A copy, so that a handler that replaces its own entry keeps running safely.
+    Handler handler = it->second;
+    handler();
+    return;
+  }
+  if (id == IDOK) onOK();
+  if (id == IDCANCEL) onCancel();
+}
+
+void Page::sendNotify(int controlId, int code) {
+  if (auto it = notifications_.find({controlId, code}); it != notifications_.end() && it->second) {
+    Handler handler = it->second;
+    handler();
+  }
+}
+
+void Page::handOver(std::function<std::unique_ptr<Page>()> makeNext) {
+  // The next page is made first: its constructor reads what the handler has just set.
+  std::unique_ptr<Page> next = makeNext ? makeNext() : nullptr;
+  onOK();
+  if (!next) return;
+  if (ended_ && running_) {
+    next_ = std::move(next);
+    return;
+  }
+  // This page is still running (its fields were refused): the next page runs above it.
+  PageDriver::run(std::move(next));
+}
+
+QWidget* Page::control(int id) const {
+  auto it = controls_.find(id);
+  return it == controls_.end() ? nullptr : it->second;
+}
+QLineEdit* Page::edit(int id) const { return qobject_cast<QLineEdit*>(control(id)); }
+EditBox* Page::editBox(int id) const { return qobject_cast<EditBox*>(control(id)); }
+QPushButton* Page::button(int id) const { return qobject_cast<QPushButton*>(control(id)); }
+Trackbar* Page::trackbar(int id) const { return qobject_cast<Trackbar*>(control(id)); }
+Picture* Page::picture(int id) const { return qobject_cast<Picture*>(control(id)); }
+QLabel* Page::label(int id) const { return qobject_cast<QLabel*>(control(id)); }
+QWidget* Page::clipPlayerSlot(int id) const {
+  for (const ControlTemplate& c : template_.controls)
+    if (c.id == id && c.kind == ControlKind::ClipPlayer) return control(id);
+  return nullptr;
+}
+
+void Page::setTimer(int id, int milliseconds) {
+  QTimer*& timer = timers_[id];
+  if (!timer) {
+    timer = new QTimer(this);
+    timer->setTimerType(Qt::CoarseTimer);
+    connect(timer, &QTimer::timeout, this, [this, id] { onTimer(id); });
+  }
+  // The window system raises shorter periods to 10 ms and caps none below INT_MAX.
+  timer->start(std::clamp(milliseconds, 10, INT_MAX));
+}
+
+void Page::killTimer(int id) {
+  if (auto it = timers_.find(id); it != timers_.end()) it->second->stop();
+}
+
+bool Page::hasTimer(int id) const {
+  auto it = timers_.find(id);
+  return it != timers_.end() && it->second->isActive();
+}
+
+void Page::invalidate() {
+  invalidated_ = true;
+  update();
+}
+
+void Page::updateWindow() {
+  // Paints only when something is waiting to be painted, and paints it now.
+  if (invalidated_ && isVisible()) repaint();
+}
+
+void Page::onOK() {
+  if (updateData(true)) endDialog(IDOK);
+}
+
+void Page::onCancel() { endDialog(IDCANCEL); }
+
+bool Page::onInitDialog() {
+  updateData(false);
+  return true;
+}
+
+void Page::doDataExchange(DataExchange&) {}
+void Page::onPaint(QPainter&) {}
+void Page::onLButtonDown(QPoint) {}
+void Page::onLButtonUp(QPoint) {}
+void Page::onTimer(int) {}
+void Page::onDestroy() {}
+
+void Page::onSysCommand(int id) {
+  switch (id & 0xFFF0) {
+    case SC_MINIMIZE:
+      showMinimized();
+      break;
+    case SC_MAXIMIZE:
+      showMaximized();
+      break;
+    case SC_RESTORE:
+      showNormal();
+      break;
+    case SC_CLOSE:
+      sendCommand(IDCANCEL);
+      break;
+    case SC_MOVE:
+      if (QWindow* window = windowHandle()) window->startSystemMove();
+      break;
+    case SC_SIZE:
+      if (QWindow* window = windowHandle()) window->startSystemResize(Qt::BottomEdge | Qt::RightEdge);
+      break;
+    default:
+      break;
+  }
+}
+
+void Page::accept() { sendCommand(IDOK); }
+void Page::reject() { sendCommand(IDCANCEL); }
+
+void Page::paintEvent(QPaintEvent* event) {
+  invalidated_ = false;
+  QPainter painter(this);
+  // Stands in for the window system's erase on exposure; Qt composes the frame off-screen, so the
+  // page's own painting on top never flickers.
+  painter.fillRect(event->rect(), dialogBackgroundColor());
+  onPaint(painter);
+}
+
+void Page::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) onLButtonDown(event->position().toPoint());
+  event->accept();
+}
+
+void Page::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) onLButtonUp(event->position().toPoint());
+  event->accept();
+}
+
+void Page::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
+    event->accept();
+    auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+    if (focused && focused->window() == this) {
+      sendCommand(focused->objectName().toInt());
+    } else if (QPushButton* button = defaultButton()) {
+      sendCommand(button->objectName().toInt());
+    } else {
+      sendCommand(IDOK);
+    }
+    return;
+  }
+  if (key == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    event->accept();
+    sendCommand(IDCANCEL);
+    return;
+  }
+  if (systemMenu_ && (key == Qt::Key_Menu || (key == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier))) {
+    event->accept();
+    systemMenu_->popup(mapToGlobal(QPoint(0, 0)));
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void Page::contextMenuEvent(QContextMenuEvent* event) {
+  if (!systemMenu_) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  systemMenu_->popup(event->globalPos());
+}
+
+QPushButton* Page::defaultButton() const {
+  for (const ControlTemplate& c : template_.controls)
+    if (c.kind == ControlKind::PushButton && (c.flags & DefaultButton))
+      if (QPushButton* b = button(c.id); b && b->isEnabled()) return b;
+  return nullptr;
+}
+
+int PageDriver::run(std::unique_ptr<Page> page) {
+  int result = -1;
+  while (page) {
+    page->driven_ = true;
+    result = page->doModal();
+    std::unique_ptr<Page> next = std::move(page->next_);
+    // The ended page goes before the next one shows, so hidden pages never pile up.
+    page.reset();
+    page = std::move(next);
+  }
+  return result;
+}
+
+}  // namespace platform
