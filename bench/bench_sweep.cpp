@@ -1,0 +1,55 @@
+// Cost of one sweep of the linkage core: the default rocker, the full-turn linkage at the finest
+// step, and a sweep that fills every row. Reports microseconds per sweep and nanoseconds per
+// stored step.
+#include "model/linkage.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// Member order: a, Bx, f, g, h, i, By, c, b, d, e, Gx, Gy.
+constexpr DimensionSet fullTurn{1, 4, 4, 4, 3, 3, 0, 4, 3, 2, 3, 6, 2};
+constexpr DimensionSet defaults{2, 5, 2, 3, 3, 3, 0, 3, 3, 3, 1, 7, 2};
+const double finestStep = 20.0 / 15 - 1;
+
+void sweep(benchmark::State& state, const DimensionSet& dimensions, double stepAngle, int passExponent)
+{
+    auto model = std::make_unique<LinkageModel>();
+    assembleModel(*model, dimensions, InputSketch{});
+    model->stepAngle = stepAngle;
+    model->degToRad = std::atan(1.0) / 45;
+    model->passExponent = passExponent;
+    int branches[MaxDyads] = {};
+    for (int k = 1; k <= model->dyadCount; ++k)
+        branches[k] = model->dyads[k].branch;
+
+    for (auto _ : state) {
+        // A sweep cut short by the rows may leave a branch switched; every run starts alike.
+        for (int k = 1; k <= model->dyadCount; ++k)
+            model->dyads[k].branch = branches[k];
+        runSweep(*model);
+        benchmark::DoNotOptimize(model->pointX[model->stepCount - 1][7]);
+        benchmark::ClobberMemory();
+    }
+    const double steps = model->stepCount;
+    state.counters["steps"] = steps;
+    // Seconds per stored step, which the reporter shows in its time unit.
+    state.counters["per_step"] = benchmark::Counter(steps, benchmark::Counter::kIsIterationInvariantRate
+                                                                 | benchmark::Counter::kInvert);
+    state.SetLabel("4 dyads");
+}
+
+// The default rocker: 625 steps with four reversals.
+BENCHMARK_CAPTURE(sweep, default_625, defaults, 1.0, 2)->Unit(benchmark::kMicrosecond);
+// The full-turn linkage at the finest step: 1081 steps.
+BENCHMARK_CAPTURE(sweep, full_turn_finest_1081, fullTurn, finestStep, 2)->Unit(benchmark::kMicrosecond);
+// No page setting fills the rows: the angle rule stops a full turn, and five passes of the rocker
+// at the finest step stop near 1900 rows. Seventeen passes run it into the 4500th row.
+BENCHMARK_CAPTURE(sweep, default_finest_4500, defaults, finestStep, 4)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
