@@ -1,0 +1,38 @@
+// The help page: the user guide in four boxes (introduction, title page, input page, animation
+// page), opened modally above whichever page asked for it.
+#pragma once
+
+#include <QString>
+
+#include "platform/page.h"
+
+class help : public platform::Page {
+  Q_OBJECT
+ public:
+  help();
+
+  // Control ids of the four boxes, top left, bottom left, top right, bottom right.
+  static constexpr int kIntroductionBox = 1060;
+  static constexpr int kTitlePageBox = 1061;
+  static constexpr int kInputPageBox = 1062;
+  static constexpr int kAnimationPageBox = 1063;
+  // Longest text a box takes; every stored text is shorter.
+  static constexpr int kMaxChars = 2000;
+
+  QString introductionText;
+  QString titlePageText;
+  QString inputPageText;
+  QString animationPageText;
+
+ protected:
+  // The base's initialisation puts the texts in the boxes and the focus on OK, the first tab stop.
+  void doDataExchange(platform::DataExchange& exchange) override;
+};
+
+// The one help handler of every page (its Help control 1049 and F1): runs a fresh help page above
+// the active page and returns when it is closed. The page beneath keeps running meanwhile.
+void openHelpPage();
+
+// Binds F1 on a page to openHelpPage(). The key belongs to the page's own window, so it does
+// nothing while a help page or the About box is on top, and help pages never stack.
+void bindHelpKey(platform::Page& page);

@@ -1,0 +1,18 @@
+// The application object: owns the process-wide records and runs the chain of pages from the
+// title page until the visible page ends.
+#pragma once
+
+#include "app/process_records.h"
+
+class CQuorvelApp {
+ public:
+  CQuorvelApp() = default;
+  CQuorvelApp(const CQuorvelApp&) = delete;
+  CQuorvelApp& operator=(const CQuorvelApp&) = delete;
+
+  // Sets the dialog colours and runs the title page and every page it hands over to. Always false:
+  // there is no message loop of our own to enter afterwards, so the process ends.
+  bool initInstance();
+
+  ProcessRecords records;
+};

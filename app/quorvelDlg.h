@@ -1,0 +1,47 @@
+// The title page (banner, looping clip, Continue, Help, the About item of its system menu) and
+// the About box.
+#pragma once
+
+#include <QIcon>
+
+#include "platform/page.h"
+
+struct ProcessRecords;
+class ClipPlayer;
+
+class CAboutDlg : public platform::Page {
+  Q_OBJECT
+ public:
+  CAboutDlg();
+};
+
+class CQuorvelDlg : public platform::Page {
+  Q_OBJECT
+ public:
+  explicit CQuorvelDlg(ProcessRecords& records);
+  ~CQuorvelDlg() override;
+
+  static constexpr int IDC_continue = 1000;
+  static constexpr int IDC_ANIMATE1 = 1038;
+  static constexpr int IDC_title = 1041;
+  static constexpr int IDC_help = 1049;
+  // System command of the About item; the window system keeps the low four bits for itself.
+  static constexpr int IDM_ABOUTBOX = 0x0010;
+
+  ClipPlayer* clipPlayer() const { return clipPlayer_; }
+  const QIcon& appIcon() const { return appIcon_; }
+
+ protected:
+  bool onInitDialog() override;
+  void onSysCommand(int id) override;
+
+ private:
+  void onContinue();
+
+  ProcessRecords& records;
+  ClipPlayer* clipPlayer_ = nullptr;  // a child of the page, destroyed with its window
+  QIcon appIcon_;
+};
+
+// The application icon (icon 128): both sizes, for captions, the task bar and the About box.
+QIcon applicationIcon();
