@@ -4,9 +4,11 @@
 
 #include <QAction>
 #include <QMenu>
+#include <memory>
 
 #include "app/help.h"
 #include "app/process_records.h"
+#include "input/quorvel1.h"
 #include "platform/clip_player.h"
 
 using namespace platform;
@@ -112,7 +114,6 @@ void CQuorvelDlg::onSysCommand(int id) {
 
 void CQuorvelDlg::onContinue() {
   records.pageMode = 1;
-  // TODO: hand over to a fresh input page once input/quorvel1.h is in the tree:
-  //   handOver([this] { return std::make_unique<quorvel1>(records); });
-  handOver(nullptr);
+  // Set before the input page is made: its constructor reads it to start from the defaults.
+  handOver([this] { return std::make_unique<quorvel1>(records); });
 }
