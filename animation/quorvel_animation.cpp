@@ -1,0 +1,217 @@
+// The animation page on template 138: constructor resets, the trackbar exchange, the command table,
+// the timer tick, the trackbar releases, the pan gesture and the paint of the view square.
+#include "animation/quorvel_animation.h"
+
+#include "animation/frame_renderer.h"
+
+#include <QKeySequence>
+#include <QPainter>
+#include <QShortcut>
+
+#include <algorithm>
+#include <cmath>
+
+// TODO: hand Back over to the input page and open the help page once input/quorvel1.h and
+// app/help.h are in the tree.
+
+namespace {
+
+using platform::ControlKind;
+
+constexpr unsigned Command = platform::NotifyClicks | platform::RaisedDoubleBorder;
+constexpr unsigned Slider = platform::TabStop | platform::Sunken;
+
+} // namespace
+
+const platform::DialogTemplate& animationTemplate()
+{
+    static const platform::DialogTemplate page{
+        QStringLiteral("Animation of Stephenson III Six-bar Linkages"),
+        QStringLiteral("Tahoma"),
+        8,
+        0,
+        0,
+        529,
+        290,
+        platform::Caption | platform::SystemMenu | platform::ModalFrame,
+        {
+            {quorvel_animation::IDC_SLIDER1, ControlKind::Trackbar, 393, 145, 87, 17, {}, Slider},
+            {quorvel_animation::IDC_back, ControlKind::ClickablePicture, 362, 224, 71, 22, ":/images/139.png", Command},
+            {platform::IDCANCEL, ControlKind::ClickablePicture, 441, 224, 71, 22, ":/images/185.png", Command},
+            {quorvel_animation::IDC_animate, ControlKind::ClickablePicture, 362, 196, 71, 22, ":/images/141.png", Command},
+            {quorvel_animation::IDC_stop, ControlKind::ClickablePicture, 441, 196, 71, 22, ":/images/142.png", Command},
+            {quorvel_animation::IDC_help, ControlKind::ClickablePicture, 404, 253, 67, 25, ":/images/166.png",
+             platform::NotifyClicks},
+            {quorvel_animation::IDC_SLIDER2, ControlKind::Trackbar, 393, 101, 87, 17, {}, Slider},
+            {quorvel_animation::IDC_SLIDER3, ControlKind::Trackbar, 393, 57, 87, 17, {}, Slider},
+            {1069, ControlKind::LabelPicture, 356, 146, 33, 15, ":/images/188.png", 0},
+            {1070, ControlKind::LabelPicture, 482, 146, 33, 15, ":/images/189.png", 0},
+            {1071, ControlKind::LabelPicture, 353, 96, 40, 25, ":/images/193.png", 0},
+            {1072, ControlKind::LabelPicture, 481, 96, 40, 25, ":/images/192.png", 0},
+            {1073, ControlKind::LabelPicture, 343, 58, 47, 15, ":/images/195.png", 0},
+            {1074, ControlKind::LabelPicture, 482, 58, 47, 15, ":/images/194.png", 0},
+            {1075, ControlKind::LabelPicture, 347, 17, 173, 15, ":/images/196.png", 0},
+        }};
+    return page;
+}
+
+int timerPeriodFor(int speedPos)
+{
+    // Both divisions truncate, so the period changes only every ten positions. A position outside
+    // the trackbar's range cannot come from the trackbar; held to it, the divisor is never zero.
+    const int position = std::clamp(speedPos, 0, 100);
+    return 1000 / (position / 10 + 1);
+}
+
+double stepAngleFor(int stepPos) { return 20 / (stepPos / 10.0 + 5) - 1; }
+
+double zoomFor(int scalePos) { return double(scalePos) * scalePos / 2500 + 0.25; }
+
+quorvel_animation::quorvel_animation(ProcessRecords& records)
+    : Page(animationTemplate()), records(records)
+{
+    // The order matters: unitLength reads row 0 of the model that Submit has just assembled.
+    LinkageModel& model = records.model;
+    ViewState& view = records.view;
+    speedPos = 50;
+    stepPos = 50;
+    model.stepAngle = stepAngleFor(stepPos);
+    scalePos = 50;
+    view.zoom = zoomFor(scalePos);
+    model.degToRad = std::atan(1.0) / 45;
+    view.unitLength = 0.025 * std::sqrt(model.pointX[0][GroundBSlot] * model.pointX[0][GroundBSlot] +
+                                        model.pointY[0][GroundBSlot] * model.pointY[0][GroundBSlot]);
+    view.jointRadius = 4.0;
+    model.currentFrame = 0;
+    model.savedFrame = 0;
+    records.savedSpeed = 50;
+    model.recomputeRequested = 0;
+    view.panActive = 0;
+    view.panDX = 0;
+    view.panDY = 0;
+    view.pressX = 0;
+    view.pressY = 0;
+
+    // The message map.
+    onCommand(IDC_back, [this] { onBack(); });
+    onCommand(IDC_animate, [this] { onAnimate(); });
+    onCommand(IDC_stop, [this] { onStop(); });
+    onCommand(IDC_help, [this] { onHelp(); });
+    onNotify(IDC_SLIDER1, platform::NM_RELEASEDCAPTURE, [this] { onSpeedReleased(); });
+    onNotify(IDC_SLIDER2, platform::NM_RELEASEDCAPTURE, [this] { onStepSizeReleased(); });
+    onNotify(IDC_SLIDER3, platform::NM_RELEASEDCAPTURE, [this] { onScaleReleased(); });
+    // F1 belongs to this window only, so it does nothing while a box is open above the page.
+    auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    helpKey->setContext(Qt::WindowShortcut);
+    QObject::connect(helpKey, &QShortcut::activated, this, [this] { onHelp(); });
+}
+
+quorvel_animation::~quorvel_animation() { killTimer(AnimationTimer); }
+
+void quorvel_animation::doDataExchange(platform::DataExchange& exchange)
+{
+    Page::doDataExchange(exchange);
+    exchange.slider(IDC_SLIDER1, speedPos);
+    exchange.slider(IDC_SLIDER2, stepPos);
+    exchange.slider(IDC_SLIDER3, scalePos);
+}
+
+void quorvel_animation::onCancel() { Page::onCancel(); }
+
+void quorvel_animation::onPaint(QPainter& painter)
+{
+    paintFrame(records.model, records.view, records.pens, height());
+    painter.drawImage(0, 0, records.view.surface);
+}
+
+void quorvel_animation::onTimer(int)
+{
+    // Back to 1, not 0: a frame of 0 would make every paint sweep again.
+    LinkageModel& model = records.model;
+    model.currentFrame += 3;
+    if (model.currentFrame >= model.stepCount)
+        model.currentFrame = 1;
+    invalidate();
+    updateWindow();
+}
+
+void quorvel_animation::onDestroy()
+{
+    Page::onDestroy();
+    killTimer(AnimationTimer);
+}
+
+void quorvel_animation::onAnimate()
+{
+    // The thumb stays where it is; only the member takes the speed saved by Stop.
+    records.model.currentFrame = records.model.savedFrame;
+    speedPos = records.savedSpeed;
+    setTimer(AnimationTimer, timerPeriodFor(speedPos));
+}
+
+void quorvel_animation::onStop()
+{
+    records.model.savedFrame = records.model.currentFrame;
+    records.savedSpeed = speedPos;
+    killTimer(AnimationTimer);
+}
+
+void quorvel_animation::onSpeedReleased()
+{
+    updateData(true);
+    setTimer(AnimationTimer, timerPeriodFor(speedPos));
+}
+
+void quorvel_animation::onStepSizeReleased()
+{
+    // The next paint sweeps with the new step and puts the frame at the same fraction of the turn.
+    LinkageModel& model = records.model;
+    updateData(true);
+    model.stepAngle = stepAngleFor(stepPos);
+    model.recomputeRequested = 1;
+    model.savedFrame = model.currentFrame;
+    model.savedStepCount = model.stepCount;
+    setTimer(AnimationTimer, timerPeriodFor(speedPos));
+}
+
+void quorvel_animation::onScaleReleased()
+{
+    updateData(true);
+    records.view.zoom = zoomFor(scalePos);
+    invalidate();
+}
+
+void quorvel_animation::onLButtonDown(QPoint point)
+{
+    records.view.pressX = point.x();
+    records.view.pressY = point.y();
+    records.view.panActive = 1;
+    panPressTaken = true;
+}
+
+void quorvel_animation::onLButtonUp(QPoint point)
+{
+    // Only the release of a press the page took pans, and only over the page itself: a release
+    // whose press went elsewhere would jump the linkage by a vector the user never dragged.
+    const bool taken = panPressTaken;
+    panPressTaken = false;
+    if (!taken || !rect().contains(point))
+        return;
+    records.view.panDX = point.x() - records.view.pressX;
+    records.view.panDY = point.y() - records.view.pressY;
+    invalidate();
+}
+
+void quorvel_animation::onBack()
+{
+    killTimer(AnimationTimer);
+    updateData(true);
+    records.pageMode = 3;
+    // TODO: handOver to a new quorvel1(records) once input/quorvel1.h exists.
+    onOK();
+}
+
+void quorvel_animation::onHelp()
+{
+    // TODO: openHelpPage() from app/help.h once it exists. The timer keeps running meanwhile.
+}

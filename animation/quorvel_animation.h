@@ -1,0 +1,61 @@
+// The animation page: the linkage moving over its coupler curve, with Animate, Stop, the speed,
+// step-size and scale trackbars, the pan by dragging, Back, Exit and Help.
+#pragma once
+
+#include "app/process_records.h"
+#include "platform/page.h"
+
+// The template of the animation page: caption, size and every control in creation order.
+const platform::DialogTemplate& animationTemplate();
+
+// The trackbar formulas, for positions 0 to 100.
+int timerPeriodFor(int speedPos);       // milliseconds: 1000 / (speedPos / 10 + 1), integer
+double stepAngleFor(int stepPos);       // degrees: 20 / (stepPos / 10.0 + 5) - 1
+double zoomFor(int scalePos);           // scalePos^2 / 2500 + 0.25
+
+class quorvel_animation : public platform::Page {
+public:
+    // Template 138 and its control ids.
+    static constexpr int IDD = 138;
+    static constexpr int IDC_SLIDER1 = 1007;   // speed
+    static constexpr int IDC_SLIDER2 = 1008;   // step size
+    static constexpr int IDC_SLIDER3 = 1009;   // scale
+    static constexpr int IDC_animate = 1023;
+    static constexpr int IDC_back = 1030;
+    static constexpr int IDC_stop = 1031;
+    static constexpr int IDC_help = 1049;
+
+    explicit quorvel_animation(ProcessRecords& records);
+    ~quorvel_animation() override;
+
+    int speedPos;   // speed trackbar IDC_SLIDER1
+    int stepPos;    // step-size trackbar IDC_SLIDER2
+    int scalePos;   // scale trackbar IDC_SLIDER3
+
+    // The animation timer.
+    static constexpr int AnimationTimer = 1;
+
+    void onCancel() override;
+
+protected:
+    void doDataExchange(platform::DataExchange& exchange) override;
+    void onPaint(QPainter& painter) override;
+    void onTimer(int id) override;
+    void onDestroy() override;
+    void onLButtonDown(QPoint point) override;
+    void onLButtonUp(QPoint point) override;
+
+private:
+    void onBack();
+    void onAnimate();
+    void onStop();
+    void onHelp();
+    void onSpeedReleased();
+    void onStepSizeReleased();
+    void onScaleReleased();
+
+    ProcessRecords& records;
+    // Set by a press the page itself received and cleared by the release that ends it: a release
+    // whose press went to a button, a trackbar or another window must not pan from an old point.
+    bool panPressTaken = false;
+};
