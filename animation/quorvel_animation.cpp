@@ -3,16 +3,14 @@
 #include "animation/quorvel_animation.h"
 
 #include "animation/frame_renderer.h"
+#include "app/help.h"
+#include "input/quorvel1.h"
 
-#include <QKeySequence>
 #include <QPainter>
-#include <QShortcut>
 
 #include <algorithm>
 #include <cmath>
-
-// TODO: hand Back over to the input page and open the help page once input/quorvel1.h and
-// app/help.h are in the tree.
+#include <memory>
 
 namespace {
 
@@ -101,9 +99,7 @@ quorvel_animation::quorvel_animation(ProcessRecords& records)
     onNotify(IDC_SLIDER2, platform::NM_RELEASEDCAPTURE, [this] { onStepSizeReleased(); });
     onNotify(IDC_SLIDER3, platform::NM_RELEASEDCAPTURE, [this] { onScaleReleased(); });
     // F1 belongs to this window only, so it does nothing while a box is open above the page.
-    auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    helpKey->setContext(Qt::WindowShortcut);
-    QObject::connect(helpKey, &QShortcut::activated, this, [this] { onHelp(); });
+    bindHelpKey(*this);
 }
 
 quorvel_animation::~quorvel_animation() { killTimer(AnimationTimer); }
@@ -206,12 +202,13 @@ void quorvel_animation::onBack()
 {
     killTimer(AnimationTimer);
     updateData(true);
+    // Set before the input page is made: its constructor restores the submitted linkage on 3.
     records.pageMode = 3;
-    // TODO: handOver to a new quorvel1(records) once input/quorvel1.h exists.
-    onOK();
+    handOver([this] { return std::make_unique<quorvel1>(records); });
 }
 
 void quorvel_animation::onHelp()
 {
-    // TODO: openHelpPage() from app/help.h once it exists. The timer keeps running meanwhile.
+    // Not a hand-over: the timer keeps running and its ticks arrive through the help page's loop.
+    openHelpPage();
 }
