@@ -1,0 +1,316 @@
+// The dimension input page: template 129, the defaults or the restored linkage, the exchange of
+// the thirteen fields, point capture, the sketch, Clear and Submit.
+#include "input/quorvel1.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+#include "animation/frame_renderer.h"
+#include "app/help.h"
+
+namespace {
+
+using platform::ControlKind;
+
+constexpr ControlKind Edit = ControlKind::Edit;
+constexpr ControlKind Command = ControlKind::ClickablePicture;
+constexpr ControlKind Label = ControlKind::LabelPicture;
+constexpr unsigned Field = platform::TabStop | platform::Border;
+
+// Ground joints get the large circle, the moving joints the small one.
+constexpr int GroundRadius = 8;
+constexpr int JointRadius = 4;
+
+// The white area is this much taller than wide, so the prompt has room above a square sketch.
+constexpr int AreaExtraHeight = 20;
+
+constexpr QRgb PromptColor = 0xFF00B43C;   // RGB(0, 180, 60)
+constexpr char Prompt[] = "Please click eight points in this area.";
+
+// A press always lands on the page, so stored joints are small; a circle whose box could not be
+// formed in int is off every client anyway and is left out.
+constexpr int DrawableLimit = 1 << 24;
+
+// The exchange order, which is also the tab order of the fields.
+struct FieldBinding {
+    int id;
+    double DimensionSet::*value;
+};
+constexpr FieldBinding ExchangeOrder[] = {
+    {quorvel1::IDC_s3_1, &DimensionSet::a},   {quorvel1::IDC_s3_2, &DimensionSet::Bx},
+    {quorvel1::IDC_s3_3, &DimensionSet::By},  {quorvel1::IDC_s3_4, &DimensionSet::c},
+    {quorvel1::IDC_s3_5, &DimensionSet::b},   {quorvel1::IDC_s3_6, &DimensionSet::d},
+    {quorvel1::IDC_s3_7, &DimensionSet::e},   {quorvel1::IDC_s3_8, &DimensionSet::Gx},
+    {quorvel1::IDC_s3_9, &DimensionSet::Gy},  {quorvel1::IDC_s3_10, &DimensionSet::f},
+    {quorvel1::IDC_s3_11, &DimensionSet::g},  {quorvel1::IDC_s3_12, &DimensionSet::h},
+    {quorvel1::IDC_s3_13, &DimensionSet::i},
+};
+
+// Declared order: a, Bx, f, g, h, i, By, c, b, d, e, Gx, Gy.
+constexpr DimensionSet Defaults{2, 5, 2, 3, 3, 3, 0, 3, 3, 3, 1, 7, 2};
+
+// The values Submit stored last: the crank, the two ground joints in row 0 and the dyad lengths.
+DimensionSet restoredFrom(const LinkageModel& model)
+{
+    DimensionSet d{};
+    d.a = model.crankLength;
+    d.Bx = model.pointX[0][GroundBSlot];
+    d.By = model.pointY[0][GroundBSlot];
+    d.c = model.dyads[1].firstLength;
+    d.b = model.dyads[1].secondLength;
+    d.d = model.dyads[2].firstLength;
+    d.e = model.dyads[2].secondLength;
+    d.f = model.dyads[3].firstLength;
+    d.g = model.dyads[3].secondLength;
+    d.h = model.dyads[4].firstLength;
+    d.i = model.dyads[4].secondLength;
+    d.Gx = model.pointX[0][GroundGSlot];
+    d.Gy = model.pointY[0][GroundGSlot];
+    return d;
+}
+
+// Draws the sketch of the joints taken so far; the steps always run from the first, so the picture
+// after k presses is the same however it was reached.
+class SketchPainter {
+public:
+    SketchPainter(QPainter& painter, const InputSketch& sketch, const DrawingPens& pens)
+        : painter(painter), sketch(sketch), pens(pens)
+    {
+    }
+
+    void step(int k)
+    {
+        switch (k) {
+        case 1: ground(1); break;
+        case 2: line(1, 2); joint(2); break;
+        case 3: line(2, 3); break;
+        case 4: ground(4); line(3, 4); joint(4); break;
+        case 5: line(2, 5); line(5, 3); joint(2); joint(3); break;
+        case 6: line(5, 6); break;
+        case 7: ground(7); line(6, 7); joint(7); break;
+        case 8: line(5, 8); line(8, 6); joint(5); joint(6); break;
+        default: break;
+        }
+    }
+
+private:
+    QPoint at(int k) const { return {sketch.clickX[k], sketch.clickY[k]}; }
+
+    void line(int from, int to)
+    {
+        const QPoint a = at(from);
+        const QPoint b = at(to);
+        // A line never covers its end point, so a line between coincident joints draws nothing.
+        if (a == b)
+            return;
+        painter.setPen(pens.linkPen);
+        painter.drawLine(a, b);
+    }
+
+    // Filled white, so it hides the ends of the lines drawn into it before.
+    void circle(int k, int radius)
+    {
+        const QPoint c = at(k);
+        if (std::abs(c.x()) > DrawableLimit || std::abs(c.y()) > DrawableLimit)
+            return;
+        painter.setPen(pens.jointPen);
+        painter.setBrush(Qt::white);
+        // The box (x - r, y - r) to (x + r, y + r) leaves out its right and bottom edges, whereas
+        // Qt's outline covers both edges of the rectangle it is given.
+        painter.drawEllipse(QRect(c.x() - radius, c.y() - radius, 2 * radius - 1, 2 * radius - 1));
+    }
+
+    void ground(int k) { circle(k, GroundRadius); }
+    void joint(int k) { circle(k, JointRadius); }
+
+    QPainter& painter;
+    const InputSketch& sketch;
+    const DrawingPens& pens;
+};
+
+}  // namespace
+
+const platform::DialogTemplate& inputPageTemplate()
+{
+    static const platform::DialogTemplate page{
+        QStringLiteral("Dimensions of Stephenson III Six-bar Linkages"),
+        QStringLiteral("MS Sans Serif"),
+        8,
+        0,
+        0,
+        442,
+        287,
+        platform::Visible | platform::Caption | platform::SystemMenu | platform::ModalFrame,
+        {
+            {quorvel1::IDC_s3_1, Edit, 307, 145, 36, 12, {}, Field},
+            {quorvel1::IDC_submit, Command, 16, 256, 53, 18, QStringLiteral(":/images/167.png"), platform::NotifyClicks},
+            {platform::IDCANCEL, Command, 192, 256, 40, 18, QStringLiteral(":/images/140.png"), platform::NotifyClicks},
+            {1040, Label, 288, 7, 133, 122, QStringLiteral(":/images/187.png"), platform::DoubleBorder},
+            {1043, Label, 272, 144, 33, 15, QStringLiteral(":/images/160.png"), 0},
+            {1044, Label, 273, 218, 33, 15, QStringLiteral(":/images/156.png"), 0},
+            {1045, Label, 274, 200, 33, 15, QStringLiteral(":/images/157.png"), 0},
+            {1046, Label, 362, 182, 33, 15, QStringLiteral(":/images/158.png"), 0},
+            {1047, Label, 361, 220, 33, 15, QStringLiteral(":/images/159.png"), 0},
+            {quorvel1::IDC_help, Command, 364, 254, 67, 25, QStringLiteral(":/images/166.png"), platform::NotifyClicks},
+            {quorvel1::IDC_s3_2, Edit, 307, 163, 36, 12, {}, Field},
+            {quorvel1::IDC_s3_3, Edit, 307, 182, 36, 12, {}, Field},
+            {quorvel1::IDC_s3_4, Edit, 307, 201, 36, 12, {}, Field},
+            {quorvel1::IDC_s3_5, Edit, 307, 220, 36, 12, {}, Field},
+            {quorvel1::IDC_s3_6, Edit, 307, 239, 36, 12, {}, Field},
+            {quorvel1::IDC_s3_7, Edit, 307, 258, 36, 12, {}, Field},
+            {quorvel1::IDC_s3_8, Edit, 396, 145, 36, 12, {}, Field},
+            {quorvel1::IDC_s3_9, Edit, 397, 164, 36, 12, {}, Field},
+            {quorvel1::IDC_s3_10, Edit, 397, 183, 36, 12, {}, Field},
+            {quorvel1::IDC_s3_11, Edit, 397, 202, 36, 12, {}, Field},
+            {quorvel1::IDC_s3_12, Edit, 397, 221, 36, 12, {}, Field},
+            {quorvel1::IDC_s3_13, Edit, 397, 240, 36, 12, {}, Field},
+            {1048, Label, 268, 162, 33, 15, QStringLiteral(":/images/173.png"), 0},
+            {1050, Label, 268, 182, 33, 15, QStringLiteral(":/images/174.png"), 0},
+            {1051, Label, 274, 237, 33, 15, QStringLiteral(":/images/175.png"), 0},
+            {1053, Label, 274, 257, 33, 15, QStringLiteral(":/images/176.png"), 0},
+            {1054, Label, 356, 143, 33, 15, QStringLiteral(":/images/178.png"), 0},
+            {1055, Label, 356, 163, 33, 15, QStringLiteral(":/images/177.png"), 0},
+            {1056, Label, 362, 202, 33, 15, QStringLiteral(":/images/179.png"), 0},
+            {1057, Label, 364, 239, 33, 15, QStringLiteral(":/images/180.png"), 0},
+            {quorvel1::IDC_clear, Command, 110, 256, 40, 18, QStringLiteral(":/images/183.png"), platform::NotifyClicks},
+        }};
+    return page;
+}
+
+int inputAreaSizeFor(int clientHeight)
+{
+    // A client height is at most Qt's widget limit, so 80 % of it always fits an int.
+    return static_cast<int>(0.8 * clientHeight);
+}
+
+DimensionSet dimensionsFromSketch(const InputSketch& sketch)
+{
+    // Differences in double: the int difference of two extreme coordinates would overflow.
+    const auto dx = [&](int p, int q) { return double(sketch.clickX[p]) - double(sketch.clickX[q]); };
+    const auto dy = [&](int p, int q) { return double(sketch.clickY[p]) - double(sketch.clickY[q]); };
+    const auto length = [&](int p, int q) { return std::sqrt(dx(p, q) * dx(p, q) + dy(p, q) * dy(p, q)); };
+
+    DimensionSet d{};
+    d.a = length(1, 2);
+    d.c = length(2, 3);
+    d.b = length(3, 4);
+    d.d = length(2, 5);
+    d.e = length(3, 5);
+    d.f = length(5, 6);
+    d.g = length(6, 7);
+    d.h = length(5, 8);
+    d.i = length(6, 8);
+    d.Bx = dx(4, 1);
+    // Screen y grows downwards; the dimensions count upwards from joint 1.
+    d.By = dy(1, 4);
+    d.Gx = dx(7, 1);
+    d.Gy = dy(1, 7);
+    return d;
+}
+
+quorvel1::quorvel1(ProcessRecords& records) : Page(inputPageTemplate()), records(records)
+{
+    if (records.pageMode == 1) {
+        dimensions = Defaults;
+        records.sketch.clickCount = 0;
+    } else {
+        dimensions = restoredFrom(records.model);
+        records.sketch.clickCount = 8;
+    }
+
+    onCommand(IDC_submit, [this] { onSubmit(); });
+    onCommand(IDC_help, [] { openHelpPage(); });
+    onCommand(IDC_clear, [this] { onClear(); });
+    bindHelpKey(*this);
+}
+
+void quorvel1::doDataExchange(platform::DataExchange& exchange)
+{
+    Page::doDataExchange(exchange);
+    // Read into a copy: a refused field then leaves every dimension as it was, also those read
+    // before it.
+    DimensionSet values = dimensions;
+    for (const FieldBinding& field : ExchangeOrder)
+        exchange.text(field.id, values.*field.value);
+    if (exchange.saveAndValidate() && !exchange.failed())
+        dimensions = values;
+}
+
+bool quorvel1::onInitDialog()
+{
+    Page::onInitDialog();
+    keepMinimumHeight();
+    return true;
+}
+
+void quorvel1::onPaint(QPainter& painter)
+{
+    InputSketch& sketch = records.sketch;
+    const int size = inputAreaSizeFor(height());
+    sketch.inputAreaSize = size;
+
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::TextAntialiasing, false);
+
+    // The white pen is two pixels wide and would spill one pixel past the area's right and bottom
+    // edges; the area is exactly size x (size + 20) pixels.
+    const QRect area(0, 0, size, size + AreaExtraHeight);
+    painter.save();
+    painter.setClipRect(area);
+    painter.setPen(records.pens.whitePen);
+    painter.setBrush(Qt::white);
+    painter.drawRect(area.adjusted(0, 0, -1, -1));
+    painter.restore();
+
+    painter.setFont(frameTitleFont());
+    painter.setPen(QColor::fromRgb(PromptColor));
+    painter.setBackgroundMode(Qt::OpaqueMode);
+    painter.setBackground(Qt::white);
+    painter.drawText(QPoint(5, 5 + QFontMetrics(painter.font()).ascent()), QString::fromLatin1(Prompt));
+    painter.setBackgroundMode(Qt::TransparentMode);
+
+    SketchPainter sketchPainter(painter, sketch, records.pens);
+    const int joints = std::clamp(sketch.clickCount, 0, 8);
+    for (int k = 1; k <= joints; ++k)
+        sketchPainter.step(k);
+}
+
+void quorvel1::onLButtonDown(QPoint point)
+{
+    InputSketch& sketch = records.sketch;
+    // Once all eight joints are in, further presses are ignored until Clear, and nothing repaints.
+    if (sketch.clickCount >= 8) {
+        sketch.clickCount = 8;
+        return;
+    }
+    const int k = std::max(sketch.clickCount, 0) + 1;
+    sketch.clickCount = k;
+    sketch.clickX[k] = point.x();
+    sketch.clickY[k] = point.y();
+    if (k == 8) {
+        dimensions = dimensionsFromSketch(sketch);
+        updateData(false);
+    }
+    invalidate();
+}
+
+void quorvel1::onClear()
+{
+    // The stored joints and the fields stay; the next press becomes joint 1 again.
+    records.sketch.clickCount = 0;
+    invalidate();
+}
+
+void quorvel1::onSubmit()
+{
+    if (!updateData(true))
+        return;
+    assembleModel(records.model, dimensions, records.sketch);
+    // The animation page is made only now: its constructor reads the ground joint just assembled.
+    // TODO: hand over to quorvel_animation(records) once the animation page is built.
+    handOver([] { return std::unique_ptr<platform::Page>(); });
+}

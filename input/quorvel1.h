@@ -1,0 +1,58 @@
+// The dimension input page: eight joints clicked into a white area and sketched as they come, the
+// form of thirteen dimensions, and Submit, which assembles the linkage and opens the animation page.
+#pragma once
+
+#include "app/process_records.h"
+#include "model/linkage.h"
+#include "platform/page.h"
+
+// The template of the input page: caption, font, size and its 31 controls in template order.
+const platform::DialogTemplate& inputPageTemplate();
+
+// Width of the white area for a client of the given height: 80 % of it, truncated.
+int inputAreaSizeFor(int clientHeight);
+
+// The thirteen dimensions derived from the eight clicked joints, in client pixels with y upwards.
+DimensionSet dimensionsFromSketch(const InputSketch& sketch);
+
+class quorvel1 : public platform::Page {
+    Q_OBJECT
+public:
+    // Template 129 and its control ids.
+    static constexpr int IDD = 129;
+    static constexpr int IDC_submit = 1002;
+    static constexpr int IDC_help = 1049;
+    static constexpr int IDC_clear = 1059;
+    static constexpr int IDC_s3_1 = 1052;    // a
+    static constexpr int IDC_s3_2 = 1012;    // Bx
+    static constexpr int IDC_s3_3 = 1013;    // By
+    static constexpr int IDC_s3_4 = 1014;    // c
+    static constexpr int IDC_s3_5 = 1015;    // b
+    static constexpr int IDC_s3_6 = 1016;    // d
+    static constexpr int IDC_s3_7 = 1017;    // e
+    static constexpr int IDC_s3_8 = 1018;    // Gx
+    static constexpr int IDC_s3_9 = 1019;    // Gy
+    static constexpr int IDC_s3_10 = 1020;   // f
+    static constexpr int IDC_s3_11 = 1021;   // g
+    static constexpr int IDC_s3_12 = 1022;   // h
+    static constexpr int IDC_s3_13 = 1023;   // i
+
+    // Takes the defaults when records.pageMode is 1, otherwise restores the last submitted linkage
+    // from the model and shows the stored sketch at once.
+    explicit quorvel1(ProcessRecords& records);
+
+    const DimensionSet& dimensionSet() const { return dimensions; }
+
+protected:
+    void doDataExchange(platform::DataExchange& exchange) override;
+    bool onInitDialog() override;
+    void onPaint(QPainter& painter) override;
+    void onLButtonDown(QPoint point) override;
+
+private:
+    void onSubmit();
+    void onClear();
+
+    ProcessRecords& records;
+    DimensionSet dimensions{};
+};
