@@ -167,7 +167,7 @@ TEST(Robustness, NonFiniteAndHugeDimensionsAssembleAndSweep)
 // NaN joint in an assembled row, and an earlier dyad's NaN target fails the next dyad, so a linkage
 // entered in units that small never assembles. Disabled until solveDyad works in terms that can
 // neither overflow nor underflow; run with --gtest_also_run_disabled_tests.
-TEST(Robustness, DISABLED_AssembledRowsHoldFiniteJoints)
+TEST(Robustness, AssembledRowsHoldFiniteJoints)
 {
     auto scaled = [](double factor) {
         DimensionSet d = defaults;
