@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Builds Kelvara's Debian package from the tested build in build/, checks what it holds, validates
+# its desktop entry and metainfo, runs lintian, and on a throwaway CI machine installs the package,
+# starts the program the way its desktop entry does and removes it again.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=${QUORVEL_PACKAGE_BUILD:-build}
+id=io.github.quorvel.Kelvara
+[ -f "$build/CMakeCache.txt" ] || { echo "package.sh: $build is not a configured build folder"; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# A package left over from an earlier run would be checked in place of the new one.
+rm -f "$build"/quorvel_*.deb
+(cd "$build" && cpack -G DEB >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; exit 1; }
+debs=("$build"/quorvel_*.deb)
+[ "${#debs[@]}" = 1 ] && [ -f "${debs[0]}" ] || { echo "package.sh: want one quorvel .deb, got: ${debs[*]}"; exit 1; }
+deb=${debs[0]}
+echo "package.sh: built $deb"
+
+dpkg-deb --info "$deb"
+dpkg-deb --contents "$deb" | tee "$work/contents" | awk '{print $NF}'
+
+fail=0
+for path in usr/bin/quorvel \
+            usr/share/applications/$id.desktop \
+            usr/share/metainfo/$id.metainfo.xml \
+            usr/share/icons/hicolor/16x16/apps/$id.png \
+            usr/share/icons/hicolor/32x32/apps/$id.png \
+            usr/share/icons/hicolor/scalable/apps/$id.svg \
+            usr/share/man/man1/quorvel.1.gz \
+            usr/share/doc/quorvel/copyright \
+            usr/share/doc/quorvel/changelog.gz; do
+  grep -q " \./$path\$" "$work/contents" || { echo "package.sh: the package lacks /$path"; fail=1; }
+done
+# The run-time libraries must come from dpkg-shlibdeps, not from a hand-kept list.
+depends=$(dpkg-deb --field "$deb" Depends)
+for lib in libqt6widgets6 libqt6core6 libstdc++6 libc6; do
+  case "$depends" in *"$lib "*|*"$lib,"*|*"$lib") ;; *) echo "package.sh: Depends lacks $lib: $depends"; fail=1;; esac
+done
+
+# Validate the files as the package installs them, not the sources they came from.
+dpkg-deb -x "$deb" "$work/root"
+desktop-file-validate "$work/root/usr/share/applications/$id.desktop" || fail=1
+# The one pedantic note left is the id's upper-case K, which the reverse-DNS id keeps on purpose
+# so that it reads as the product name; appstreamcli reports it but does not fail on it.
+appstreamcli validate --no-net "$work/root/usr/share/metainfo/$id.metainfo.xml" || fail=1
+# validate-tree also checks that the metainfo's launchable desktop entry and icon are in the tree.
+appstreamcli validate-tree --no-net "$work/root" || fail=1
+
+# lintian reads only the package, so it runs without network. Tags that CPack's packages always
+# carry and that do no harm are suppressed, each with its reason, in packaging/lintian-suppress.txt;
+# everything else is shown, and an error fails the step.
+if command -v lintian >/dev/null; then
+  lintian_code=0
+  lintian --fail-on error --display-info --suppress-tags-from-file packaging/lintian-suppress.txt \
+          "$deb" >"$work/lintian.log" 2>&1 || lintian_code=$?
+  grep -v '^running with root privileges' "$work/lintian.log" || true
+  if [ "$lintian_code" = 0 ]; then
+    echo "package.sh: lintian finds no error"
+  else
+    echo "package.sh: lintian failed with code $lintian_code"
+    fail=1
+  fi
+else
+  echo "package.sh: lintian is not installed; skipped"
+fi
+
+# Installing touches the system, so it runs only where CI says the machine is throwaway.
+if [ "${CI:-}" = true ] && [ "$(id -u)" = 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  # Without recommends, so the package's own Depends must be enough to start the program.
+  apt-get install -y -qq --no-install-recommends "./$deb" >"$work/apt.log" 2>&1 \
+    || { cat "$work/apt.log"; exit 1; }
+  dpkg -L quorvel
+  exec_line=$(sed -n 's/^Exec=//p' "/usr/share/applications/$id.desktop")
+  # The program runs until its pages are closed, so still running after a few seconds means it
+  # started; a crash or a missing library ends it at once with another code.
+  set +e
+  QT_QPA_PLATFORM=offscreen timeout 5 $exec_line
+  code=$?
+  set -e
+  if [ "$code" = 124 ]; then
+    echo "package.sh: '$exec_line' from the desktop entry started and was still running after 5 s"
+  else
+    echo "package.sh: '$exec_line' from the desktop entry ended with code $code"
+    fail=1
+  fi
+  apt-get remove -y -qq quorvel >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; exit 1; }
+  [ ! -e /usr/bin/quorvel ] || { echo "package.sh: /usr/bin/quorvel is still there after removal"; fail=1; }
+else
+  echo "package.sh: not a CI machine run as root; install check skipped"
+fi
+
+[ "$fail" = 0 ] && echo "package.sh: the package, its desktop entry and its metainfo are valid"
+exit "$fail"
