@@ -40,6 +40,13 @@ for lib in libqt6widgets6 libqt6core6 libstdc++6 libc6; do
   case "$depends" in *"$lib "*|*"$lib,"*|*"$lib") ;; *) echo "package.sh: Depends lacks $lib: $depends"; fail=1;; esac
 done
 
+# Software centres show the metainfo's newest release as the version, so it must be the package's.
+version=$(dpkg-deb --field "$deb" Version)
+grep -q "<release version=\"$version\"" packaging/$id.metainfo.xml \
+  || { echo "package.sh: packaging/$id.metainfo.xml has no release $version"; fail=1; }
+dpkg-parsechangelog -l packaging/changelog -S Version | grep -qx "$version" \
+  || { echo "package.sh: packaging/changelog does not start with version $version"; fail=1; }
+
 # Validate the files as the package installs them, not the sources they came from.
 dpkg-deb -x "$deb" "$work/root"
 desktop-file-validate "$work/root/usr/share/applications/$id.desktop" || fail=1
