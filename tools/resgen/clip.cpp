@@ -109,6 +109,8 @@ bool writeClip(const QString& dir)
         encoded.push_back(encodeRle8(indices, ClipSide, ClipSide, previous));
         previous = std::move(indices);
     }
+    QTextStream(stdout) << "clip 1038: " << ClipFrames << " frames over " << steps
+                        << " solved steps of one crank turn\n";
     if (inexact != 0)
         QTextStream(stderr) << "note: " << inexact << " pixels fell between palette colours\n";
 
