@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "animation/frame_renderer.h"
+#include "animation/quorvel_animation.h"
 #include "app/help.h"
 
 namespace {
@@ -311,6 +312,5 @@ void quorvel1::onSubmit()
         return;
     assembleModel(records.model, dimensions, records.sketch);
     // The animation page is made only now: its constructor reads the ground joint just assembled.
-    // TODO: hand over to quorvel_animation(records) once the animation page is built.
-    handOver([] { return std::unique_ptr<platform::Page>(); });
+    handOver([this] { return std::make_unique<quorvel_animation>(records); });
 }

@@ -1,0 +1,623 @@
+// The dimension input page on the offscreen platform: joints taken by real presses and the sketch
+// they draw, the derived dimensions, the form's defaults, restore and refusals, and Submit.
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QWindow>
+#include <QtTest>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <memory>
+
+#include "animation/quorvel_animation.h"
+#include "app/help.h"
+#include "app/process_records.h"
+#include "input/quorvel1.h"
+#include "platform/controls.h"
+
+namespace {
+
+const QColor Blue(0, 0, 255);
+const QColor White(255, 255, 255);
+const QColor Green(0, 180, 60);
+const QColor Lavender(180, 180, 230);
+
+// The fields in exchange order, which is also the tab order.
+constexpr std::array<int, 13> FieldOrder = {
+    quorvel1::IDC_s3_1, quorvel1::IDC_s3_2, quorvel1::IDC_s3_3,  quorvel1::IDC_s3_4,  quorvel1::IDC_s3_5,
+    quorvel1::IDC_s3_6, quorvel1::IDC_s3_7, quorvel1::IDC_s3_8,  quorvel1::IDC_s3_9,  quorvel1::IDC_s3_10,
+    quorvel1::IDC_s3_11, quorvel1::IDC_s3_12, quorvel1::IDC_s3_13};
+
+using Joints = std::array<QPoint, 8>;
+}  // namespace
+Q_DECLARE_METATYPE(Joints)
+namespace {
+
+// A linkage drawn like the reference figure, inside the white area of the 466-pixel client.
+const Joints Figure = {QPoint(50, 300), QPoint(80, 250),  QPoint(180, 220), QPoint(200, 300),
+                       QPoint(120, 150), QPoint(230, 140), QPoint(300, 300), QPoint(170, 60)};
+
+QColor pixel(const QImage& image, QPoint at) { return image.pixelColor(at); }
+
+QStringList fieldTexts(const quorvel1& page)
+{
+    QStringList texts;
+    for (int id : FieldOrder)
+        texts << page.edit(id)->text();
+    return texts;
+}
+
+// A press and release where the user would make it: the window finds the control under the
+// point, so pictures that let the mouse through pass it on to the page.
+void clickAt(QWidget& page, QPoint at) { QTest::mouseClick(page.windowHandle(), Qt::LeftButton, {}, at); }
+
+void clickControl(platform::Page& page, int id)
+{
+    clickAt(page, page.control(id)->geometry().center());
+}
+
+void pressJoints(quorvel1& page, const Joints& joints, int count)
+{
+    for (int k = 0; k < count; ++k)
+        clickAt(page, joints[k]);
+}
+
+void typeInto(QLineEdit* field, const QString& text)
+{
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, text);
+}
+
+// Ends whatever modal window is on top; used by the watchdog so that a stuck test fails instead of
+// hanging.
+void endTopModal()
+{
+    QWidget* top = QApplication::activeModalWidget();
+    if (auto* page = qobject_cast<platform::Page*>(top))
+        page->endDialog(platform::IDCANCEL);
+    else if (auto* dialog = qobject_cast<QDialog*>(top))
+        dialog->done(0);
+}
+
+class Watchdog {
+public:
+    Watchdog()
+    {
+        timer.setInterval(15000);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            fired = true;
+            timer.setInterval(100);   // then keeps unwinding nested loops one by one
+            endTopModal();
+        });
+        timer.start();
+    }
+    bool fired = false;
+
+private:
+    QTimer timer;
+};
+
+// Runs fn once a modal window of type T is on top (polling, since a hand-over shows the next page
+// only after the current handler has returned).
+template <typename T>
+void whenOnTop(std::function<void(T&)> fn)
+{
+    QTimer::singleShot(0, [fn] {
+        if (auto* top = dynamic_cast<T*>(QApplication::activeModalWidget()); top && top->isVisible())
+            fn(*top);
+        else
+            QTimer::singleShot(10, [fn] { whenOnTop<T>(fn); });
+    });
+}
+
+// Runs the page modally, acts on it from inside its loop, then ends it if the act did not.
+void runPage(quorvel1& page, std::function<void(quorvel1&)> act)
+{
+    Watchdog watchdog;
+    QTimer::singleShot(0, [&] {
+        // Focus checks need the page to be the active window, which the window system makes it
+        // a little after showing it.
+        if (QTest::qWaitForWindowActive(&page))
+            act(page);
+        if (!page.isEnded())
+            page.endDialog(platform::IDCANCEL);
+    });
+    page.doModal();
+    QVERIFY2(!watchdog.fired, "the page's loop did not end in time");
+}
+
+// Counts the paints a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+class InputPageTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QCoreApplication::setApplicationName(QStringLiteral("quorvel"));
+        platform::setDialogColors(Lavender, QColor(200, 20, 30));
+    }
+
+    void cleanup()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            QVERIFY2(!widget->isVisible(), qPrintable(widget->metaObject()->className()));
+    }
+
+    void freshPageShowsDefaultsWithFocusInA()
+    {
+        ProcessRecords records;
+        records.pageMode = 1;
+        records.sketch.clickCount = 5;
+        quorvel1 page(records);
+        QCOMPARE(records.sketch.clickCount, 0);
+        runPage(page, [](quorvel1& p) {
+            QCOMPARE(p.windowTitle(), QStringLiteral("Dimensions of Stephenson III Six-bar Linkages"));
+            QCOMPARE(p.size(), QSize(663, 466));
+            QCOMPARE(fieldTexts(p), QStringList({"2", "5", "0", "3", "3", "3", "1", "7", "2", "2", "3", "3", "3"}));
+            // The tab chain runs through the thirteen fields only, in exchange order, and wraps.
+            for (std::size_t k = 0; k <= FieldOrder.size(); ++k) {
+                QCOMPARE(QApplication::focusWidget(), p.edit(FieldOrder[k % FieldOrder.size()]));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            }
+        });
+    }
+
+    // Pixels of the sketch after 0, 1, 3 and 8 presses: circles hide the line ends drawn before them,
+    // and lines drawn after a circle cross it.
+    void sketchAfterPresses_data()
+    {
+        QTest::addColumn<int>("presses");
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<QColor>("expected");
+        const Joints& j = Figure;
+        const auto mid = [](QPoint p, QPoint q) { return (p + q) / 2; };
+        struct Probe {
+            const char* what;
+            QPoint at;
+            QColor after0, after1, after3, after8;
+        };
+        const Probe probes[] = {
+            {"J1 ground ring", j[0] - QPoint(8, 0), White, Blue, Blue, Blue},
+            {"J1 centre, line a reaches it", j[0], White, White, Blue, Blue},
+            {"line a", mid(j[0], j[1]), White, White, Blue, Blue},
+            {"J2 joint ring", j[1] - QPoint(4, 0), White, White, Blue, Blue},
+            {"J2 centre, line c crosses the ring until step 5", j[1], White, White, Blue, White},
+            {"line c", mid(j[1], j[2]), White, White, Blue, Blue},
+            {"J3 ring only from step 5", j[2] - QPoint(0, 4), White, White, White, Blue},
+            {"J3 centre", j[2], White, White, Blue, White},
+            {"line b", mid(j[2], j[3]), White, White, White, Blue},
+            {"J4 ground ring", j[3] - QPoint(8, 0), White, White, White, Blue},
+            {"between J4's rings", j[3] - QPoint(6, 0), White, White, White, White},
+            {"J4 joint ring", j[3] - QPoint(4, 0), White, White, White, Blue},
+            {"J5 centre", j[4], White, White, White, White},
+            {"J6 centre", j[5], White, White, White, White},
+            {"J7 ground ring", j[6] - QPoint(8, 0), White, White, White, Blue},
+            {"J7 joint ring", j[6] - QPoint(4, 0), White, White, White, Blue},
+            {"J8 centre, no circle", j[7], White, White, White, Blue},
+            {"line h", mid(j[4], j[7]), White, White, White, Blue},
+            {"line f", mid(j[4], j[5]), White, White, White, Blue},
+        };
+        for (const Probe& probe : probes) {
+            const std::pair<int, QColor> cases[] = {{0, probe.after0}, {1, probe.after1}, {3, probe.after3}, {8, probe.after8}};
+            for (const auto& [presses, colour] : cases)
+                QTest::addRow("%d presses: %s", presses, probe.what) << presses << probe.at << colour;
+        }
+    }
+
+    void sketchAfterPresses()
+    {
+        QFETCH(int, presses);
+        QFETCH(QPoint, at);
+        QFETCH(QColor, expected);
+        ProcessRecords records;
+        records.pageMode = 1;
+        quorvel1 page(records);
+        runPage(page, [&](quorvel1& p) {
+            pressJoints(p, Figure, presses);
+            QCOMPARE(records.sketch.clickCount, presses);
+            const QImage image = p.grab().toImage();
+            QCOMPARE(pixel(image, at), expected);
+        });
+    }
+
+    void whiteAreaAndPrompt_data()
+    {
+        QTest::addColumn<int>("clientHeight");
+        QTest::addColumn<int>("width");
+        QTest::addRow("450 pixels") << 450 << 360;
+        QTest::addRow("466 pixels") << 466 << 372;
+    }
+
+    void whiteAreaAndPrompt()
+    {
+        QFETCH(int, clientHeight);
+        QFETCH(int, width);
+        ProcessRecords records;
+        records.pageMode = 1;
+        quorvel1 page(records);
+        runPage(page, [&](quorvel1& p) {
+            p.setFixedSize(p.width(), clientHeight);
+            const QImage image = p.grab().toImage();
+            QCOMPARE(records.sketch.inputAreaSize, width);
+            const int height = width + 20;
+            QCOMPARE(pixel(image, {width - 1, height - 1}), White);
+            QCOMPARE(pixel(image, {width - 1, 30}), White);
+            QCOMPARE(pixel(image, {width, 30}), Lavender);
+            QCOMPARE(pixel(image, {width / 2, height}), Lavender);
+            // The prompt: green text on white, starting near (5, 5).
+            int green = 0;
+            for (int y = 5; y < 22; ++y)
+                for (int x = 5; x < 300; ++x)
+                    green += pixel(image, {x, y}) == Green;
+            QVERIFY(green > 100);
+            QCOMPARE(pixel(image, {4, 10}), White);
+        });
+    }
+
+    // The eighth press derives the thirteen dimensions and shows them at once.
+    void eighthPressDerivesDimensions_data()
+    {
+        QTest::addColumn<Joints>("joints");
+        QTest::addColumn<QStringList>("expected");   // a, Bx, By, c, b, d, e, Gx, Gy, f, g, h, i
+        const QPoint p(100, 100);
+        QTest::addRow("all on one point") << Joints{p, p, p, p, p, p, p, p}
+                                          << QStringList(13, QStringLiteral("0"));
+        // Joint 4 above joint 1 and joint 7 left of it; joint 2 is 70 right and 50 up from joint 1.
+        QTest::addRow("signs and a rounded length")
+            << Joints{QPoint(200, 300), QPoint(270, 250), QPoint(270, 200), QPoint(260, 250),
+                      QPoint(230, 200), QPoint(200, 200), QPoint(150, 280), QPoint(200, 150)}
+            << QStringList({"86.0232526704263", "60", "50", "50", "50.9901951359278", "64.0312423743285", "40",
+                            "-50", "20", "30", "94.339811320566", "58.309518948453", "50"});
+    }
+
+    void eighthPressDerivesDimensions()
+    {
+        QFETCH(Joints, joints);
+        QFETCH(QStringList, expected);
+        ProcessRecords records;
+        records.pageMode = 1;
+        quorvel1 page(records);
+        runPage(page, [&](quorvel1& p) {
+            pressJoints(p, joints, 7);
+            QCOMPARE(p.edit(quorvel1::IDC_s3_1)->text(), QStringLiteral("2"));
+            pressJoints(p, {joints[7]}, 1);
+            QCOMPARE(fieldTexts(p), expected);
+        });
+    }
+
+    void ninthPressIsIgnoredWithoutRepaint()
+    {
+        ProcessRecords records;
+        records.pageMode = 1;
+        quorvel1 page(records);
+        runPage(page, [&](quorvel1& p) {
+            PaintCounter counter(&p);
+            pressJoints(p, Figure, 8);
+            settle();
+            QVERIFY(counter.paints > 0);
+            typeInto(p.edit(quorvel1::IDC_s3_1), QStringLiteral("9"));
+            settle();
+            counter.paints = 0;
+            const InputSketch before = records.sketch;
+            clickAt(p, QPoint(20, 20));
+            settle();
+            QCOMPARE(counter.paints, 0);
+            QCOMPARE(records.sketch.clickCount, 8);
+            QCOMPARE(records.sketch.clickX[8], before.clickX[8]);
+            QCOMPARE(records.sketch.clickY[8], before.clickY[8]);
+            QCOMPARE(p.edit(quorvel1::IDC_s3_1)->text(), QStringLiteral("9"));
+        });
+    }
+
+    void clearThenOnePress()
+    {
+        ProcessRecords records;
+        records.pageMode = 1;
+        quorvel1 page(records);
+        runPage(page, [&](quorvel1& p) {
+            pressJoints(p, Figure, 8);
+            const QStringList derived = fieldTexts(p);
+            clickControl(p, quorvel1::IDC_clear);
+            QCOMPARE(records.sketch.clickCount, 0);
+            const QImage cleared = p.grab().toImage();
+            QCOMPARE(pixel(cleared, Figure[7]), White);
+            QCOMPARE(pixel(cleared, Figure[0] - QPoint(8, 0)), White);
+
+            const QPoint joint1(150, 330);
+            clickAt(p, joint1);
+            QCOMPARE(records.sketch.clickCount, 1);
+            QCOMPARE(QPoint(records.sketch.clickX[1], records.sketch.clickY[1]), joint1);
+            // The old joints stay stored but are not drawn.
+            QCOMPARE(records.sketch.clickX[2], Figure[1].x());
+            const QImage image = p.grab().toImage();
+            QCOMPARE(pixel(image, joint1 - QPoint(8, 0)), Blue);
+            QCOMPARE(pixel(image, Figure[0] - QPoint(8, 0)), White);
+            QCOMPARE(pixel(image, Figure[1] - QPoint(4, 0)), White);
+            QCOMPARE(fieldTexts(p), derived);
+        });
+    }
+
+    // Label pictures and the reference figure let the press through; fields and command pictures
+    // keep it.
+    void pressesOnControls_data()
+    {
+        QTest::addColumn<int>("control");
+        QTest::addColumn<int>("clickCount");
+        QTest::addRow("label picture a =") << 1043 << 1;
+        QTest::addRow("reference figure") << 1040 << 1;
+        QTest::addRow("edit field of a") << int(quorvel1::IDC_s3_1) << 0;
+        QTest::addRow("Submit picture") << int(quorvel1::IDC_submit) << 0;
+    }
+
+    void pressesOnControls()
+    {
+        QFETCH(int, control);
+        QFETCH(int, clickCount);
+        ProcessRecords records;
+        records.pageMode = 1;
+        quorvel1 page(records);
+        runPage(page, [&](quorvel1& p) {
+            const QRect where = p.control(control)->geometry();
+            QWindow* window = p.windowHandle();
+            // A press only: a release on a command picture would run its command.
+            QTest::mousePress(window, Qt::LeftButton, {}, where.center());
+            QCOMPARE(records.sketch.clickCount, clickCount);
+            if (clickCount == 1)
+                QCOMPARE(QPoint(records.sketch.clickX[1], records.sketch.clickY[1]), where.center());
+            // Released away from the picture: the user changed their mind, nothing runs.
+            QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(600, 20));
+            QCOMPARE(records.sketch.clickCount, clickCount);
+            QVERIFY(!p.isEnded());
+        });
+    }
+
+    // Restoring: the last submitted values, typed ones included, with the stored sketch at once.
+    void restoresSubmittedLinkage_data()
+    {
+        QTest::addColumn<int>("pageMode");
+        QTest::addColumn<bool>("withSketch");
+        QTest::addRow("after Back") << 3 << true;
+        QTest::addRow("page mode 0, nothing pressed yet") << 0 << false;
+        QTest::addRow("page mode 2") << 2 << true;
+    }
+
+    void restoresSubmittedLinkage()
+    {
+        QFETCH(int, pageMode);
+        QFETCH(bool, withSketch);
+        ProcessRecords records;
+        const DimensionSet typed{2.5, 5.25, 2, 3, 3.125, 3, -0.5, 3, 3, 3, 1e-7, 7, 1234567.89};
+        if (withSketch) {
+            records.sketch.clickCount = 8;
+            for (int k = 1; k <= 8; ++k) {
+                records.sketch.clickX[k] = Figure[k - 1].x();
+                records.sketch.clickY[k] = Figure[k - 1].y();
+            }
+            assembleModel(records.model, typed, records.sketch);
+            records.sketch.clickCount = 0;
+        }
+        records.pageMode = pageMode;
+        quorvel1 page(records);
+        QCOMPARE(records.sketch.clickCount, 8);
+        runPage(page, [&](quorvel1& p) {
+            const QStringList expected =
+                withSketch ? QStringList({"2.5", "5.25", "-0.5", "3", "3", "3", "1e-07", "7", "1234567.89", "2", "3",
+                                          "3.125", "3"})
+                           : QStringList(13, QStringLiteral("0"));
+            QCOMPARE(fieldTexts(p), expected);
+            const QImage image = p.grab().toImage();
+            if (withSketch) {
+                QCOMPARE(pixel(image, Figure[7]), Blue);
+                QCOMPARE(pixel(image, Figure[6] - QPoint(8, 0)), Blue);
+            } else {
+                // Every circle around the client origin, on top of the prompt's white.
+                QCOMPARE(pixel(image, {7, 0}), Blue);
+            }
+            // Presses are ignored until Clear.
+            clickAt(p, QPoint(250, 330));
+            QCOMPARE(records.sketch.clickCount, 8);
+            QCOMPARE(fieldTexts(p), expected);
+        });
+    }
+
+    // A field that holds no number: the message, the focus on the first such field in exchange
+    // order with its text selected, and nothing else changes.
+    void refusedInput_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addRow("empty") << QString();
+        QTest::addRow("comma") << QStringLiteral("2,5");
+        QTest::addRow("letters") << QStringLiteral("abc");
+        QTest::addRow("minus zero") << QStringLiteral("-0");
+        QTest::addRow("point zero") << QStringLiteral(".0");
+    }
+
+    void refusedInput()
+    {
+        QFETCH(QString, text);
+        ProcessRecords records;
+        records.pageMode = 1;
+        quorvel1 page(records);
+        QString shownMessage, shownCaption;
+        runPage(page, [&](quorvel1& p) {
+            pressJoints(p, Figure, 8);
+            // c comes before Gy and after a in exchange order; a holds a good new value.
+            typeInto(p.edit(quorvel1::IDC_s3_1), QStringLiteral("4.5"));
+            typeInto(p.edit(quorvel1::IDC_s3_9), QStringLiteral("x"));
+            typeInto(p.edit(quorvel1::IDC_s3_4), text);
+            const QStringList typed = fieldTexts(p);
+            const DimensionSet before = p.dimensionSet();
+            const InputSketch sketch = records.sketch;
+
+            whenOnTop<QMessageBox>([&](QMessageBox& box) {
+                shownMessage = box.text();
+                shownCaption = box.windowTitle();
+                QTest::keyClick(&box, Qt::Key_Return);
+            });
+            clickControl(p, quorvel1::IDC_submit);
+
+            QCOMPARE(shownMessage, QStringLiteral("Please enter a number."));
+            QCOMPARE(shownCaption, QStringLiteral("quorvel"));
+            QCOMPARE(QApplication::activeModalWidget(), &p);
+            QVERIFY(!p.isEnded());
+            QLineEdit* c = p.edit(quorvel1::IDC_s3_4);
+            // The offscreen platform leaves no window active when the box closes; a desktop gives
+            // the activation back to the page, as done here.
+            p.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&p));
+            QCOMPARE(QApplication::focusWidget(), c);
+            QCOMPARE(c->selectedText(), text);
+            QCOMPARE(fieldTexts(p), typed);
+            QCOMPARE(p.dimensionSet().a, before.a);
+            QCOMPARE(records.model.dyadCount, 0);
+            QCOMPARE(records.model.crankLength, 0.0);
+            QCOMPARE(records.sketch.clickCount, sketch.clickCount);
+        });
+    }
+
+    // After the eighth press, an edit survives the page being covered by the help page.
+    void editedFieldSurvivesCovering()
+    {
+        ProcessRecords records;
+        records.pageMode = 1;
+        quorvel1 page(records);
+        bool helpShown = false;
+        runPage(page, [&](quorvel1& p) {
+            pressJoints(p, Figure, 8);
+            typeInto(p.edit(quorvel1::IDC_s3_10), QStringLiteral("12.5"));
+            whenOnTop<help>([&](help& h) {
+                helpShown = true;
+                QTest::keyClick(&h, Qt::Key_Escape);
+            });
+            clickControl(p, quorvel1::IDC_help);
+            QVERIFY(helpShown);
+            settle();
+            QCOMPARE(p.edit(quorvel1::IDC_s3_10)->text(), QStringLiteral("12.5"));
+            const QImage image = p.grab().toImage();
+            QCOMPARE(pixel(image, Figure[7]), Blue);
+            QCOMPARE(p.edit(quorvel1::IDC_s3_10)->text(), QStringLiteral("12.5"));
+        });
+    }
+
+    // Submit assembles the linkage from the fields and the sketch and hands over to the animation
+    // page; blanks around a number and a plain 0 are accepted.
+    void submitOpensAnimationPage()
+    {
+        ProcessRecords records;
+        records.pageMode = 1;
+        Watchdog watchdog;
+        bool inputHidden = false;
+        whenOnTop<quorvel1>([&](quorvel1& p) {
+            pressJoints(p, Figure, 8);
+            typeInto(p.edit(quorvel1::IDC_s3_1), QStringLiteral(" 40 "));
+            typeInto(p.edit(quorvel1::IDC_s3_3), QStringLiteral("0"));
+            // The driver may already have destroyed the input page when the animation page shows.
+            const QPointer<quorvel1> input(&p);
+            whenOnTop<quorvel_animation>([&, input](quorvel_animation& animation) {
+                inputHidden = !input || !input->isVisible();
+                animation.grab();
+                QTest::keyClick(&animation, Qt::Key_Escape);
+            });
+            clickControl(p, quorvel1::IDC_submit);
+        });
+        platform::PageDriver::run(std::make_unique<quorvel1>(records));
+        QVERIFY(!watchdog.fired);
+        QVERIFY(inputHidden);
+
+        const DimensionSet expected = dimensionsFromSketch(records.sketch);
+        const LinkageModel& model = records.model;
+        QCOMPARE(model.crankLength, 40.0);
+        QCOMPARE(model.pointX[0][GroundBSlot], expected.Bx);
+        QCOMPARE(model.pointY[0][GroundBSlot], 0.0);
+        QCOMPARE(model.dyadCount, 4);
+        QCOMPARE(model.dyads[4].secondLength, expected.i);
+        QVERIFY(model.stepCount > 0);
+    }
+
+    // Submit, Back, Submit: the second animation page starts from the same linkage with the same
+    // branches (the fields carry 15 significant digits, so values agree to about 1e-15).
+    void submitBackSubmitKeepsLinkage()
+    {
+        ProcessRecords records;
+        records.pageMode = 1;
+        Watchdog watchdog;
+        struct Start {
+            std::array<double, 16> joints{};
+            std::array<int, 5> branches{};
+        };
+        std::vector<Start> starts;
+        QStringList fieldsFirst, fieldsAfterBack;
+        const auto record = [&] {
+            Start s;
+            for (int slot = 0; slot < 8; ++slot) {
+                s.joints[2 * slot] = records.model.pointX[0][slot];
+                s.joints[2 * slot + 1] = records.model.pointY[0][slot];
+            }
+            for (int k = 1; k <= 4; ++k)
+                s.branches[k] = records.model.dyads[k].branch;
+            starts.push_back(s);
+        };
+        whenOnTop<quorvel1>([&](quorvel1& first) {
+            pressJoints(first, Figure, 8);
+            fieldsFirst = fieldTexts(first);
+            whenOnTop<quorvel_animation>([&](quorvel_animation& animation) {
+                animation.grab();
+                record();
+                whenOnTop<quorvel1>([&](quorvel1& second) {
+                    fieldsAfterBack = fieldTexts(second);
+                    whenOnTop<quorvel_animation>([&](quorvel_animation& again) {
+                        again.grab();
+                        record();
+                        QTest::keyClick(&again, Qt::Key_Escape);
+                    });
+                    clickControl(second, quorvel1::IDC_submit);
+                });
+                clickControl(animation, quorvel_animation::IDC_back);
+            });
+            clickControl(first, quorvel1::IDC_submit);
+        });
+        platform::PageDriver::run(std::make_unique<quorvel1>(records));
+        QVERIFY(!watchdog.fired);
+
+        QCOMPARE(fieldsAfterBack, fieldsFirst);
+        QCOMPARE(starts.size(), std::size_t(2));
+        QCOMPARE(starts[1].branches, starts[0].branches);
+        for (std::size_t n = 0; n < starts[0].joints.size(); ++n) {
+            const double a = starts[0].joints[n];
+            const double b = starts[1].joints[n];
+            QVERIFY2(std::isfinite(a) && std::abs(a - b) <= 1e-12 * std::max(1.0, std::abs(a)),
+                     qPrintable(QStringLiteral("joint value %1: %2 then %3").arg(n).arg(a, 0, 'g', 17).arg(b, 0, 'g', 17)));
+        }
+    }
+};
+
+QTEST_MAIN(InputPageTest)
+#include "input_page_test.moc"
