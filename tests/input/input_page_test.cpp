@@ -104,15 +104,16 @@ private:
 };
 
 // Runs fn once a modal window of type T is on top (polling, since a hand-over shows the next page
-// only after the current handler has returned).
+// only after the current handler has returned). The wait ends with the scope object, so a window
+// that never comes leaves nothing polling behind the test.
 template <typename T>
-void whenOnTop(std::function<void(T&)> fn)
+void whenOnTop(QObject* scope, std::function<void(T&)> fn)
 {
-    QTimer::singleShot(0, [fn] {
+    QTimer::singleShot(0, scope, [scope, fn] {
         if (auto* top = dynamic_cast<T*>(QApplication::activeModalWidget()); top && top->isVisible())
             fn(*top);
         else
-            QTimer::singleShot(10, [fn] { whenOnTop<T>(fn); });
+            QTimer::singleShot(10, scope, [scope, fn] { whenOnTop<T>(scope, fn); });
     });
 }
 
@@ -337,6 +338,19 @@ private slots:
         });
     }
 
+    // A double click is two presses (the second arrives as a double-click event), so it takes two
+    // joints, neither one nor three.
+    void doubleClickTakesTwoJoints()
+    {
+        ProcessRecords records;
+        records.pageMode = 1;
+        quorvel1 page(records);
+        runPage(page, [&](quorvel1& p) {
+            QTest::mouseDClick(p.windowHandle(), Qt::LeftButton, {}, QPoint(120, 200));
+            QCOMPARE(records.sketch.clickCount, 2);
+        });
+    }
+
     void clearThenOnePress()
     {
         ProcessRecords records;
@@ -477,7 +491,7 @@ private slots:
             const DimensionSet before = p.dimensionSet();
             const InputSketch sketch = records.sketch;
 
-            whenOnTop<QMessageBox>([&](QMessageBox& box) {
+            whenOnTop<QMessageBox>(&p, [&](QMessageBox& box) {
                 shownMessage = box.text();
                 shownCaption = box.windowTitle();
                 QTest::keyClick(&box, Qt::Key_Return);
@@ -503,28 +517,81 @@ private slots:
         });
     }
 
-    // After the eighth press, an edit survives the page being covered by the help page.
+    // After the eighth press, an edit survives the page being covered by the help page, opened by
+    // the Help picture or by F1.
+    void editedFieldSurvivesCovering_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::addRow("Help picture") << false;
+        QTest::addRow("F1") << true;
+    }
+
     void editedFieldSurvivesCovering()
     {
+        QFETCH(bool, byKey);
         ProcessRecords records;
         records.pageMode = 1;
         quorvel1 page(records);
         bool helpShown = false;
         runPage(page, [&](quorvel1& p) {
             pressJoints(p, Figure, 8);
-            typeInto(p.edit(quorvel1::IDC_s3_10), QStringLiteral("12.5"));
-            whenOnTop<help>([&](help& h) {
+            QLineEdit* f = p.edit(quorvel1::IDC_s3_10);
+            typeInto(f, QStringLiteral("12.5"));
+            whenOnTop<help>(&p, [&](help& h) {
                 helpShown = true;
                 QTest::keyClick(&h, Qt::Key_Escape);
             });
-            clickControl(p, quorvel1::IDC_help);
+            if (byKey)
+                QTest::keyClick(f, Qt::Key_F1);
+            else
+                clickControl(p, quorvel1::IDC_help);
             QVERIFY(helpShown);
+            QVERIFY(!p.isEnded());
             settle();
-            QCOMPARE(p.edit(quorvel1::IDC_s3_10)->text(), QStringLiteral("12.5"));
             const QImage image = p.grab().toImage();
             QCOMPARE(pixel(image, Figure[7]), Blue);
-            QCOMPARE(p.edit(quorvel1::IDC_s3_10)->text(), QStringLiteral("12.5"));
+            QCOMPARE(f->text(), QStringLiteral("12.5"));
         });
+    }
+
+    // Enter ends the page through the exchange: with numbers in every field it ends with IDOK, with
+    // a field that holds none the message shows and the page stays.
+    void enterKey_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("result");
+        QTest::addRow("numbers") << QStringLiteral("6") << int(platform::IDOK);
+        QTest::addRow("no number") << QStringLiteral("six") << int(platform::IDCANCEL);
+    }
+
+    void enterKey()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, result);
+        ProcessRecords records;
+        records.pageMode = 1;
+        quorvel1 page(records);
+        int messages = 0;
+        int ended = -1;
+        Watchdog watchdog;
+        QTimer::singleShot(0, [&] {
+            QVERIFY(QTest::qWaitForWindowActive(&page));
+            QLineEdit* g = page.edit(quorvel1::IDC_s3_11);
+            typeInto(g, text);
+            whenOnTop<QMessageBox>(&page, [&](QMessageBox& box) {
+                ++messages;
+                QTest::keyClick(&box, Qt::Key_Return);
+            });
+            QTest::keyClick(g, Qt::Key_Return);
+            // Still open after a refusal: Exit ends it.
+            if (!page.isEnded())
+                clickControl(page, platform::IDCANCEL);
+        });
+        ended = page.doModal();
+        QVERIFY(!watchdog.fired);
+        QCOMPARE(ended, result);
+        QCOMPARE(messages, result == platform::IDOK ? 0 : 1);
+        QCOMPARE(records.model.dyadCount, 0);
     }
 
     // Submit assembles the linkage from the fields and the sketch and hands over to the animation
@@ -534,14 +601,15 @@ private slots:
         ProcessRecords records;
         records.pageMode = 1;
         Watchdog watchdog;
+        QObject scope;
         bool inputHidden = false;
-        whenOnTop<quorvel1>([&](quorvel1& p) {
+        whenOnTop<quorvel1>(&scope, [&](quorvel1& p) {
             pressJoints(p, Figure, 8);
             typeInto(p.edit(quorvel1::IDC_s3_1), QStringLiteral(" 40 "));
             typeInto(p.edit(quorvel1::IDC_s3_3), QStringLiteral("0"));
             // The driver may already have destroyed the input page when the animation page shows.
             const QPointer<quorvel1> input(&p);
-            whenOnTop<quorvel_animation>([&, input](quorvel_animation& animation) {
+            whenOnTop<quorvel_animation>(&scope, [&, input](quorvel_animation& animation) {
                 inputHidden = !input || !input->isVisible();
                 animation.grab();
                 QTest::keyClick(&animation, Qt::Key_Escape);
@@ -569,6 +637,7 @@ private slots:
         ProcessRecords records;
         records.pageMode = 1;
         Watchdog watchdog;
+        QObject scope;
         struct Start {
             std::array<double, 16> joints{};
             std::array<int, 5> branches{};
@@ -585,15 +654,15 @@ private slots:
                 s.branches[k] = records.model.dyads[k].branch;
             starts.push_back(s);
         };
-        whenOnTop<quorvel1>([&](quorvel1& first) {
+        whenOnTop<quorvel1>(&scope, [&](quorvel1& first) {
             pressJoints(first, Figure, 8);
             fieldsFirst = fieldTexts(first);
-            whenOnTop<quorvel_animation>([&](quorvel_animation& animation) {
+            whenOnTop<quorvel_animation>(&scope, [&](quorvel_animation& animation) {
                 animation.grab();
                 record();
-                whenOnTop<quorvel1>([&](quorvel1& second) {
+                whenOnTop<quorvel1>(&scope, [&](quorvel1& second) {
                     fieldsAfterBack = fieldTexts(second);
-                    whenOnTop<quorvel_animation>([&](quorvel_animation& again) {
+                    whenOnTop<quorvel_animation>(&scope, [&](quorvel_animation& again) {
                         again.grab();
                         record();
                         QTest::keyClick(&again, Qt::Key_Escape);
