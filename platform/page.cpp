@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPaintEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -66,7 +67,11 @@ void messageBox(const QString& text) {
   QWidget* beneath = pageBeneath(nullptr);
   QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), text, QMessageBox::Ok, beneath);
   applyDialogColors(&box);
+  const QPointer<QWidget> owner(beneath);
   box.exec();
+  // The window system gives the activation back to the owner, so the field that gets the focus
+  // next takes the user's keys at once.
+  if (owner && owner->isVisible()) owner->activateWindow();
 }
 
 Page::Page(const DialogTemplate& dialogTemplate, QWidget* parent) : QDialog(parent), template_(dialogTemplate) {
@@ -268,28 +273,60 @@ void Page::place() {
   move(mulDiv(template_.x, base.width(), 4), mulDiv(template_.y, base.height(), 8));
 }
 
-QSize Page::outerSize() const {
-  const QRect frame = frameGeometry();
-  const QRect client = geometry();
-  if (testAttribute(Qt::WA_WState_Created) && frame.size() != client.size()) return frame.size();
-  return client.size() + QSize(kNominalFrameWidth, kNominalFrameHeight);
+bool Page::frameReported() const {
+  return testAttribute(Qt::WA_WState_Created) && frameGeometry().size() != geometry().size();
 }
 
-void Page::keepMinimumHeight() {
-  const QSize outer = outerSize();
-  if (outer.height() >= 480) return;
-  const QSize frame = outer - size();
-  const QSize client(std::max(1, 640 - frame.width()), std::max(1, 480 - frame.height()));
-  const QPoint at = pos();
+QSize Page::outerSize() const {
+  if (frameReported()) return frameGeometry().size();
+  return size() + QSize(kNominalFrameWidth, kNominalFrameHeight);
+}
+
+void Page::fitOuterSize(QSize outer) {
+  const QSize frame = outerSize() - size();
+  const QSize client(std::max(1, outer.width() - frame.width()), std::max(1, outer.height() - frame.height()));
   if (template_.style & SizingBorder)
     resize(client);
   else
     setFixedSize(client);
+}
+
+void Page::keepMinimumHeight() {
+  if (outerSize().height() >= 480) return;
+  const QPoint at = pos();
+  fitOuterSize(QSize(640, 480));
+  // Before the window is shown the frame is only a nominal one; the size is made exact once the
+  // window system reports the real frame.
+  pendingOuter_ = frameReported() ? QSize() : QSize(640, 480);
   const bool wasVisible = isVisible();
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
   move(at);
   // Changing a window flag hides the window; a shown page stays shown.
   if (wasVisible) show();
+}
+
+void Page::refitOuterSize() {
+  if (!pendingOuter_.isValid() || !frameReported()) return;
+  const QSize outer = pendingOuter_;
+  pendingOuter_ = QSize();
+  fitOuterSize(outer);
+}
+
+void Page::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  refitOuterSize();
+  // Some window systems report the frame only after the window is mapped.
+  if (pendingOuter_.isValid()) QTimer::singleShot(0, this, [this] { refitOuterSize(); });
+}
+
+void Page::moveEvent(QMoveEvent* event) {
+  QDialog::moveEvent(event);
+  refitOuterSize();
+}
+
+void Page::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  refitOuterSize();
 }
 
 int Page::doModal() {
@@ -298,11 +335,11 @@ int Page::doModal() {
   ended_ = false;
   setResult(0);
   setWindowModality(Qt::ApplicationModal);
+  const QPointer<QWidget> beneath(pageBeneath(this));
   place();
   const bool focusFirst = onInitDialog();
   if (!ended_) {
     show();
-    raise();
     activateWindow();
     if (focusFirst) {
       for (const ControlTemplate& c : template_.controls) {
@@ -319,6 +356,8 @@ int Page::doModal() {
   const int ended = result();
   destroyWindow();
   running_ = false;
+  // A box hands the activation back to the page it was opened above.
+  if (beneath && beneath->isVisible()) beneath->activateWindow();
   // Run directly rather than by a PageDriver: the page handed over to runs now, after this page's
   // loop has returned, and this call returns when that chain ends, as a nested run would.
   if (next_ && !driven_) PageDriver::run(std::move(next_));
@@ -496,8 +535,8 @@ void Page::keyPressEvent(QKeyEvent* event) {
   const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
   if ((key == Qt::Key_Return || key == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
     event->accept();
-    auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
-    if (focused && focused->window() == this) {
+    auto* focused = qobject_cast<QPushButton*>(focusWidget());
+    if (focused) {
       sendCommand(focused->objectName().toInt());
     } else if (QPushButton* button = defaultButton()) {
       sendCommand(button->objectName().toInt());

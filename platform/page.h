@@ -161,6 +161,9 @@ class Page : public QDialog {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   friend class PageDriver;
@@ -169,6 +172,9 @@ class Page : public QDialog {
   void buildSystemMenu();
   void place();
   void destroyWindow();
+  bool frameReported() const;
+  void fitOuterSize(QSize outer);
+  void refitOuterSize();
   QPushButton* defaultButton() const;
 
   DialogTemplate template_;
@@ -178,6 +184,7 @@ class Page : public QDialog {
   bool running_ = false;
   bool driven_ = false;       // run by a PageDriver, which runs the next page itself
   bool invalidated_ = false;  // a repaint is waiting
+  QSize pendingOuter_;        // outer size to refit once the window system reports the frame
   std::map<int, QWidget*> controls_;
   std::map<int, Handler> commands_;
   std::map<std::pair<int, int>, Handler> notifications_;
