@@ -7,6 +7,7 @@
 #include "input/quorvel1.h"
 
 #include <QPainter>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -89,6 +90,14 @@ quorvel_animation::quorvel_animation(ProcessRecords& records)
     view.panDY = 0;
     view.pressX = 0;
     view.pressY = 0;
+
+    // Each control paints its own background, so that its repaints (a thumb that moves, a
+    // hovered picture) leave the page's paint alone: a page paint sweeps while the animation has
+    // not started, and the view square is repainted only when the page asks for it.
+    for (const platform::ControlTemplate& control : dialogTemplate().controls) {
+        if (QWidget* widget = this->control(control.id))
+            widget->setAutoFillBackground(true);
+    }
 
     // The message map.
     onCommand(IDC_back, [this] { onBack(); });
