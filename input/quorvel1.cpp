@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 
 #include "animation/frame_renderer.h"
@@ -116,7 +115,8 @@ private:
     void circle(int k, int radius)
     {
         const QPoint c = at(k);
-        if (std::abs(c.x()) > DrawableLimit || std::abs(c.y()) > DrawableLimit)
+        const auto drawable = [](int v) { return v >= -DrawableLimit && v <= DrawableLimit; };
+        if (!drawable(c.x()) || !drawable(c.y()))
             return;
         painter.setPen(pens.jointPen);
         painter.setBrush(Qt::white);

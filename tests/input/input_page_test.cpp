@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include "animation/quorvel_animation.h"
@@ -459,6 +460,29 @@ private slots:
             clickAt(p, QPoint(250, 330));
             QCOMPARE(records.sketch.clickCount, 8);
             QCOMPARE(fieldTexts(p), expected);
+        });
+    }
+
+    // Joints far outside any client (not reachable by a press, but nothing checks the stored
+    // record) draw and derive without overflow.
+    void extremeStoredJoints()
+    {
+        ProcessRecords records;
+        const int low = std::numeric_limits<int>::min();
+        const int high = std::numeric_limits<int>::max();
+        for (int k = 1; k <= 8; ++k) {
+            records.sketch.clickX[k] = k % 2 ? low : high;
+            records.sketch.clickY[k] = k % 4 ? high : low;
+        }
+        const DimensionSet d = dimensionsFromSketch(records.sketch);
+        QCOMPARE(d.Bx, double(high) - double(low));
+        QCOMPARE(d.By, double(high) - double(low));
+        QVERIFY(std::isfinite(d.a) && d.a > 0);
+        records.pageMode = 3;
+        quorvel1 page(records);
+        runPage(page, [&](quorvel1& p) {
+            const QImage image = p.grab().toImage();
+            QCOMPARE(pixel(image, {200, 200}).alpha(), 255);
         });
     }
 
