@@ -275,6 +275,7 @@ class PageTest : public QObject {
     };
     QStringList shown;
     QString boxText, boxTitle, selected;
+    int boxOffCentre = -1;
     QWidget* focusAfter = nullptr;
     bool pageStayed = false;
     Watchdog watchdog;
@@ -287,6 +288,8 @@ class PageTest : public QObject {
       later(0, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         QVERIFY(box);
+        QVERIFY(settle(box));
+        boxOffCentre = (box->frameGeometry().center() - page.frameGeometry().center()).manhattanLength();
         boxText = box->text();
         boxTitle = box->windowTitle();
         QCOMPARE(box->palette().color(QPalette::Window), kBackground);
@@ -310,6 +313,7 @@ class PageTest : public QObject {
     QCOMPARE(shown, QStringList({"2", "0.5", "86.0232526704263"}));
     QCOMPARE(boxText, QString("Please enter a number."));
     QCOMPARE(boxTitle, QCoreApplication::applicationName());
+    QVERIFY2(boxOffCentre >= 0 && boxOffCentre <= 4, qPrintable(QString::number(boxOffCentre)));
     QCOMPARE(focusAfter, page.edit(12));
     QCOMPARE(selected, QString("2,5"));
     QVERIFY(pageStayed);
@@ -627,12 +631,6 @@ class PageTest : public QObject {
     QMenu* shownByKey = nullptr;
     later(0, [&] {
       QTest::mouseClick(page.windowHandle(), Qt::RightButton, Qt::NoModifier, QPoint(50, 50));
-      // The offscreen platform sends no context-menu event for a synthesized click; send the one
-      // the window system would.
-      if (!QApplication::activePopupWidget()) {
-        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(50, 50), page.mapToGlobal(QPoint(50, 50)));
-        QApplication::sendEvent(&page, &menuEvent);
-      }
       shownByClick = qobject_cast<QMenu*>(QApplication::activePopupWidget());
       QVERIFY(shownByClick);
       shownByClick->actions().last()->trigger();  // About
@@ -687,7 +685,8 @@ class PageTest : public QObject {
     QCOMPARE(smallAt, QPoint(0, 0));
     QVERIFY(onTop);
     QCOMPARE(inputClient, dialogUnitsToPixels(QSize(442, 287), input.baseUnitSize()));
-    QVERIFY(!inputOnTop || input.outerSize().height() < 480);
+    // 466 client pixels and the frame make at least 480: the input page keeps its size and place.
+    QVERIFY(!inputOnTop);
   }
 
   void pagePaintsInDialogColoursAndRepaintsOnRequest() {
