@@ -38,7 +38,7 @@ constexpr std::array<BaseUnitEntry, 4> kBaseUnits{{
     {"MS Sans Serif", 8, 6, 13},
     {"Tahoma", 8, 6, 13},
     {"Times New Roman", 12, 9, 18},
-    {"Times New Roman MT Extra Bold", 10, 7, 15},
+    {"Times New Roman MT Extra Bold", 10, 8, 16},
 }};
 
 QSize measured(const QString& fontName, int pointSize, int logicalDpi) {

@@ -190,7 +190,7 @@ class PageTest : public QObject {
     QCOMPARE(baseUnits("MS Sans Serif", 8, 96), QSize(6, 13));
     QCOMPARE(baseUnits("Tahoma", 8, 96), QSize(6, 13));
     QCOMPARE(baseUnits("Times New Roman", 12, 96), QSize(9, 18));
-    QCOMPARE(baseUnits("Times New Roman MT Extra Bold", 10, 96), QSize(7, 15));
+    QCOMPARE(baseUnits("Times New Roman MT Extra Bold", 10, 96), QSize(8, 16));
     QCOMPARE(baseUnits("Tahoma", 8, 120), QSize(8, 16));  // 7.5 and 16.25 rounded
     QCOMPARE(dialogUnitsToPixels(QSize(442, 287), QSize(6, 13)), QSize(663, 466));
     QCOMPARE(dialogUnitsToPixels(QRect(307, 145, 36, 12), QSize(6, 13)), QRect(461, 236, 54, 20));
