@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
@@ -50,7 +51,7 @@ class ModalScript {
   using Ready = std::function<bool()>;
   using Action = std::function<void()>;
 
-  explicit ModalScript(int watchdogMilliseconds = 30000) : watchdogMs(watchdogMilliseconds) {}
+  ModalScript() = default;
   ~ModalScript() { stopped = true; }
 
   // Runs `action` once `ready` holds; steps run in order.
@@ -68,14 +69,17 @@ class ModalScript {
 
   // Arms the first step: call just before the call that runs the first modal loop.
   void start() {
+    sinceProgress.start();
     schedule(0);
-    QTimer::singleShot(watchdogMs, qApp, [this, alive = std::weak_ptr<bool>(token)] {
-      if (alive.expired() || (!QApplication::activeModalWidget() && !QApplication::activePopupWidget())) return;
-      watchdogFired = true;
-      stopped = true;
-      closeEverything();
-    });
+    watchdog.setInterval(250);
+    QObject::connect(&watchdog, &QTimer::timeout, [this] { checkProgress(); });
+    watchdog.start();
   }
+
+  // How long a step may wait for its page before the script gives up and closes everything.
+  void setPatience(int milliseconds) { patienceMs = milliseconds; }
+  // Delay between looks for the next step's page.
+  void setPollInterval(int milliseconds) { pollMs = milliseconds; }
 
   bool finished() const { return next == steps.size(); }
   bool timedOut() const { return watchdogFired; }
@@ -97,13 +101,23 @@ class ModalScript {
   void poll() {
     if (stopped || next >= steps.size()) return;
     if (!steps[next].ready()) {
-      schedule(5);
+      schedule(pollMs);
       return;
     }
+    sinceProgress.restart();
     Step& step = steps[next++];
     // Armed before acting: the action may open a loop of its own, where the next step must run.
     if (next < steps.size()) schedule(0);
     step.action();
+  }
+
+  // A step that waits too long, or a page left running after the last step, fails the script.
+  void checkProgress() {
+    if (watchdogFired || sinceProgress.elapsed() < patienceMs) return;
+    if (finished() && !QApplication::activeModalWidget() && !QApplication::activePopupWidget()) return;
+    watchdogFired = true;
+    stopped = true;
+    closeEverything();
   }
 
   // Ends whatever runs, from the top down, until nothing modal is left.
@@ -122,7 +136,10 @@ class ModalScript {
 
   std::vector<Step> steps;
   std::size_t next = 0;
-  int watchdogMs;
+  int patienceMs = 30000;
+  int pollMs = 5;
+  QElapsedTimer sinceProgress;
+  QTimer watchdog;
   bool watchdogFired = false;
   bool stopped = false;
   std::shared_ptr<bool> token = std::make_shared<bool>(true);
