@@ -1,0 +1,130 @@
+// Cost of one paint of the animation page's view square: a frame of the default linkage, a frame
+// whose curve has all 4500 rows, and paints that sweep again first (a step-size release). Each
+// paint includes the copy of the square onto a client-sized target, as the page does.
+#include "animation/frame_renderer.h"
+#include "animation/quorvel_animation.h"
+#include "app/process_records.h"
+#include "platform/dialog_units.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Member order: a, Bx, f, g, h, i, By, c, b, d, e, Gx, Gy.
+constexpr DimensionSet defaults{2, 5, 2, 3, 3, 3, 0, 3, 3, 3, 1, 7, 2};
+constexpr DimensionSet fullTurn{1, 4, 4, 4, 3, 3, 0, 4, 3, 2, 3, 6, 2};
+const double finestStep = 20.0 / 15 - 1;
+
+// The client size of template 138 on this machine's screen.
+QSize clientSize()
+{
+    const platform::DialogTemplate& page = animationTemplate();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int dpi = screen ? int(std::lround(screen->logicalDotsPerInchY())) : 96;
+    const QSize base = platform::baseUnits(page.fontName, page.pointSize, dpi);
+    return platform::dialogUnitsToPixels(QSize(page.width, page.height), base);
+}
+
+// Records as a newly opened page leaves them after its first paint.
+void openPage(ProcessRecords& records, const DimensionSet& dimensions, double stepAngle, int passExponent,
+              int clientHeight)
+{
+    LinkageModel& model = records.model;
+    assembleModel(model, dimensions, records.sketch);
+    model.passExponent = passExponent;
+    model.stepAngle = stepAngle;
+    model.degToRad = std::atan(1.0) / 45;
+    records.view.zoom = 1.25;
+    records.view.jointRadius = 4.0;
+    records.view.unitLength = 0.025 * std::hypot(model.pointX[0][GroundBSlot], model.pointY[0][GroundBSlot]);
+    model.currentFrame = 0;
+    paintFrame(model, records.view, records.pens, clientHeight);
+}
+
+// One page paint: the frame on the square, then the square onto the client area.
+void pagePaint(ProcessRecords& records, QImage& client)
+{
+    paintFrame(records.model, records.view, records.pens, client.height());
+    QPainter painter(&client);
+    painter.drawImage(0, 0, records.view.surface);
+}
+
+void frame(benchmark::State& state, const DimensionSet& dimensions, double stepAngle, int passExponent)
+{
+    ProcessRecords records;
+    const QSize size = clientSize();
+    QImage client(size, QImage::Format_RGB32);
+    openPage(records, dimensions, stepAngle, passExponent, size.height());
+    LinkageModel& model = records.model;
+    for (auto _ : state) {
+        // Frames move on as the timer ticks move them.
+        model.currentFrame += 3;
+        if (model.currentFrame >= model.stepCount)
+            model.currentFrame = 1;
+        pagePaint(records, client);
+        benchmark::DoNotOptimize(client.constBits());
+    }
+    state.counters["rows"] = model.stepCount;
+    state.counters["side"] = size.height();
+}
+
+void resweepFrame(benchmark::State& state, const DimensionSet& dimensions, double stepAngle)
+{
+    ProcessRecords records;
+    const QSize size = clientSize();
+    QImage client(size, QImage::Format_RGB32);
+    openPage(records, dimensions, 1.0, 2, size.height());
+    LinkageModel& model = records.model;
+    int branches[MaxDyads] = {};
+    for (int k = 1; k <= model.dyadCount; ++k)
+        branches[k] = model.dyads[k].branch;
+    model.currentFrame = model.stepCount / 4;
+    for (auto _ : state) {
+        // The step-size release, then the next paint.
+        for (int k = 1; k <= model.dyadCount; ++k)
+            model.dyads[k].branch = branches[k];
+        model.stepAngle = stepAngle;
+        model.recomputeRequested = 1;
+        model.savedFrame = model.currentFrame;
+        model.savedStepCount = model.stepCount;
+        pagePaint(records, client);
+        benchmark::DoNotOptimize(client.constBits());
+        state.PauseTiming();
+        model.currentFrame = model.stepCount / 4;
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = model.stepCount;
+}
+
+BENCHMARK_CAPTURE(frame, default_625_rows, defaults, 1.0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(frame, full_turn_finest_1081_rows, fullTurn, finestStep, 2)->Unit(benchmark::kMicrosecond);
+// No page setting fills every row; the rocker at the finest step with more passes does.
+BENCHMARK_CAPTURE(frame, default_finest_4500_rows, defaults, finestStep, 4)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(resweepFrame, default_step_1, defaults, 1.0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(resweepFrame, full_turn_finest, fullTurn, finestStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(resweepFrame, default_finest, defaults, finestStep)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The frame needs fonts, not a screen: with no display to talk to, run on the offscreen
+    // platform so that `make bench` works on a headless machine too.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
