@@ -103,8 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // A step-size release: a trackbar position, or now and then any step angle at all. A step
     // angle near zero or below it turns the sweep up to MaxAngleIndex times, which is correct but
-    // slow; taken on every input it would leave the fuzzer few runs for everything else.
-    const bool rawStep = in.ConsumeIntegralInRange<int>(0, 31) == 0;
+    // slow; taken on every input it would leave the fuzzer few runs for everything else. Not 0:
+    // a short input reads as zeros, and the mutator makes zero bytes more than any other.
+    const bool rawStep = in.ConsumeIntegralInRange<int>(0, 31) == 31;
     model.stepAngle = rawStep ? anyDouble(in) : stepAngleFor(in.ConsumeIntegralInRange<int>(0, 100));
     model.recomputeRequested = 1;
     model.savedFrame = model.currentFrame;

@@ -63,7 +63,7 @@ def linkage(dims, clicks=(), height=300, step=50, scale=50, ticks=3, release_ste
     p.in_range(step, 0, 100)
     p.in_range(scale, 0, 100)
     p.in_range(ticks, 0, 6)
-    p.in_range(1, 0, 31)  # a trackbar release, not a raw step angle
+    p.in_range(0, 0, 31)  # a trackbar release, not a raw step angle
     p.in_range(release_step, 0, 100)
     p.int32(pan[0])
     p.int32(pan[1])
