@@ -3,12 +3,17 @@
 #include "app/quorvel.h"
 
 #include <QColor>
+#include <QPixmapCache>
 #include <memory>
 
 #include "app/quorvelDlg.h"
 #include "platform/page.h"
 
 bool CQuorvelApp::initInstance() {
+  // Qt's pixmap cache files the style's drawings under the widget's palette, and every widget has a
+  // palette of its own: each new page's trackbars would add entries whose keys are never dropped,
+  // and a long run of Back and Submit would grow without end. The drawings are cheap to redo.
+  QPixmapCache::setCacheLimit(0);
   platform::setDialogColors(QColor(180, 180, 230), QColor(200, 20, 30));
   // However the chain of pages ends, the run is over.
   platform::PageDriver::run(std::make_unique<CQuorvelDlg>(records));

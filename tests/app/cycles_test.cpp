@@ -1,0 +1,121 @@
+// Long runs of Back and Submit: the chain of pages grows by two with every cycle, yet neither the
+// process's memory, nor the call stack, nor the number of windows may grow with it.
+// QUORVEL_CYCLES sets the number of cycles (2000 by default; the sanitizer build runs fewer).
+#include <QApplication>
+#include <QTest>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <unistd.h>
+
+#include "animation/quorvel_animation.h"
+#include "app/quorvel.h"
+#include "app/quorvelDlg.h"
+#include "input/quorvel1.h"
+#include "modal_script.h"
+
+using namespace apptest;
+
+namespace {
+
+const QPoint kFigure[8] = {{50, 300}, {80, 250}, {180, 220}, {200, 300}, {120, 150}, {230, 140}, {300, 300}, {170, 60}};
+
+// Resident memory of this process in bytes, from the kernel's own count.
+long long residentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  long long totalPages = 0, residentPages = 0;
+  statm >> totalPages >> residentPages;
+  return residentPages * sysconf(_SC_PAGESIZE);
+}
+
+int cyclesToRun() {
+  const char* text = std::getenv("QUORVEL_CYCLES");
+  if (!text) return 2000;
+  const long value = std::strtol(text, nullptr, 10);
+  return value >= 10 && value <= 1000000 ? static_cast<int>(value) : 2000;
+}
+
+}  // namespace
+
+class CyclesTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    QApplication::setApplicationName(QStringLiteral("quorvel"));
+    QApplication::setQuitOnLastWindowClosed(false);
+  }
+
+  void cleanup() { QCOMPARE(visibleTopLevelWindows(), 0); }
+
+  void backAndSubmitManyTimes() {
+    const int cycles = cyclesToRun();
+    const int warmUp = std::max(1, cycles / 10);
+    CQuorvelApp app;
+    ModalScript script;
+    script.setPollInterval(0);
+
+    // Where each handler-time step finds its stack and how many windows exist, cycle by cycle.
+    std::uintptr_t lowestStack = UINTPTR_MAX, highestStack = 0;
+    int mostWidgets = 0, widgetsAfterWarmUp = 0;
+    long long residentAfterWarmUp = 0, residentAtEnd = 0;
+    int cyclesDone = 0;
+    QElapsedTimer clock;
+
+    script.on<CQuorvelDlg>("title page", [](CQuorvelDlg& title) { clickControl(&title, CQuorvelDlg::IDC_continue); })
+        .on<quorvel1>("first input page", [&](quorvel1& input) {
+          for (QPoint joint : kFigure) QTest::mouseClick(input.windowHandle(), Qt::LeftButton, {}, joint);
+          clickControl(&input, quorvel1::IDC_submit);
+        });
+    for (int cycle = 1; cycle <= cycles; ++cycle) {
+      script.on<quorvel_animation>(QStringLiteral("animation page of cycle %1").arg(cycle), [&, cycle](quorvel_animation& page) {
+        const int stackMark = cycle;
+        const auto here = reinterpret_cast<std::uintptr_t>(&stackMark);
+        const int widgets = static_cast<int>(QApplication::allWidgets().size());
+        if (cycle == warmUp) {
+          residentAfterWarmUp = residentBytes();
+          widgetsAfterWarmUp = widgets;
+          clock.start();
+        }
+        if (cycle >= warmUp) {
+          lowestStack = std::min(lowestStack, here);
+          highestStack = std::max(highestStack, here);
+          mostWidgets = std::max(mostWidgets, widgets);
+        }
+        clickControl(&page, quorvel_animation::IDC_back);
+      });
+      script.on<quorvel1>(QStringLiteral("input page of cycle %1").arg(cycle), [&](quorvel1& input) {
+        ++cyclesDone;
+        clickControl(&input, quorvel1::IDC_submit);
+      });
+    }
+    script.on<quorvel_animation>("last animation page", [&](quorvel_animation& page) {
+      residentAtEnd = residentBytes();
+      clickControl(&page, platform::IDCANCEL);
+    });
+
+    script.start();
+    QVERIFY(!app.initInstance());
+    QVERIFY2(script.finished(), qPrintable(script.stuckAt()));
+    QVERIFY(!script.timedOut());
+    QCOMPARE(cyclesDone, cycles);
+
+    const double mebibyte = 1024.0 * 1024.0;
+    qInfo("%d cycles; after %d: %.1f MiB resident, %d widgets; at the end: %.1f MiB; stack spread %llu bytes; "
+          "%.2f ms per cycle after warm-up",
+          cycles, warmUp, residentAfterWarmUp / mebibyte, widgetsAfterWarmUp, residentAtEnd / mebibyte,
+          static_cast<unsigned long long>(highestStack - lowestStack),
+          clock.isValid() ? double(clock.elapsed()) / std::max(1, cycles - warmUp) : 0.0);
+
+    // Every cycle runs its pages from the same depth of the stack.
+    QCOMPARE(highestStack - lowestStack, std::uintptr_t(0));
+    // Ended pages are gone, not hidden: the windows of one page at a time.
+    QCOMPARE(mostWidgets, widgetsAfterWarmUp);
+    // Flat memory: a page left behind per cycle would cost far more than this slack in all.
+    QVERIFY2(residentAtEnd - residentAfterWarmUp < 4 * 1024 * 1024,
+             qPrintable(QStringLiteral("resident memory grew by %1 KiB").arg((residentAtEnd - residentAfterWarmUp) / 1024)));
+  }
+};
+
+QTEST_MAIN(CyclesTest)
+#include "cycles_test.moc"
