@@ -3,10 +3,15 @@
 // QUORVEL_CYCLES sets the number of cycles (2000 by default; the sanitizer build runs fewer).
 #include <QApplication>
 #include <QTest>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <unistd.h>
+#if defined(__SANITIZE_ADDRESS__)
+// From the AddressSanitizer run-time (its header is not always installed).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 #include "animation/quorvel_animation.h"
 #include "app/quorvel.h"
@@ -20,6 +25,11 @@ namespace {
 
 const QPoint kFigure[8] = {{50, 300}, {80, 250}, {180, 220}, {200, 300}, {120, 150}, {230, 140}, {300, 300}, {170, 60}};
 
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer holds freed blocks back in quarantine, so the resident size climbs until that is
+// full whatever the program does; the allocator's count of live bytes is the measure there.
+long long residentBytes() { return static_cast<long long>(__sanitizer_get_current_allocated_bytes()); }
+#else
 // Resident memory of this process in bytes, from the kernel's own count.
 long long residentBytes() {
   std::ifstream statm("/proc/self/statm");
@@ -27,6 +37,7 @@ long long residentBytes() {
   statm >> totalPages >> residentPages;
   return residentPages * sysconf(_SC_PAGESIZE);
 }
+#endif
 
 int cyclesToRun() {
   const char* text = std::getenv("QUORVEL_CYCLES");
