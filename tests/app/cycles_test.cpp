@@ -28,10 +28,10 @@ const QPoint kFigure[8] = {{50, 300}, {80, 250}, {180, 220}, {200, 300}, {120, 1
 #if defined(__SANITIZE_ADDRESS__)
 // AddressSanitizer holds freed blocks back in quarantine, so the resident size climbs until that is
 // full whatever the program does; the allocator's count of live bytes is the measure there.
-long long residentBytes() { return static_cast<long long>(__sanitizer_get_current_allocated_bytes()); }
+long long memoryInUse() { return static_cast<long long>(__sanitizer_get_current_allocated_bytes()); }
 #else
-// Resident memory of this process in bytes, from the kernel's own count.
-long long residentBytes() {
+// Memory in use: the resident size of this process in bytes, from the kernel's own count.
+long long memoryInUse() {
   std::ifstream statm("/proc/self/statm");
   long long totalPages = 0, residentPages = 0;
   statm >> totalPages >> residentPages;
@@ -84,7 +84,7 @@ class CyclesTest : public QObject {
         const auto here = reinterpret_cast<std::uintptr_t>(&stackMark);
         const int widgets = static_cast<int>(QApplication::allWidgets().size());
         if (cycle == warmUp) {
-          residentAfterWarmUp = residentBytes();
+          residentAfterWarmUp = memoryInUse();
           widgetsAfterWarmUp = widgets;
           clock.start();
         }
@@ -101,7 +101,7 @@ class CyclesTest : public QObject {
       });
     }
     script.on<quorvel_animation>("last animation page", [&](quorvel_animation& page) {
-      residentAtEnd = residentBytes();
+      residentAtEnd = memoryInUse();
       clickControl(&page, platform::IDCANCEL);
     });
 
@@ -112,7 +112,7 @@ class CyclesTest : public QObject {
     QCOMPARE(cyclesDone, cycles);
 
     const double mebibyte = 1024.0 * 1024.0;
-    qInfo("%d cycles; after %d: %.1f MiB resident, %d widgets; at the end: %.1f MiB; stack spread %llu bytes; "
+    qInfo("%d cycles; after %d: %.1f MiB in use, %d widgets; at the end: %.1f MiB; stack spread %llu bytes; "
           "%.2f ms per cycle after warm-up",
           cycles, warmUp, residentAfterWarmUp / mebibyte, widgetsAfterWarmUp, residentAtEnd / mebibyte,
           static_cast<unsigned long long>(highestStack - lowestStack),
@@ -124,7 +124,7 @@ class CyclesTest : public QObject {
     QCOMPARE(mostWidgets, widgetsAfterWarmUp);
     // Flat memory: a page left behind per cycle would cost far more than this slack in all.
     QVERIFY2(residentAtEnd - residentAfterWarmUp < 4 * 1024 * 1024,
-             qPrintable(QStringLiteral("resident memory grew by %1 KiB").arg((residentAtEnd - residentAfterWarmUp) / 1024)));
+             qPrintable(QStringLiteral("memory in use grew by %1 KiB").arg((residentAtEnd - residentAfterWarmUp) / 1024)));
   }
 };
 
