@@ -108,7 +108,6 @@ void CQuorvelDlg::onSysCommand(int id) {
     about.doModal();
     return;
   }
-  // The desktop paints no minimised window, so there is no icon to draw here: the base paints.
   Page::onSysCommand(id);
 }
 

@@ -32,6 +32,7 @@ class CQuorvelDlg : public platform::Page {
   const QIcon& appIcon() const { return appIcon_; }
 
  protected:
+  // No paint of its own: the desktop draws no minimised window, so the base's painting is all.
   bool onInitDialog() override;
   void onSysCommand(int id) override;
 
