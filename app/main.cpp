@@ -9,6 +9,8 @@ int main(int argc, char* argv[]) {
   // The name captions every message box; the product name Kelvara lives in the About box.
   QApplication::setApplicationName(QStringLiteral("quorvel"));
   QApplication::setApplicationVersion(QStringLiteral("1.0.0.1"));
+  // Lets the desktop match the running window with its installed entry and icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral("io.github.quorvel.Kelvara"));
   // A hand-over hides the ended page before the next one shows; that moment without a visible
   // window must not end the run.
   QApplication::setQuitOnLastWindowClosed(false);
