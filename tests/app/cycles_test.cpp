@@ -80,8 +80,9 @@ class CyclesTest : public QObject {
         });
     for (int cycle = 1; cycle <= cycles; ++cycle) {
       script.on<quorvel_animation>(QStringLiteral("animation page of cycle %1").arg(cycle), [&, cycle](quorvel_animation& page) {
-        const int stackMark = cycle;
-        const auto here = reinterpret_cast<std::uintptr_t>(&stackMark);
+        // The frame address, not a local's: with stack-use-after-return detection the sanitizer
+        // moves locals off the stack.
+        const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
         const int widgets = static_cast<int>(QApplication::allWidgets().size());
         if (cycle == warmUp) {
           residentAfterWarmUp = memoryInUse();

@@ -130,8 +130,9 @@ struct Chain : Probe {
     });
   }
   bool onInitDialog() override {
-    char marker = 0;
-    record.stackMarks.push_back(reinterpret_cast<std::uintptr_t>(&marker));
+    // The frame address, not a local's: with stack-use-after-return detection the sanitizer
+    // moves locals off the stack.
+    record.stackMarks.push_back(reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
     record.alivePeak = std::max(record.alivePeak, alive);
     return Page::onInitDialog();
   }
