@@ -1,6 +1,8 @@
 // The frame renderer. The drawing calls mimic a classic raster device: a box (l, t, r, b) covers
 // columns l to r - 1 and rows t to b - 1, and every double becomes a pixel by truncation toward
-// zero. Coordinates are checked before they become ints: what lies beyond the surface plus a
+// zero. On a surface with a device pixel ratio above 1 the same logical frame is drawn at device
+// resolution: positions, radii and pen widths are multiplied by the ratio before they are
+// truncated, so a HiDPI screen gets finer lines instead of blown-up pixels. Coordinates are checked before they become ints: what lies beyond the surface plus a
 // margin, or is not finite (typed infinities, a zero unit length), is clipped or skipped, so no
 // huge value reaches an int or the rasteriser.
 #include "animation/frame_renderer.h"
@@ -21,6 +23,11 @@ constexpr QRgb White = 0xFFFFFFFF;
 // and the margin keeps the round caps and circles at the border whole.
 constexpr double ClipMargin = 64.0;
 
+// Device pixel ratios the frame is drawn at; a larger one, or a surface side beyond the limit,
+// draws at ratio 1 instead of making an image of hundreds of megabytes.
+constexpr double MaxFrameRatio = 4.0;
+constexpr double MaxSurfaceSide = 16384.0;
+
 struct Point {
     double x;
     double y;
@@ -38,27 +45,63 @@ int saturatingAdd(int a, int b)
     return static_cast<int>(sum);
 }
 
+// The device pixel ratio a frame of the given logical side is drawn at, held to a range where the
+// surface stays a sensible size; any other ratio draws at 1 and lets the page scale the image.
+double frameRatio(double ratio, int side)
+{
+    if (!(std::isfinite(ratio) && ratio >= 1.0 && ratio <= MaxFrameRatio))
+        return 1.0;
+    return side * ratio <= MaxSurfaceSide ? ratio : 1.0;
+}
+
+// A pen `ratio` times as wide, so its band covers the same logical pixels.
+QPen scaledPen(const QPen& pen, double ratio)
+{
+    if (ratio == 1.0)
+        return pen;
+    QPen wide = pen;
+    wide.setWidthF(std::max(1.0, pen.widthF()) * ratio);
+    return wide;
+}
+
+// Paints on the target's device pixels: the painter's own scaling is switched off while the
+// frame is drawn (every coordinate is scaled here before it is truncated) and put back after.
+class DevicePixels {
+public:
+    explicit DevicePixels(QImage& target) : target(target), ratio(target.devicePixelRatio())
+    {
+        target.setDevicePixelRatio(1.0);
+    }
+    ~DevicePixels() { target.setDevicePixelRatio(ratio); }
+    DevicePixels(const DevicePixels&) = delete;
+    DevicePixels& operator=(const DevicePixels&) = delete;
+
+private:
+    QImage& target;
+    const double ratio;
+};
+
 class FramePainter {
 public:
-    FramePainter(QImage& target, const LinkageModel& model, const ViewState& view)
-        : painter(&target), model(model), view(view),
-          low(-ClipMargin), high(view.viewWidth + ClipMargin)
+    FramePainter(QImage& target, const LinkageModel& model, const ViewState& view, double ratio)
+        : painter(&target), ratio(ratio), model(model), view(view),
+          low(-ClipMargin * ratio), high((view.viewWidth + ClipMargin) * ratio)
     {
         painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setRenderHint(QPainter::TextAntialiasing, false);
     }
 
-    // Surface position of joint slot j at step row s, before truncation: y is turned upwards.
+    // Device position of joint slot j at step row s, before truncation: y is turned upwards.
     Point at(int row, int slot) const
     {
-        return {view.pixelScale * model.pointX[row][slot] + view.originX,
-                -view.pixelScale * model.pointY[row][slot] + view.originY};
+        return {(view.pixelScale * model.pointX[row][slot] + view.originX) * ratio,
+                (-view.pixelScale * model.pointY[row][slot] + view.originY) * ratio};
     }
-    Point origin() const { return {double(view.originX), double(view.originY)}; }
+    Point origin() const { return {view.originX * ratio, view.originY * ratio}; }
 
     bool inside(Point p) const { return p.x >= low && p.x <= high && p.y >= low && p.y <= high; }
 
-    void select(const QPen& pen) { painter.setPen(pen); }
+    void select(const QPen& pen) { painter.setPen(scaledPen(pen, ratio)); }
 
     // A straight segment, clipped to the widened surface; a segment with a non-finite end, or one
     // that misses the surface, draws nothing. Zero-length segments draw nothing either, as a
@@ -73,18 +116,20 @@ public:
             painter.drawLine(a, b);
     }
 
-    // Ring of radius r around c, outlined by the current pen, filled white.
+    // Ring of logical radius r around the device point c, outlined by the current pen, filled
+    // white.
     void ring(Point c, double r)
     {
         if (!(std::isfinite(r) && r >= 0.0 && r < ClipMargin))
             return;
         if (!inside(c))
             return;
+        r *= ratio;
         const int left = truncated(c.x - r);
         const int top = truncated(c.y - r);
         const int right = truncated(c.x + r);
         const int bottom = truncated(c.y + r);
-        if (right - left < 2 || bottom - top < 2)
+        if (right - left < 2 * ratio || bottom - top < 2 * ratio)
             return;
         painter.setBrush(Qt::white);
         painter.drawEllipse(QRect(left, top, right - left - 1, bottom - top - 1));
@@ -129,11 +174,13 @@ public:
     }
 
     QPainter painter;
+    const double ratio;
 
 private:
     void sweep(const QPolygon& run, const QPen& pen)
     {
-        const int width = std::clamp(pen.width(), 1, 8);
+        // The band is as many device pixels wide as the pen's logical width times the ratio.
+        const int width = int(std::lround(std::clamp(pen.widthF(), 1.0, 8.0) * ratio));
         // Square caps on the hairline: its last pixel is drawn, as the wide pen's round end
         // covers it.
         painter.setPen(QPen(pen.color(), 1, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
@@ -141,7 +188,7 @@ private:
         for (int dy = first; dy < first + width; ++dy)
             for (int dx = first; dx < first + width; ++dx)
                 painter.drawPolyline(run.translated(dx, dy));
-        painter.setPen(pen);
+        painter.setPen(scaledPen(pen, ratio));
     }
 
     // Liang-Barsky clipping of the segment to the widened surface.
@@ -234,21 +281,26 @@ void drawFrame(QImage& target, const LinkageModel& model, ViewState& view, const
     view.panDX = 0;
     view.panDY = 0;
 
-    FramePainter frame(target, model, view);
+    const double ratio = frameRatio(target.devicePixelRatio(), std::max(view.viewWidth, view.viewHeight));
+    const DevicePixels devicePixels(target);
+    FramePainter frame(target, model, view, ratio);
     QPainter& painter = frame.painter;
+    const auto device = [ratio](int logical) { return int(std::lround(logical * ratio)); };
 
     // Background: the white pen round a white square.
-    painter.setPen(pens.whitePen);
+    frame.select(pens.whitePen);
     painter.setBrush(Qt::white);
-    painter.drawRect(QRect(0, 0, view.viewWidth - 1, view.viewHeight - 1));
+    painter.drawRect(QRect(0, 0, device(view.viewWidth) - 1, device(view.viewHeight) - 1));
 
     if (title == TitleLine::Shown) {
-        painter.setFont(frameTitleFont());
+        QFont font = frameTitleFont();
+        font.setPixelSize(device(font.pixelSize()));
+        painter.setFont(font);
         painter.setPen(QColor::fromRgb(FrameTitleColor));
         painter.setBackgroundMode(Qt::OpaqueMode);
         painter.setBackground(Qt::white);
         const QFontMetrics metrics(painter.font());
-        painter.drawText(QPoint(20, 15 + metrics.ascent()), QString::fromLatin1(FrameTitle));
+        painter.drawText(QPoint(device(20), device(15) + metrics.ascent()), QString::fromLatin1(FrameTitle));
         painter.setBackgroundMode(Qt::TransparentMode);
     }
 
@@ -309,16 +361,22 @@ void drawFrame(QImage& target, const LinkageModel& model, ViewState& view, const
     }
 }
 
-void paintFrame(LinkageModel& model, ViewState& view, const DrawingPens& pens, int clientHeight)
+void paintFrame(LinkageModel& model, ViewState& view, const DrawingPens& pens, int clientHeight,
+                double devicePixelRatio)
 {
     // A surface whose corner is not white is made anew: the first frame of the process, or one
-    // that a panned or zoomed linkage drew over. The origin returns to its default then.
+    // that a panned or zoomed linkage drew over. The origin returns to its default then. A page
+    // moved to a screen of another pixel ratio needs a surface of the new resolution too.
+    const int side = clientHeight > 0 ? clientHeight : 1;
+    const double ratio = frameRatio(devicePixelRatio, side);
     const bool cornerWhite = !view.surface.isNull() && view.surface.pixel(0, 0) == White;
-    if (!cornerWhite) {
-        view.viewWidth = clientHeight > 0 ? clientHeight : 1;
+    if (!cornerWhite || view.surface.devicePixelRatio() != ratio) {
+        view.viewWidth = side;
         view.viewHeight = view.viewWidth;
         recentre(view);
-        view.surface = QImage(view.viewWidth, view.viewHeight, QImage::Format_RGB32);
+        const int deviceSide = int(std::lround(view.viewWidth * ratio));
+        view.surface = QImage(deviceSide, deviceSide, QImage::Format_RGB32);
+        view.surface.setDevicePixelRatio(ratio);
         view.surface.fill(Qt::black);
     }
 

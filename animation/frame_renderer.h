@@ -10,8 +10,8 @@
 // The view of the animation page. It outlives every page: a page opened again finds the surface
 // and the origin that the previous one left.
 struct ViewState {
-    QImage surface;        // the off-screen square, viewWidth x viewHeight pixels
-    int viewWidth = 0;     // the client height when the surface was made
+    QImage surface;        // the off-screen square, viewWidth x viewHeight logical pixels
+    int viewWidth = 0;     // the client height (logical pixels) when the surface was made
     int viewHeight = 0;
     int originX = 0;       // surface position of joint 1, the model origin
     int originY = 0;
@@ -41,7 +41,8 @@ enum class TitleLine { Shown, Hidden };
 inline constexpr char FrameTitle[] = "Stephenson III Six-bar Linkage";
 inline constexpr QRgb FrameTitleColor = 0xFF00B43C;   // RGB(0, 180, 60)
 
-// Draws one frame of row model.currentFrame onto target, a square of side view.viewWidth: sets
+// Draws one frame of row model.currentFrame onto target, a square of logical side view.viewWidth
+// (device side times the target's device pixel ratio, drawn at device resolution): sets
 // view.pixelScale, applies and clears the pending pan, then paints background, title, curve,
 // rings, links and joint circles in that order. A currentFrame at or past stepCount shows the
 // last solved step; with no solved step only the curve's start, the rings and the pivot are drawn.
@@ -51,7 +52,9 @@ void drawFrame(QImage& target, const LinkageModel& model, ViewState& view, const
 // The animation page's paint: makes the surface anew when its pixel (0, 0) is not white (the
 // first frame of the process, or a frame that covered the corner), sweeps the model when the
 // animation has not started or the step size changed, then draws the frame onto the surface.
-void paintFrame(LinkageModel& model, ViewState& view, const DrawingPens& pens, int clientHeight);
+// The surface has the page's device pixel ratio, so that a HiDPI screen shows it unscaled.
+void paintFrame(LinkageModel& model, ViewState& view, const DrawingPens& pens, int clientHeight,
+                double devicePixelRatio = 1.0);
 
 // The font the title line is written in (the off-screen surface's default font).
 QFont frameTitleFont();

@@ -125,7 +125,7 @@ void quorvel_animation::onCancel() { Page::onCancel(); }
 
 void quorvel_animation::onPaint(QPainter& painter)
 {
-    paintFrame(records.model, records.view, records.pens, height());
+    paintFrame(records.model, records.view, records.pens, height(), devicePixelRatioF());
     painter.drawImage(0, 0, records.view.surface);
 }
 
