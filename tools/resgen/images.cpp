@@ -1,6 +1,7 @@
 // The page images: captions of the three pages in a script face or in red italics, and the
 // reference figure of the input page. All are 24-bit; those that sit on a page have the page's
-// ground colour in every pixel the lettering does not cover.
+// ground colour in every pixel the lettering does not cover. Each is also written at double size
+// as <id>@2x.png, from the same drawing at device pixel ratio 2, for HiDPI screens.
 #include "tools/resgen/resgen.h"
 
 #include <QFontDatabase>
@@ -80,11 +81,21 @@ QRectF inkRect(const QFont& font, const QStringList& lines, bool shadow)
     return ink;
 }
 
-// The caption centred as large as it fits, two pixels clear of every edge so the corners keep
-// the ground colour whatever the face's swashes do.
-QImage caption(int width, int height, const QString& text, const CaptionStyle& style)
+// An image of `width` x `height` logical pixels at the given device pixel ratio: the drawing
+// below stays in logical pixels and the painter scales it to the device.
+QImage canvas(int width, int height, int ratio)
 {
-    QImage image(width, height, QImage::Format_RGB32);
+    QImage image(width * ratio, height * ratio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    return image;
+}
+
+// The caption centred as large as it fits, two pixels clear of every edge so the corners keep
+// the ground colour whatever the face's swashes do. The size is fitted in logical pixels, so the
+// double-size image has the same layout as the plain one.
+QImage caption(int width, int height, const QString& text, const CaptionStyle& style, int ratio)
+{
+    QImage image = canvas(width, height, ratio);
     image.fill(style.ground);
     const QStringList lines = text.split('\n');
     QFont font = style.font;
@@ -118,9 +129,10 @@ QImage caption(int width, int height, const QString& text, const CaptionStyle& s
     return image;
 }
 
-bool save(const QImage& image, const QString& dir, int id)
+bool save(const QImage& image, const QString& dir, int id, int ratio)
 {
-    const QString path = QStringLiteral("%1/images/%2.png").arg(dir).arg(id);
+    const QString suffix = ratio == 1 ? QString() : QStringLiteral("@%1x").arg(ratio);
+    const QString path = QStringLiteral("%1/images/%2%3.png").arg(dir).arg(id).arg(suffix);
     // 24-bit, as the pages' bitmaps are: no alpha channel and no palette.
     if (!image.convertToFormat(QImage::Format_RGB888).save(path, "PNG")) {
         QTextStream(stderr) << "cannot write " << path << "\n";
@@ -141,9 +153,9 @@ void groundMark(QPainter& p, QPointF at)
     p.restore();
 }
 
-QImage referenceFigure(const Fonts& fonts)
+QImage referenceFigure(const Fonts& fonts, int ratio)
 {
-    QImage image(193, 193, QImage::Format_RGB32);
+    QImage image = canvas(193, 193, ratio);
     image.fill(QColor(224, 255, 255));   // pale cyan
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
@@ -269,9 +281,13 @@ bool writeImages(const QString& dir)
         {195, 70, 25, "Zoom out", label},
         {196, 260, 25, "PAN (Hold the left button and drag)", label},
     };
-    for (const Item& item : items)
-        if (!save(caption(item.width, item.height, QString::fromUtf8(item.text), item.style), dir,
-                  item.id))
+    for (int ratio : {1, 2}) {
+        for (const Item& item : items)
+            if (!save(caption(item.width, item.height, QString::fromUtf8(item.text), item.style, ratio),
+                      dir, item.id, ratio))
+                return false;
+        if (!save(referenceFigure(fonts, ratio), dir, 187, ratio))
             return false;
-    return save(referenceFigure(fonts), dir, 187);
+    }
+    return true;
 }
