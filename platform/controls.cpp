@@ -17,7 +17,23 @@ Picture::Picture(bool notifyClicks, QWidget* parent) : QLabel(parent), notifyCli
 void Picture::setImage(const QPixmap& image) {
   setPixmap(image);
   const int frame = 2 * frameWidth();
-  resize(image.width() + frame, image.height() + frame);
+  // The logical size: a double-size image for a HiDPI screen covers the same part of the page.
+  const QSize size = image.deviceIndependentSize().toSize();
+  resize(size.width() + frame, size.height() + frame);
+}
+
+QPixmap loadPicture(const QString& path, double devicePixelRatio) {
+  if (devicePixelRatio > 1.0) {
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot > path.lastIndexOf(QLatin1Char('/'))) {
+      QPixmap sharp(path.left(dot) + QStringLiteral("@2x") + path.mid(dot));
+      if (!sharp.isNull()) {
+        sharp.setDevicePixelRatio(2.0);
+        return sharp;
+      }
+    }
+  }
+  return QPixmap(path);
 }
 
 void Picture::mousePressEvent(QMouseEvent* event) {

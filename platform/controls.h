@@ -9,7 +9,7 @@
 
 namespace platform {
 
-// A static picture. It takes its image's size; when it notifies clicks, a press and a release
+// A static picture. It takes its image's logical size; when it notifies clicks, a press and a release
 // inside it emit clicked() and the press never reaches the page; otherwise it is transparent to the
 // mouse so that a press on it reaches the page beneath.
 class Picture : public QLabel {
@@ -30,6 +30,11 @@ class Picture : public QLabel {
   bool notifyClicks_;
   bool pressed_ = false;
 };
+
+// A picture's image: on a screen with a device pixel ratio above 1 the double-size `name@2x.ext`
+// beside `name.ext` when there is one (with ratio 2, so it keeps the logical size), else the
+// image itself.
+QPixmap loadPicture(const QString& path, double devicePixelRatio);
 
 // Horizontal trackbar, range 0..100, no ticks. released() follows a mouse release that ends a drag
 // of the thumb or a click in the channel; keyboard changes never emit it. A click in the channel

@@ -140,7 +140,7 @@ QWidget* Page::buildControl(const ControlTemplate& c) {
         picture->setFrameStyle(QFrame::Box | QFrame::Plain);
       }
       picture->setGeometry(geometry);
-      const QPixmap image(c.content);
+      const QPixmap image = loadPicture(c.content, devicePixelRatioF());
       // A picture takes its image's size; a missing image leaves the template's empty rectangle.
       if (!image.isNull()) picture->setImage(image);
       picture->setFocusPolicy(Qt::NoFocus);
