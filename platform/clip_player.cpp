@@ -159,6 +159,9 @@ void ClipPlayer::paintEvent(QPaintEvent*)
         painter.setPen(Qt::black);
         painter.drawRect(0, 0, width() - 1, height() - 1);
     }
+    // The clip's frames are a fixed-size video: on a HiDPI screen each of its pixels becomes a
+    // block of device pixels, never a blend that would blur its one-pixel lines.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     if (!picture.isNull())
         painter.drawImage(edge, edge, picture);
 }
