@@ -1,0 +1,185 @@
+// The pages on a screen with a device pixel ratio of 2 (run with QT_SCALE_FACTOR=2): the same
+// logical layout as at ratio 1, double-size pictures, and a view square drawn at device resolution.
+#include <QApplication>
+#include <QPixmap>
+#include <QTest>
+
+#include "animation/quorvel_animation.h"
+#include "animation_fixtures.h"
+#include "app/quorvelDlg.h"
+#include "input/quorvel1.h"
+#include "platform/clip_player.h"
+#include "platform/controls.h"
+#include "tests/app/modal_script.h"
+
+using namespace fixtures;
+using apptest::ModalScript;
+using apptest::visibleTopLevelWindows;
+
+namespace {
+
+constexpr double Ratio = 2.0;
+
+// Every picture of a page shows its double-size image at the plain image's size.
+void checkPictures(platform::Page& page)
+{
+    int seen = 0;
+    for (const platform::ControlTemplate& control : page.dialogTemplate().controls) {
+        if (!control.content.endsWith(QLatin1String(".png")) || control.content.contains(QLatin1String("icons")))
+            continue;
+        const QImage plain(control.content);
+        QVERIFY2(!plain.isNull(), qPrintable(control.content));
+        auto* picture = qobject_cast<platform::Picture*>(page.control(control.id));
+        QVERIFY(picture);
+        const QPixmap shown = picture->pixmap();
+        QCOMPARE(shown.devicePixelRatio(), Ratio);
+        QCOMPARE(shown.size(), plain.size() * 2);
+        QCOMPARE(shown.deviceIndependentSize().toSize(), plain.size());
+        const int frame = 2 * picture->frameWidth();
+        QCOMPARE(picture->size(), plain.size() + QSize(frame, frame));
+        ++seen;
+    }
+    QVERIFY(seen > 0);
+}
+
+// The colours a frame is drawn in; any other colour would be a blend, a blurred edge.
+bool frameColour(QRgb c)
+{
+    c |= 0xFF000000u;
+    return c == White || c == Red || c == Blue || c == TitleGreen;
+}
+
+} // namespace
+
+class HiDpiTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QApplication::setApplicationName(QStringLiteral("quorvel"));
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+    void cleanup() { QCOMPARE(visibleTopLevelWindows(), 0); }
+
+    void inputPageKeepsItsLogicalLayoutWithSharpPictures()
+    {
+        ProcessRecords records;
+        records.pageMode = 1;
+        quorvel1 page(records);
+        QCOMPARE(page.devicePixelRatioF(), Ratio);
+        // The dialog units stay 96-dpi based: Qt doubles the device pixels, not the template.
+        QCOMPARE(page.size(), QSize(663, 466));
+        checkPictures(page);
+        const QPixmap figure = qobject_cast<platform::Picture*>(page.control(1040))->pixmap();
+        QCOMPARE(figure.deviceIndependentSize().toSize(), QSize(193, 193));
+    }
+
+    void titleAndAnimationPicturesAreDoubleSize()
+    {
+        ProcessRecords records;
+        {
+            CQuorvelDlg title(records);
+            checkPictures(title);
+        }
+        submit(records, fullTurn);
+        quorvel_animation animation(records);
+        checkPictures(animation);
+    }
+
+    void titleClipKeepsHardPixelEdges()
+    {
+        ProcessRecords records;
+        CQuorvelDlg title(records);
+        ClipPlayer* player = title.clipPlayer();
+        QVERIFY(player);
+        // The page opens its clip once it is shown; the player itself is what is looked at here.
+        QVERIFY(player->isOpen() || player->open(QStringLiteral(":/clip/1038.avi")));
+        QVERIFY(player->seek(20));
+        const QImage clip = player->frameImage();
+        const QImage seen = player->grab().toImage();
+        QCOMPARE(seen.size(), player->size() * 2);
+        // Inside the one-pixel border each clip pixel is a 2 x 2 block of its own colour.
+        for (int y = 0; y < clip.height(); y += 7)
+            for (int x = 0; x < clip.width(); ++x) {
+                const QRgb want = clip.pixel(x, y) | 0xFF000000u;
+                const int dx = 2 * (x + 1);
+                const int dy = 2 * (y + 1);
+                for (const QPoint d : {QPoint(0, 0), QPoint(1, 0), QPoint(0, 1), QPoint(1, 1)})
+                    if ((seen.pixel(dx + d.x(), dy + d.y()) | 0xFF000000u) != want)
+                        QFAIL(qPrintable(QStringLiteral("clip pixel %1,%2 blurred").arg(x).arg(y)));
+            }
+    }
+
+    void frameIsDrawnAtDeviceResolution()
+    {
+        ProcessRecords records;
+        submit(records, fullTurn);
+        openAnimation(records);
+        constexpr int Side = 466;
+        paintFrame(records.model, records.view, records.pens, Side, Ratio);
+        const QImage& surface = records.view.surface;
+        QCOMPARE(surface.size(), QSize(2 * Side, 2 * Side));
+        QCOMPARE(surface.devicePixelRatio(), Ratio);
+        QCOMPARE(records.view.viewWidth, Side);
+        QCOMPARE(surface.pixel(0, 0) | 0xFF000000u, White);
+
+        // Crisp: every device pixel is one of the frame's colours, and the curve is there.
+        int red = 0;
+        for (int y = 0; y < surface.height(); ++y)
+            for (int x = 0; x < surface.width(); ++x) {
+                const QRgb c = surface.pixel(x, y);
+                if (!frameColour(c))
+                    QFAIL(qPrintable(QStringLiteral("blended pixel %1 at %2,%3").arg(c, 8, 16).arg(x).arg(y)));
+                red += (c | 0xFF000000u) == Red;
+            }
+        QVERIFY(red > 0);
+
+        // Same logical place as at ratio 1: the pivot's white circle at twice its logical
+        // position, its blue one-pixel outline two device pixels thick at the joint radius (seen
+        // to the left and above, where no link leaves the pivot).
+        const QPoint pivot(2 * records.view.originX, 2 * records.view.originY);
+        QCOMPARE(surface.pixel(pivot) | 0xFF000000u, White);
+        const int radius = 2 * int(records.view.jointRadius);
+        for (const QPoint axis : {QPoint(-1, 0), QPoint(0, -1)}) {
+            int outline = 0;
+            for (int d = 0; d <= radius + 1; ++d)
+                outline += (surface.pixel(pivot + axis * d) | 0xFF000000u) == Blue;
+            QCOMPARE(outline, 2);
+            QCOMPARE(surface.pixel(pivot + axis * radius) | 0xFF000000u, Blue);
+        }
+
+        // The surface check still reads the corner: a frame that covered it makes a new surface.
+        records.view.surface.setPixel(0, 0, Blue);
+        paintFrame(records.model, records.view, records.pens, Side, Ratio);
+        QCOMPARE(records.view.surface.pixel(0, 0) | 0xFF000000u, White);
+    }
+
+    void animationPageShowsTheSurfaceUnscaled()
+    {
+        ProcessRecords records;
+        submit(records, fullTurn);
+        quorvel_animation page(records);
+        ModalScript script;
+        QImage seen;
+        script.on<quorvel_animation>("look at the page", [&](quorvel_animation& p) {
+            QVERIFY(QTest::qWaitForWindowExposed(&p));
+            seen = p.grab().toImage();
+            QTest::keyClick(&p, Qt::Key_Escape);
+        });
+        script.start();
+        page.doModal();
+        QVERIFY(!script.timedOut());
+        const QImage& surface = records.view.surface;
+        QCOMPARE(surface.size(), QSize(page.height(), page.height()) * 2);
+        QCOMPARE(seen.devicePixelRatio(), Ratio);
+        // Device pixel for device pixel, the view square on the page is the surface.
+        for (int y = 0; y < surface.height(); y += 3)
+            for (int x = 0; x < surface.width(); ++x)
+                if ((seen.pixel(x, y) | 0xFF000000u) != (surface.pixel(x, y) | 0xFF000000u))
+                    QFAIL(qPrintable(QStringLiteral("view differs from the surface at %1,%2").arg(x).arg(y)));
+    }
+};
+
+QTEST_MAIN(HiDpiTest)
+#include "hidpi_test.moc"
