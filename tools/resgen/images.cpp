@@ -219,8 +219,8 @@ QImage referenceFigure(const Fonts& fonts, int ratio)
     numberFont.setPixelSize(12);
     p.setFont(numberFont);
     p.setPen(QColor(0, 140, 0));
-    const QPointF numberAt[9] = {{},        {-16, -6}, {-14, -4}, {8, -6}, {-4, -10},
-                                 {-14, -6}, {7, -5},   {-4, -10}, {7, 4}};
+    const QPointF numberAt[9] = {{},        {-16, -6}, {-14, -4}, {8, -6}, {8, -8},
+                                 {-14, -6}, {7, -5},   {6, -9},   {7, 4}};
     for (int k = 1; k <= 8; ++k)
         p.drawText(j[k] + numberAt[k], QString::number(k));
 
