@@ -2,9 +2,10 @@
 // columns l to r - 1 and rows t to b - 1, and every double becomes a pixel by truncation toward
 // zero. On a surface with a device pixel ratio above 1 the same logical frame is drawn at device
 // resolution: positions, radii and pen widths are multiplied by the ratio before they are
-// truncated, so a HiDPI screen gets finer lines instead of blown-up pixels. Coordinates are checked before they become ints: what lies beyond the surface plus a
-// margin, or is not finite (typed infinities, a zero unit length), is clipped or skipped, so no
-// huge value reaches an int or the rasteriser.
+// truncated, so a HiDPI screen gets finer lines instead of blown-up pixels. Coordinates are
+// checked before they become ints: what lies beyond the surface plus a margin, or is not finite
+// (typed infinities, a zero unit length), is clipped or skipped, so no huge value reaches an int
+// or the rasteriser.
 #include "animation/frame_renderer.h"
 
 #include <QPainter>
