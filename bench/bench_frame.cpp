@@ -34,7 +34,7 @@ QSize clientSize()
 
 // Records as a newly opened page leaves them after its first paint.
 void openPage(ProcessRecords& records, const DimensionSet& dimensions, double stepAngle, int passExponent,
-              int clientHeight)
+              int clientHeight, double ratio = 1.0)
 {
     LinkageModel& model = records.model;
     assembleModel(model, dimensions, records.sketch);
@@ -45,23 +45,27 @@ void openPage(ProcessRecords& records, const DimensionSet& dimensions, double st
     records.view.jointRadius = 4.0;
     records.view.unitLength = 0.025 * std::hypot(model.pointX[0][GroundBSlot], model.pointY[0][GroundBSlot]);
     model.currentFrame = 0;
-    paintFrame(model, records.view, records.pens, clientHeight);
+    paintFrame(model, records.view, records.pens, clientHeight, ratio);
 }
 
 // One page paint: the frame on the square, then the square onto the client area.
 void pagePaint(ProcessRecords& records, QImage& client)
 {
-    paintFrame(records.model, records.view, records.pens, client.height());
+    const double ratio = client.devicePixelRatio();
+    paintFrame(records.model, records.view, records.pens, int(client.height() / ratio), ratio);
     QPainter painter(&client);
     painter.drawImage(0, 0, records.view.surface);
 }
 
-void frame(benchmark::State& state, const DimensionSet& dimensions, double stepAngle, int passExponent)
+// A frame as the page paints it on a screen of the given device pixel ratio.
+void frame(benchmark::State& state, const DimensionSet& dimensions, double stepAngle, int passExponent,
+           double ratio = 1.0)
 {
     ProcessRecords records;
     const QSize size = clientSize();
-    QImage client(size, QImage::Format_RGB32);
-    openPage(records, dimensions, stepAngle, passExponent, size.height());
+    QImage client(size * ratio, QImage::Format_RGB32);
+    client.setDevicePixelRatio(ratio);
+    openPage(records, dimensions, stepAngle, passExponent, size.height(), ratio);
     LinkageModel& model = records.model;
     for (auto _ : state) {
         // Frames move on as the timer ticks move them.
@@ -107,6 +111,8 @@ BENCHMARK_CAPTURE(frame, default_625_rows, defaults, 1.0, 2)->Unit(benchmark::kM
 BENCHMARK_CAPTURE(frame, full_turn_finest_1081_rows, fullTurn, finestStep, 2)->Unit(benchmark::kMicrosecond);
 // No page setting fills every row; the rocker at the finest step with more passes does.
 BENCHMARK_CAPTURE(frame, default_finest_4500_rows, defaults, finestStep, 4)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(frame, default_finest_4500_rows_ratio_2, defaults, finestStep, 4, 2.0)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(resweepFrame, default_step_1, defaults, 1.0)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(resweepFrame, full_turn_finest, fullTurn, finestStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(resweepFrame, default_finest, defaults, finestStep)->Unit(benchmark::kMicrosecond);
