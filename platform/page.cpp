@@ -30,14 +30,18 @@ namespace platform {
 
 namespace {
 
-std::optional<QColor> gBackground;
-std::optional<QColor> gText;
+// The process's dialog colours: set once at start-up, read by every page, box and message box.
+struct DialogColors {
+  QColor background;
+  QColor text;
+};
+std::optional<DialogColors> processDialogColors;
 
 void applyDialogColors(QWidget* widget) {
-  if (!gBackground || !gText) return;
+  if (!processDialogColors) return;
   QPalette palette = widget->palette();
-  palette.setColor(QPalette::Window, *gBackground);
-  palette.setColor(QPalette::WindowText, *gText);
+  palette.setColor(QPalette::Window, processDialogColors->background);
+  palette.setColor(QPalette::WindowText, processDialogColors->text);
   widget->setPalette(palette);
 }
 
@@ -56,12 +60,15 @@ int logicalDpiOf(const QWidget* widget) {
 }  // namespace
 
 void setDialogColors(const QColor& background, const QColor& text) {
-  gBackground = background;
-  gText = text;
+  processDialogColors = DialogColors{background, text};
 }
 
-QColor dialogBackgroundColor() { return gBackground.value_or(QApplication::palette().color(QPalette::Window)); }
-QColor dialogTextColor() { return gText.value_or(QApplication::palette().color(QPalette::WindowText)); }
+QColor dialogBackgroundColor() {
+  return processDialogColors ? processDialogColors->background : QApplication::palette().color(QPalette::Window);
+}
+QColor dialogTextColor() {
+  return processDialogColors ? processDialogColors->text : QApplication::palette().color(QPalette::WindowText);
+}
 
 void messageBox(const QString& text) {
   QWidget* beneath = pageBeneath(nullptr);
