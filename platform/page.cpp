@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QTimerEvent>
 #include <QWindow>
 #include <algorithm>
 #include <climits>
@@ -455,6 +456,14 @@ void Page::setTimer(int id, int milliseconds) {
 
 void Page::killTimer(int id) {
   if (auto it = timers_.find(id); it != timers_.end()) it->second->stop();
+}
+
+bool Page::fireTimer(int id) {
+  auto it = timers_.find(id);
+  if (it == timers_.end() || !it->second->isActive()) return false;
+  QTimerEvent tick(it->second->timerId());
+  QCoreApplication::sendEvent(it->second, &tick);
+  return true;
 }
 
 bool Page::hasTimer(int id) const {

@@ -122,6 +122,9 @@ class Page : public QDialog {
   void setTimer(int id, int milliseconds);
   void killTimer(int id);
   bool hasTimer(int id) const;
+  // Delivers one tick of running timer `id` now, through the same path as its period would; false
+  // when it is not running. For tools that drive an animation back to back instead of in real time.
+  bool fireTimer(int id);
 
   // Request a repaint without erasing; repaint at once, synchronously.
   void invalidate();

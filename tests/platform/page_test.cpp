@@ -549,6 +549,20 @@ class PageTest : public QObject {
     QVERIFY(!page.hasTimer(1));
   }
 
+  void firedTimerTicksAtOnceOnlyWhileRunning() {
+    Probe page(sansTemplate(100, 50, {}));
+    std::vector<int> ticks;
+    page.tick = [&](int id) { ticks.push_back(id); };
+    page.setTimer(3, 100000);
+    QVERIFY(page.fireTimer(3));
+    QVERIFY(page.fireTimer(3));
+    QCOMPARE(ticks, (std::vector<int>{3, 3}));
+    page.killTimer(3);
+    QVERIFY(!page.fireTimer(3));
+    QVERIFY(!page.fireTimer(8));  // never started
+    QCOMPARE(ticks.size(), std::size_t(2));
+  }
+
   void trackbarReportsMouseReleasesOnly() {
     Probe page(sansTemplate(200, 60, {{30, ControlKind::Trackbar, 10, 10, 150, 17, {}, TabStop | Sunken}}));
     int releases = 0;

@@ -20,7 +20,6 @@
 #include <QSet>
 #include <QTest>
 #include <QTimer>
-#include <QTimerEvent>
 
 #include <array>
 #include <cstdio>
@@ -65,15 +64,6 @@ void click(platform::Page& page, int id)
     if (!control)
         fail("a control the road needs is missing");
     QTest::mouseClick(control, Qt::LeftButton, Qt::NoModifier, control->rect().center());
-}
-
-// The timer the page runs for its animation: the one active timer it owns directly.
-QTimer* animationTimer(platform::Page& page)
-{
-    for (QTimer* timer : page.findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
-        if (timer->isActive())
-            return timer;
-    return nullptr;
 }
 
 class Road {
@@ -172,14 +162,11 @@ private:
     void onAnimation(quorvel_animation& animation)
     {
         click(animation, quorvel_animation::IDC_animate);
-        QTimer* timer = animationTimer(animation);
-        if (!timer)
+        if (!animation.hasTimer(quorvel_animation::AnimationTimer))
             fail("Animate started no timer");
-        // The timer's own events, delivered now rather than at its period: the same frame every run.
-        for (int t = 0; t < kAnimationTicks; ++t) {
-            QTimerEvent tick(timer->timerId());
-            QCoreApplication::sendEvent(timer, &tick);
-        }
+        // The timer's own ticks, delivered now rather than at its period: the same frame every run.
+        for (int t = 0; t < kAnimationTicks; ++t)
+            animation.fireTimer(quorvel_animation::AnimationTimer);
         save(animation, QStringLiteral("animation"));
         // Exit ends the visible page and with it the whole chain of pages.
         click(animation, platform::IDCANCEL);

@@ -13,7 +13,6 @@
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
-#include <QTimerEvent>
 
 #include <cstdio>
 #include <cstdlib>
@@ -69,15 +68,6 @@ void click(platform::Page& page, int id)
         std::exit(2);
     }
     QTest::mouseClick(control, Qt::LeftButton, Qt::NoModifier, control->rect().center());
-}
-
-// The animation timer: the one running timer the page owns directly.
-QTimer* animationTimer(platform::Page& page)
-{
-    for (QTimer* timer : page.findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
-        if (timer->isActive())
-            return timer;
-    return nullptr;
 }
 
 long argument(int argc, char** argv, int index, long fallback)
@@ -150,15 +140,13 @@ private:
         page.trackbar(quorvel_animation::IDC_SLIDER1)->setValue(100);
         page.sendNotify(quorvel_animation::IDC_SLIDER1, platform::NM_RELEASEDCAPTURE);
         click(page, quorvel_animation::IDC_animate);
-        QTimer* timer = animationTimer(page);
-        if (!timer) {
+        if (!page.hasTimer(quorvel_animation::AnimationTimer)) {
             std::fprintf(stderr, "soak: Animate started no timer\n");
             std::exit(2);
         }
         for (long t = 1; t <= ticks; ++t) {
-            // The timer's own event, delivered now instead of after its period: one tick, one paint.
-            QTimerEvent tick(timer->timerId());
-            QCoreApplication::sendEvent(timer, &tick);
+            // The timer's own tick, delivered now instead of after its period: one tick, one paint.
+            page.fireTimer(quorvel_animation::AnimationTimer);
             if (t % 1000 == 0)
                 QCoreApplication::processEvents();
             checkpoint("ticks", t, ticks);
