@@ -79,6 +79,13 @@ DialogTemplate sansTemplate(int width, int height, std::vector<ControlTemplate> 
   return t;
 }
 
+// Three edit fields, ids 11 to 13, in exchange order.
+DialogTemplate threeFieldTemplate() {
+  return sansTemplate(200, 100, {{11, ControlKind::Edit, 10, 10, 60, 12, {}, TabStop | Border},
+                                 {12, ControlKind::Edit, 10, 30, 60, 12, {}, TabStop | Border},
+                                 {13, ControlKind::Edit, 10, 50, 60, 12, {}, TabStop | Border}});
+}
+
 // A page that records what reaches its hooks.
 class Probe : public Page {
  public:
@@ -266,9 +273,7 @@ class PageTest : public QObject {
 
   void exchangeShowsValuesAndRefusesTheFirstBadField() {
     double a = 2, b = 0.5, c = std::sqrt(7400.0);
-    Probe page(sansTemplate(200, 100, {{11, ControlKind::Edit, 10, 10, 60, 12, {}, TabStop | Border},
-                                       {12, ControlKind::Edit, 10, 30, 60, 12, {}, TabStop | Border},
-                                       {13, ControlKind::Edit, 10, 50, 60, 12, {}, TabStop | Border}}));
+    Probe page(threeFieldTemplate());
     page.exchange = [&](DataExchange& dx) {
       dx.text(11, a);
       dx.text(12, b);
@@ -325,9 +330,7 @@ class PageTest : public QObject {
 
   void exchangeStopsAtTheRefusedField() {
     double a = 1, b = 1, c = 1;
-    Probe page(sansTemplate(200, 100, {{11, ControlKind::Edit, 10, 10, 60, 12, {}, TabStop | Border},
-                                       {12, ControlKind::Edit, 10, 30, 60, 12, {}, TabStop | Border},
-                                       {13, ControlKind::Edit, 10, 50, 60, 12, {}, TabStop | Border}}));
+    Probe page(threeFieldTemplate());
     page.exchange = [&](DataExchange& dx) {
       dx.text(11, a);
       dx.text(12, b);
