@@ -8,6 +8,8 @@
 // or the rasteriser.
 #include "animation/frame_renderer.h"
 
+#include "model/motion.h"
+
 #include <QPainter>
 #include <QPolygon>
 
@@ -381,7 +383,7 @@ void paintFrame(LinkageModel& model, ViewState& view, const DrawingPens& pens, i
         view.surface.fill(Qt::black);
     }
 
-    if (model.currentFrame == 0 || model.recomputeRequested == 1) {
+    if (sweepDue(model)) {
         // Until the user has pressed on the page, every sweep centres the view again and drops a
         // pending pan.
         if (view.panActive == 0) {

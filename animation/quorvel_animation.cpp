@@ -5,6 +5,7 @@
 #include "animation/frame_renderer.h"
 #include "app/help.h"
 #include "input/quorvel1.h"
+#include "model/motion.h"
 
 #include <QPainter>
 #include <QWidget>
@@ -62,8 +63,6 @@ int timerPeriodFor(int speedPos)
     return 1000 / (position / 10 + 1);
 }
 
-double stepAngleFor(int stepPos) { return 20 / (stepPos / 10.0 + 5) - 1; }
-
 double zoomFor(int scalePos) { return double(scalePos) * scalePos / 2500 + 0.25; }
 
 quorvel_animation::quorvel_animation(ProcessRecords& records)
@@ -73,18 +72,14 @@ quorvel_animation::quorvel_animation(ProcessRecords& records)
     LinkageModel& model = records.model;
     ViewState& view = records.view;
     speedPos = 50;
-    stepPos = 50;
-    model.stepAngle = stepAngleFor(stepPos);
+    stepPos = OpeningStepPosition;
+    openMotion(model, stepPos);
     scalePos = 50;
     view.zoom = zoomFor(scalePos);
-    model.degToRad = std::atan(1.0) / 45;
     view.unitLength = 0.025 * std::sqrt(model.pointX[0][GroundBSlot] * model.pointX[0][GroundBSlot] +
                                         model.pointY[0][GroundBSlot] * model.pointY[0][GroundBSlot]);
     view.jointRadius = 4.0;
-    model.currentFrame = 0;
-    model.savedFrame = 0;
     records.savedSpeed = 50;
-    model.recomputeRequested = 0;
     view.panActive = 0;
     view.panDX = 0;
     view.panDY = 0;
@@ -131,11 +126,7 @@ void quorvel_animation::onPaint(QPainter& painter)
 
 void quorvel_animation::onTimer(int)
 {
-    // Back to 1, not 0: a frame of 0 would make every paint sweep again.
-    LinkageModel& model = records.model;
-    model.currentFrame += 3;
-    if (model.currentFrame >= model.stepCount)
-        model.currentFrame = 1;
+    advanceFrame(records.model);
     invalidate();
     updateWindow();
 }
@@ -170,12 +161,8 @@ void quorvel_animation::onSpeedReleased()
 void quorvel_animation::onStepSizeReleased()
 {
     // The next paint sweeps with the new step and puts the frame at the same fraction of the turn.
-    LinkageModel& model = records.model;
     updateData(true);
-    model.stepAngle = stepAngleFor(stepPos);
-    model.recomputeRequested = 1;
-    model.savedFrame = model.currentFrame;
-    model.savedStepCount = model.stepCount;
+    releaseStepSize(records.model, stepPos);
     setTimer(AnimationTimer, timerPeriodFor(speedPos));
 }
 

@@ -10,7 +10,6 @@ const platform::DialogTemplate& animationTemplate();
 
 // The trackbar formulas, for positions 0 to 100.
 int timerPeriodFor(int speedPos);       // milliseconds: 1000 / (speedPos / 10 + 1), integer
-double stepAngleFor(int stepPos);       // degrees: 20 / (stepPos / 10.0 + 5) - 1
 double zoomFor(int scalePos);           // scalePos^2 / 2500 + 0.25
 
 class quorvel_animation : public platform::Page {

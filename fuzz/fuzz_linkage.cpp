@@ -3,6 +3,7 @@
 // a step-size release, and frames at an arbitrary zoom and pan on an off-screen square.
 #include "animation/frame_renderer.h"
 #include "animation/quorvel_animation.h"
+#include "model/motion.h"
 #include "model/linkage.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

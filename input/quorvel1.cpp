@@ -50,29 +50,6 @@ constexpr FieldBinding ExchangeOrder[] = {
     {quorvel1::IDC_s3_13, &DimensionSet::i},
 };
 
-// Declared order: a, Bx, f, g, h, i, By, c, b, d, e, Gx, Gy.
-constexpr DimensionSet Defaults{2, 5, 2, 3, 3, 3, 0, 3, 3, 3, 1, 7, 2};
-
-// The values Submit stored last: the crank, the two ground joints in row 0 and the dyad lengths.
-DimensionSet restoredFrom(const LinkageModel& model)
-{
-    DimensionSet d{};
-    d.a = model.crankLength;
-    d.Bx = model.pointX[0][GroundBSlot];
-    d.By = model.pointY[0][GroundBSlot];
-    d.c = model.dyads[1].firstLength;
-    d.b = model.dyads[1].secondLength;
-    d.d = model.dyads[2].firstLength;
-    d.e = model.dyads[2].secondLength;
-    d.f = model.dyads[3].firstLength;
-    d.g = model.dyads[3].secondLength;
-    d.h = model.dyads[4].firstLength;
-    d.i = model.dyads[4].secondLength;
-    d.Gx = model.pointX[0][GroundGSlot];
-    d.Gy = model.pointY[0][GroundGSlot];
-    return d;
-}
-
 // Draws the sketch of the joints taken so far; the steps always run from the first, so the picture
 // after k presses is the same however it was reached.
 class SketchPainter {
@@ -188,38 +165,13 @@ int inputAreaSizeFor(int clientHeight)
     return static_cast<int>(0.8 * clientHeight);
 }
 
-DimensionSet dimensionsFromSketch(const InputSketch& sketch)
-{
-    // Differences in double: the int difference of two extreme coordinates would overflow.
-    const auto dx = [&](int p, int q) { return double(sketch.clickX[p]) - double(sketch.clickX[q]); };
-    const auto dy = [&](int p, int q) { return double(sketch.clickY[p]) - double(sketch.clickY[q]); };
-    const auto length = [&](int p, int q) { return std::sqrt(dx(p, q) * dx(p, q) + dy(p, q) * dy(p, q)); };
-
-    DimensionSet d{};
-    d.a = length(1, 2);
-    d.c = length(2, 3);
-    d.b = length(3, 4);
-    d.d = length(2, 5);
-    d.e = length(3, 5);
-    d.f = length(5, 6);
-    d.g = length(6, 7);
-    d.h = length(5, 8);
-    d.i = length(6, 8);
-    d.Bx = dx(4, 1);
-    // Screen y grows downwards; the dimensions count upwards from joint 1.
-    d.By = dy(1, 4);
-    d.Gx = dx(7, 1);
-    d.Gy = dy(1, 7);
-    return d;
-}
-
 quorvel1::quorvel1(ProcessRecords& records) : Page(inputPageTemplate()), records(records)
 {
     if (records.pageMode == 1) {
-        dimensions = Defaults;
+        dimensions = DefaultDimensions;
         records.sketch.clickCount = 0;
     } else {
-        dimensions = restoredFrom(records.model);
+        dimensions = assembledDimensions(records.model);
         records.sketch.clickCount = 8;
     }
 

@@ -12,9 +12,6 @@ const platform::DialogTemplate& inputPageTemplate();
 // Width of the white area for a client of the given height: 80 % of it, truncated.
 int inputAreaSizeFor(int clientHeight);
 
-// The thirteen dimensions derived from the eight clicked joints, in client pixels with y upwards.
-DimensionSet dimensionsFromSketch(const InputSketch& sketch);
-
 class quorvel1 : public platform::Page {
     Q_OBJECT
 public:

@@ -1,6 +1,8 @@
 // Assembly of the Stephenson III six-bar from its thirteen dimensions and the clicked sketch.
 #include "model/linkage.h"
 
+#include <cmath>
+
 namespace {
 
 __extension__ typedef __int128 WideInt;   // click differences need 33 bits, their products 66
@@ -16,11 +18,12 @@ struct DyadLayout {
 // triangle 2-3-5); dyad 3 joint 6 from joint 5 and G; dyad 4 the coupler point, joint 8, from
 // joints 5 and 6 (the rigid triangle 5-6-8).
 constexpr DyadLayout stephensonThree[] = {
-    {1, 2, 3, &DimensionSet::c, &DimensionSet::b, 4, 2, 3},
-    {1, 3, 4, &DimensionSet::d, &DimensionSet::e, 3, 2, 5},
-    {4, 5, 6, &DimensionSet::f, &DimensionSet::g, 7, 5, 6},
-    {4, 6, 7, &DimensionSet::h, &DimensionSet::i, 6, 5, 8},
+    {CrankTipSlot, GroundBSlot, RockerBTipSlot, &DimensionSet::c, &DimensionSet::b, 4, 2, 3},
+    {CrankTipSlot, RockerBTipSlot, TriangleApexSlot, &DimensionSet::d, &DimensionSet::e, 3, 2, 5},
+    {TriangleApexSlot, GroundGSlot, RockerGTipSlot, &DimensionSet::f, &DimensionSet::g, 7, 5, 6},
+    {TriangleApexSlot, RockerGTipSlot, CouplerPointSlot, &DimensionSet::h, &DimensionSet::i, 6, 5, 8},
 };
+constexpr int StephensonDyadCount = 4;
 
 // The side of Q->P on which the clicked target R lies. Screen y grows downwards, so a positive
 // cross product on the screen is the right-hand side in the model frame: branch -1. Collinear
@@ -61,5 +64,47 @@ void assembleModel(LinkageModel& model, const DimensionSet& dimensions, const In
         dyad.secondLength = dimensions.*layout.secondLength;
         dyad.branch = branchFromSketch(sketch, layout.clickP, layout.clickQ, layout.clickR);
     }
-    model.dyadCount = 4;
+    model.dyadCount = StephensonDyadCount;
+}
+
+DimensionSet assembledDimensions(const LinkageModel& model)
+{
+    DimensionSet d{};
+    d.a = model.crankLength;
+    d.Bx = model.pointX[0][GroundBSlot];
+    d.By = model.pointY[0][GroundBSlot];
+    d.Gx = model.pointX[0][GroundGSlot];
+    d.Gy = model.pointY[0][GroundGSlot];
+    int k = 1;
+    for (const DyadLayout& layout : stephensonThree) {
+        const Dyad& dyad = model.dyads[k++];
+        d.*layout.firstLength = dyad.firstLength;
+        d.*layout.secondLength = dyad.secondLength;
+    }
+    return d;
+}
+
+DimensionSet dimensionsFromSketch(const InputSketch& sketch)
+{
+    // Differences in double: the int difference of two extreme coordinates would overflow.
+    const auto dx = [&](int p, int q) { return double(sketch.clickX[p]) - double(sketch.clickX[q]); };
+    const auto dy = [&](int p, int q) { return double(sketch.clickY[p]) - double(sketch.clickY[q]); };
+    const auto length = [&](int p, int q) { return std::sqrt(dx(p, q) * dx(p, q) + dy(p, q) * dy(p, q)); };
+
+    DimensionSet d{};
+    d.a = length(1, 2);
+    d.c = length(2, 3);
+    d.b = length(3, 4);
+    d.d = length(2, 5);
+    d.e = length(3, 5);
+    d.f = length(5, 6);
+    d.g = length(6, 7);
+    d.h = length(5, 8);
+    d.i = length(6, 8);
+    d.Bx = dx(4, 1);
+    // Screen y grows downwards; the dimensions count upwards from joint 1.
+    d.By = dy(1, 4);
+    d.Gx = dx(7, 1);
+    d.Gy = dy(1, 7);
+    return d;
 }

@@ -1,6 +1,7 @@
 // The dyad-chain sweep: turns the crank step by step, solves the dyads in table order, and turns
 // the crank back on the other branch of the failing dyad when a limit position is passed.
 #include "model/linkage.h"
+#include "model/motion.h"
 
 #include <climits>
 #include <cmath>
@@ -17,14 +18,14 @@ std::int32_t otherBranch(std::int32_t branch)
 }
 
 // Where the animation continues after a re-sweep: at the same fraction of the new step count,
-// three rows on, as the tick would have moved it. An index that would land at or past the last
+// one tick on, as the tick would have moved it. An index that would land at or past the last
 // solved step (or a fraction with no meaning, after a sweep that stored nothing) takes the tick's
 // own wrap value 1: never 0, which would make every paint sweep again and re-centre the view.
 std::int32_t frameAfterResweep(std::int32_t stepCount, double frameFraction)
 {
     const double position = stepCount * frameFraction;
     if (position >= 0.0 && position < stepCount) {
-        const std::int32_t frame = static_cast<std::int32_t>(position) + 3;
+        const std::int32_t frame = static_cast<std::int32_t>(position) + FramesPerTick;
         if (frame < stepCount)
             return frame;
     }

@@ -1,0 +1,39 @@
+// The rules that move the animation through the solved rows: how a step-size position becomes a
+// step angle, what opening the animation resets, what one tick and one step-size release do, and
+// when the next frame must sweep first. The animation page, the tools and the headless curve
+// all follow these, so that each computes the same rows. Standard C++ only.
+#pragma once
+
+#include "model/linkage.h"
+
+#include <cstdint>
+
+// Rows the animation advances per timer tick. The row a re-sweep resumes at is this far past the
+// saved fraction of the turn, as if the tick that asked for the re-sweep had already moved it.
+inline constexpr std::int32_t FramesPerTick = 3;
+
+// The step-size trackbar position a new animation opens with.
+inline constexpr int OpeningStepPosition = 50;
+
+// Degrees per sweep attempt for a step-size trackbar position 0 to 100: 20 / (pos / 10 + 5) - 1,
+// from 3 degrees (position 0) down to 1/3 degree (position 100).
+double stepAngleFor(int stepPos);
+
+// Degrees to radians, as the sweep turns the crank.
+double degreesToRadians();
+
+// What a new animation resets in the model: the step angle of the given trackbar position, the
+// degree conversion, and no frame shown or saved yet, so that its first frame sweeps.
+void openMotion(LinkageModel& model, int stepPos);
+
+// One tick: FramesPerTick rows on, and back to row 1 at the end of the solved rows (never row 0,
+// which would make every frame sweep again).
+void advanceFrame(LinkageModel& model);
+
+// A release of the step-size trackbar: the new step angle, and a re-sweep on the next frame that
+// resumes at the same fraction of the turn.
+void releaseStepSize(LinkageModel& model, int stepPos);
+
+// True when the next frame must sweep first: the animation has not started (row 0) or the step
+// size changed.
+bool sweepDue(const LinkageModel& model);
