@@ -14,7 +14,9 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j$(JOBS)
 
-run: build
+# Only what it runs: the tests and benchmarks are built by `make test` and `make bench`.
+run: configure
+	cmake --build $(BUILD) -j$(JOBS) --target quorvel
 	$(BUILD)/app/quorvel
 
 test: build
