@@ -10,9 +10,9 @@ ends it is started again until the seed's actions are used up; then its windows 
 one until it ends.
 
 A seed fails on a crash or any exit code but 0, a sanitizer report in the program's output, a hang
-(a window that does not answer the window manager's ping, or no window at all while the program
-runs) or a window left behind (two pages or two help pages shown at once, or windows still open
-after the closing round). The seed, its settings, the action log and the program's output are
+(a window that does not answer a _NET_WM_PING, or no window at all while the program runs) or a
+window left behind (two pages or two help pages shown at once, or windows still open after the
+closing round). The seed, its settings, the action log and the program's output are
 printed so that the run can be replayed with MONKEY_SEEDS=<seed>.
 """
 import ctypes
@@ -41,8 +41,9 @@ PAGE_UNITS = {
 
 # Controls by page: name -> (x, y, width, height) in dialog units. Pictures take their image's size,
 # which can be smaller than the template's rectangle, so clicks aim near their top-left corner.
-FIELDS = {f"field{n + 1}": (307 if n < 7 else 397, (145, 163, 182, 201, 220, 239, 258, 145, 164, 183, 202,
-                                                       221, 240)[n], 36, 12) for n in range(13)}
+FIELD_ORIGINS = [(307, 145), (307, 163), (307, 182), (307, 201), (307, 220), (307, 239), (307, 258),
+                 (396, 145), (397, 164), (397, 183), (397, 202), (397, 221), (397, 240)]
+FIELDS = {f"field{n + 1}": (x, y, 36, 12) for n, (x, y) in enumerate(FIELD_ORIGINS)}
 CONTROLS = {
     "title": {"Continue": (217, 93, 40, 10), "Help": (229, 153, 25, 10)},
     "input": {"Submit": (16, 256, 25, 9), "Clear": (110, 256, 20, 9), "Cancel": (192, 256, 20, 9),
@@ -516,7 +517,8 @@ def main():
         except Failure as failure:
             failed = True
             print(f"monkey: FAILED {label} ({monkey.settings()}): {failure}")
-            print(f"monkey: replay with MONKEY_SEEDS={seed} .ci/steps/monkey.sh" if mode == "random" else "")
+            if mode == "random":
+                print(f"monkey: replay with MONKEY_SEEDS={seed} .ci/steps/monkey.sh")
             print("--- action log:")
             print("\n".join(monkey.log))
             if monkey.session is not None:
