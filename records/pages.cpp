@@ -14,5 +14,5 @@ void bindHelpKey(platform::Page& page, Pages& pages)
 {
     auto* key = new QShortcut(QKeySequence(Qt::Key_F1), &page);
     key->setContext(Qt::WindowShortcut);
-    QObject::connect(key, &QShortcut::activated, &page, [&pages] { openHelpPage(pages); });
+    QObject::connect(key, &QShortcut::activated, &page, [factory = &pages] { openHelpPage(*factory); });
 }
