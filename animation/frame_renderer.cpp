@@ -8,14 +8,13 @@
 // or the rasteriser.
 #include "animation/frame_renderer.h"
 
-#include "model/motion.h"
+#include "animation/session.h"
 
 #include <QPainter>
 #include <QPolygon>
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <vector>
 
 namespace {
@@ -37,16 +36,6 @@ struct Point {
 };
 
 int truncated(double value) { return static_cast<int>(value); }   // callers check the range
-
-int saturatingAdd(int a, int b)
-{
-    const long long sum = static_cast<long long>(a) + b;
-    if (sum > std::numeric_limits<int>::max())
-        return std::numeric_limits<int>::max();
-    if (sum < std::numeric_limits<int>::min())
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(sum);
-}
 
 // The device pixel ratio a frame of the given logical side is drawn at, held to a range where the
 // surface stays a sensible size; any other ratio draws at 1 and lets the page scale the image.
@@ -243,47 +232,11 @@ private:
 
 int validSlot(int slot) { return slot >= 0 && slot < MaxPointSlots ? slot : 0; }
 
-void recentre(ViewState& view)
-{
-    // Divide before doubling: a height of 401 gives 266, not 267.
-    view.originX = view.viewWidth / 3;
-    view.originY = 2 * (view.viewHeight / 3);
-}
-
 } // namespace
 
-DrawingPens DrawingPens::standard()
-{
-    // Wide pens end and join round, as solid pens wider than a pixel do on a classic raster
-    // device; the one-pixel pen only outlines circles.
-    const auto pen = [](QColor colour, int width) {
-        return QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    };
-    return {pen(QColor(255, 255, 255), 2), pen(QColor(0, 0, 255), 3), pen(QColor(0, 0, 255), 1),
-            pen(QColor(255, 0, 0), 2)};
-}
-
-QFont frameTitleFont()
-{
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPixelSize(13);
-    font.setBold(true);
-    font.setStyleStrategy(QFont::NoAntialias);
-    return font;
-}
-
-void drawFrame(QImage& target, const LinkageModel& model, ViewState& view, const DrawingPens& pens,
+void drawFrame(QImage& target, const LinkageModel& model, const ViewState& view, const DrawingPens& pens,
                TitleLine title)
 {
-    // Scale: the ground distance from joint 1 to joint 4 spans 0.3 x zoom of the square.
-    view.pixelScale = view.viewWidth * view.zoom * 0.3 / view.unitLength * 0.025;
-
-    // A pan moves the origin for good; later pans add to it.
-    view.originX = saturatingAdd(view.originX, view.panDX);
-    view.originY = saturatingAdd(view.originY, view.panDY);
-    view.panDX = 0;
-    view.panDY = 0;
-
     const double ratio = frameRatio(target.devicePixelRatio(), std::max(view.viewWidth, view.viewHeight));
     const DevicePixels devicePixels(target);
     FramePainter frame(target, model, view, ratio);
@@ -376,23 +329,13 @@ void paintFrame(LinkageModel& model, ViewState& view, const DrawingPens& pens, i
     if (!cornerWhite || view.surface.devicePixelRatio() != ratio) {
         view.viewWidth = side;
         view.viewHeight = view.viewWidth;
-        recentre(view);
+        recentreView(view);
         const int deviceSide = int(std::lround(view.viewWidth * ratio));
         view.surface = QImage(deviceSide, deviceSide, QImage::Format_RGB32);
         view.surface.setDevicePixelRatio(ratio);
         view.surface.fill(Qt::black);
     }
 
-    if (sweepDue(model)) {
-        // Until the user has pressed on the page, every sweep centres the view again and drops a
-        // pending pan.
-        if (view.panActive == 0) {
-            recentre(view);
-            view.panDX = 0;
-            view.panDY = 0;
-        }
-        runSweep(model);
-    }
-
+    prepareFrame(model, view);
     drawFrame(view.surface, model, view, pens, TitleLine::Shown);
 }

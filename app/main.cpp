@@ -3,12 +3,13 @@
 
 #include "app/quorvel.h"
 #include "app/quorvelDlg.h"
+#include "app/version.h"
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   // The name captions every message box; the product name Kelvara lives in the About box.
   QApplication::setApplicationName(QStringLiteral("quorvel"));
-  QApplication::setApplicationVersion(QStringLiteral("1.0.0.1"));
+  QApplication::setApplicationVersion(QString::fromLatin1(QuorvelVersion));
   // Lets the desktop match the running window with its installed entry and icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("io.github.quorvel.Kelvara"));
   // A hand-over hides the ended page before the next one shows; that moment without a visible

@@ -6,7 +6,6 @@
 #include <QPixmapCache>
 #include <memory>
 
-#include "app/quorvelDlg.h"
 #include "platform/page.h"
 
 bool CQuorvelApp::initInstance() {
@@ -16,6 +15,6 @@ bool CQuorvelApp::initInstance() {
   QPixmapCache::setCacheLimit(0);
   platform::setDialogColors(QColor(180, 180, 230), QColor(200, 20, 30));
   // However the chain of pages ends, the run is over.
-  platform::PageDriver::run(std::make_unique<CQuorvelDlg>(records));
+  platform::PageDriver::run(pages.title());
   return false;
 }

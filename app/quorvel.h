@@ -2,7 +2,8 @@
 // title page until the visible page ends.
 #pragma once
 
-#include "app/process_records.h"
+#include "app/application_pages.h"
+#include "records/process_records.h"
 
 class CQuorvelApp {
  public:
@@ -15,4 +16,5 @@ class CQuorvelApp {
   bool initInstance();
 
   ProcessRecords records;
+  ApplicationPages pages{records};
 };

@@ -8,9 +8,8 @@
 #include <cmath>
 #include <memory>
 
-#include "animation/frame_renderer.h"
-#include "animation/quorvel_animation.h"
-#include "app/help.h"
+#include "records/pages.h"
+#include "records/view.h"
 
 namespace {
 
@@ -165,7 +164,8 @@ int inputAreaSizeFor(int clientHeight)
     return static_cast<int>(0.8 * clientHeight);
 }
 
-quorvel1::quorvel1(ProcessRecords& records) : Page(inputPageTemplate()), records(records)
+quorvel1::quorvel1(ProcessRecords& records, Pages& pages)
+    : Page(inputPageTemplate()), records(records), pages(pages)
 {
     if (records.pageMode == 1) {
         dimensions = DefaultDimensions;
@@ -176,9 +176,9 @@ quorvel1::quorvel1(ProcessRecords& records) : Page(inputPageTemplate()), records
     }
 
     onCommand(IDC_submit, [this] { onSubmit(); });
-    onCommand(IDC_help, [] { openHelpPage(); });
+    onCommand(IDC_help, [this] { openHelpPage(this->pages); });
     onCommand(IDC_clear, [this] { onClear(); });
-    bindHelpKey(*this);
+    bindHelpKey(*this, pages);
 }
 
 void quorvel1::doDataExchange(platform::DataExchange& exchange)
@@ -264,5 +264,5 @@ void quorvel1::onSubmit()
         return;
     assembleModel(records.model, dimensions, records.sketch);
     // The animation page is made only now: its constructor reads the ground joint just assembled.
-    handOver([this] { return std::make_unique<quorvel_animation>(records); });
+    handOver([this] { return pages.animation(); });
 }

@@ -2,7 +2,8 @@
 // form of thirteen dimensions, and Submit, which assembles the linkage and opens the animation page.
 #pragma once
 
-#include "app/process_records.h"
+#include "records/pages.h"
+#include "records/process_records.h"
 #include "model/linkage.h"
 #include "platform/page.h"
 
@@ -36,7 +37,7 @@ public:
 
     // Takes the defaults when records.pageMode is 1, otherwise restores the last submitted linkage
     // from the model and shows the stored sketch at once.
-    explicit quorvel1(ProcessRecords& records);
+    quorvel1(ProcessRecords& records, Pages& pages);
 
     const DimensionSet& dimensionSet() const { return dimensions; }
 
@@ -51,5 +52,6 @@ private:
     void onClear();
 
     ProcessRecords& records;
+    Pages& pages;
     DimensionSet dimensions{};
 };

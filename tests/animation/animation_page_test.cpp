@@ -9,6 +9,7 @@
 
 #include "animation/quorvel_animation.h"
 #include "animation_fixtures.h"
+#include "app/application_pages.h"
 #include "app/help.h"
 #include "input/quorvel1.h"
 #include "platform/controls.h"
@@ -96,13 +97,14 @@ class AnimationPageTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<ProcessRecords> records;
+    std::unique_ptr<ApplicationPages> pages;
     LinkageModel* model = nullptr;
 
     // Runs a new page on the records, acts on it, then ends it with Escape unless the action did.
     int run(std::function<void(Page&)> action, const DimensionSet& linkage = fullTurn)
     {
         submit(*records, linkage);
-        Page page(*records);
+        Page page(*records, *pages);
         ModalScript script;
         script.on<Page>("act on the animation page", [&](Page& p) {
             // Until the window system shows the window, repaints wait, and the tick's could not
@@ -133,6 +135,7 @@ private slots:
     void init()
     {
         records = std::make_unique<ProcessRecords>();
+        pages = std::make_unique<ApplicationPages>(*records);
         model = &records->model;
     }
     void cleanup() { QCOMPARE(visibleTopLevelWindows(), 0); }
@@ -155,7 +158,7 @@ private slots:
         view.zoom = 3;
         view.jointRadius = 9;
 
-        Page page(*records);
+        Page page(*records, *pages);
         QCOMPARE(page.speedPos, 50);
         QCOMPARE(page.stepPos, 50);
         QCOMPARE(page.scalePos, 50);
@@ -519,7 +522,7 @@ private slots:
         QFETCH(QString, how);
         QFETCH(int, result);
         submit(*records, fullTurn);
-        Page page(*records);
+        Page page(*records, *pages);
         ModalScript script;
         script.on<Page>("animate and end", [&](Page& p) {
             clickControl(p, Page::IDC_animate);
@@ -566,7 +569,7 @@ private slots:
                 QTest::keyClick(&input, Qt::Key_Escape);
             });
         script.start();
-        QCOMPARE(platform::PageDriver::run(std::make_unique<Page>(*records)), IDCANCEL);
+        QCOMPARE(platform::PageDriver::run(std::make_unique<Page>(*records, *pages)), IDCANCEL);
         QVERIFY(!script.timedOut());
         QVERIFY(inputSeen);
     }

@@ -8,7 +8,8 @@
 #include <QTest>
 
 #include "app/help.h"
-#include "app/process_records.h"
+#include "app/application_pages.h"
+#include "records/process_records.h"
 #include "app/quorvelDlg.h"
 #include "guide_texts.h"
 #include "modal_script.h"
@@ -59,7 +60,8 @@ class ShellPagesTest : public QObject {
 
   void titlePageOpensTopLeftWithItsControls() {
     ProcessRecords records;
-    CQuorvelDlg page(records);
+    ApplicationPages pages(records);
+    CQuorvelDlg page(records, pages);
     ModalScript script;
     // Every control, the clip included, stays where it is when the page grows.
     QList<QRect> before;
@@ -139,7 +141,8 @@ class ShellPagesTest : public QObject {
     QFETCH(QString, how);
     QFETCH(int, result);
     ProcessRecords records;
-    CQuorvelDlg page(records);
+    ApplicationPages pages(records);
+    CQuorvelDlg page(records, pages);
     ModalScript script;
     script.on<CQuorvelDlg>("title page shown", [&](CQuorvelDlg& title) {
       if (how == "enter") QTest::keyClick(&title, Qt::Key_Return);
@@ -156,7 +159,8 @@ class ShellPagesTest : public QObject {
 
   void aboutItemOpensTheAboutBox() {
     ProcessRecords records;
-    CQuorvelDlg page(records);
+    ApplicationPages pages(records);
+    CQuorvelDlg page(records, pages);
     ModalScript script;
     script
         .on<CQuorvelDlg>("title page shown",
@@ -216,7 +220,8 @@ class ShellPagesTest : public QObject {
     QFETCH(bool, opensAbout);
     QFETCH(QString, closeBy);
     ProcessRecords records;
-    CQuorvelDlg page(records);
+    ApplicationPages pages(records);
+    CQuorvelDlg page(records, pages);
     ModalScript script;
     bool aboutSeen = false;
     script
@@ -246,7 +251,8 @@ class ShellPagesTest : public QObject {
   // title page; F1 opens it too, and F1 on the help page or the About box opens nothing more.
   void helpFromTheTitlePage() {
     ProcessRecords records;
-    CQuorvelDlg page(records);
+    ApplicationPages pages(records);
+    CQuorvelDlg page(records, pages);
     ModalScript script;
     int frameAtOpen = -1;
     script
@@ -375,12 +381,14 @@ class ShellPagesTest : public QObject {
 
   // Typing stops at 2000 characters; what was typed is gone at the next opening.
   void helpBoxTakesAtMost2000Characters() {
+    ProcessRecords records;
+    ApplicationPages pages(records);
     ModalScript script;
     QString readBack;
     script
         .then("open help",
               [] { return true; },
-              [] { openHelpPage(); })
+              [&pages] { openHelpPage(pages); })
         .on<help>("first help page",
                   [&](help& shown) {
                     platform::EditBox* box = shown.editBox(help::kIntroductionBox);
@@ -392,7 +400,7 @@ class ShellPagesTest : public QObject {
                     clickControl(&shown, IDOK);
                     readBack = shown.introductionText;
                   })
-        .then("open help again", [] { return topPage() == nullptr; }, [] { openHelpPage(); })
+        .then("open help again", [] { return topPage() == nullptr; }, [&pages] { openHelpPage(pages); })
         .on<help>("second help page", [&](help& shown) {
           QCOMPARE(shown.editBox(help::kIntroductionBox)->toPlainText(), QString::fromLatin1(kIntroductionText));
           QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);

@@ -15,8 +15,9 @@
 #include <memory>
 
 #include "animation/quorvel_animation.h"
+#include "app/application_pages.h"
 #include "app/help.h"
-#include "app/process_records.h"
+#include "records/process_records.h"
 #include "input/quorvel1.h"
 #include "platform/controls.h"
 
@@ -176,9 +177,10 @@ private slots:
     void freshPageShowsDefaultsWithFocusInA()
     {
         ProcessRecords records;
+        ApplicationPages pages(records);
         records.pageMode = 1;
         records.sketch.clickCount = 5;
-        quorvel1 page(records);
+        quorvel1 page(records, pages);
         QCOMPARE(records.sketch.clickCount, 0);
         runPage(page, [](quorvel1& p) {
             QCOMPARE(p.windowTitle(), QStringLiteral("Dimensions of Stephenson III Six-bar Linkages"));
@@ -240,8 +242,9 @@ private slots:
         QFETCH(QPoint, at);
         QFETCH(QColor, expected);
         ProcessRecords records;
+        ApplicationPages pages(records);
         records.pageMode = 1;
-        quorvel1 page(records);
+        quorvel1 page(records, pages);
         runPage(page, [&](quorvel1& p) {
             pressJoints(p, Figure, presses);
             QCOMPARE(records.sketch.clickCount, presses);
@@ -263,8 +266,9 @@ private slots:
         QFETCH(int, clientHeight);
         QFETCH(int, width);
         ProcessRecords records;
+        ApplicationPages pages(records);
         records.pageMode = 1;
-        quorvel1 page(records);
+        quorvel1 page(records, pages);
         runPage(page, [&](quorvel1& p) {
             p.setFixedSize(p.width(), clientHeight);
             const QImage image = p.grab().toImage();
@@ -305,8 +309,9 @@ private slots:
         QFETCH(Joints, joints);
         QFETCH(QStringList, expected);
         ProcessRecords records;
+        ApplicationPages pages(records);
         records.pageMode = 1;
-        quorvel1 page(records);
+        quorvel1 page(records, pages);
         runPage(page, [&](quorvel1& p) {
             pressJoints(p, joints, 7);
             QCOMPARE(p.edit(quorvel1::IDC_s3_1)->text(), QStringLiteral("2"));
@@ -318,8 +323,9 @@ private slots:
     void ninthPressIsIgnoredWithoutRepaint()
     {
         ProcessRecords records;
+        ApplicationPages pages(records);
         records.pageMode = 1;
-        quorvel1 page(records);
+        quorvel1 page(records, pages);
         runPage(page, [&](quorvel1& p) {
             PaintCounter counter(&p);
             pressJoints(p, Figure, 8);
@@ -344,8 +350,9 @@ private slots:
     void doubleClickTakesTwoJoints()
     {
         ProcessRecords records;
+        ApplicationPages pages(records);
         records.pageMode = 1;
-        quorvel1 page(records);
+        quorvel1 page(records, pages);
         runPage(page, [&](quorvel1& p) {
             QTest::mouseDClick(p.windowHandle(), Qt::LeftButton, {}, QPoint(120, 200));
             QCOMPARE(records.sketch.clickCount, 2);
@@ -355,8 +362,9 @@ private slots:
     void clearThenOnePress()
     {
         ProcessRecords records;
+        ApplicationPages pages(records);
         records.pageMode = 1;
-        quorvel1 page(records);
+        quorvel1 page(records, pages);
         runPage(page, [&](quorvel1& p) {
             pressJoints(p, Figure, 8);
             const QStringList derived = fieldTexts(p);
@@ -397,8 +405,9 @@ private slots:
         QFETCH(int, control);
         QFETCH(int, clickCount);
         ProcessRecords records;
+        ApplicationPages pages(records);
         records.pageMode = 1;
-        quorvel1 page(records);
+        quorvel1 page(records, pages);
         runPage(page, [&](quorvel1& p) {
             const QRect where = p.control(control)->geometry();
             QWindow* window = p.windowHandle();
@@ -429,6 +438,7 @@ private slots:
         QFETCH(int, pageMode);
         QFETCH(bool, withSketch);
         ProcessRecords records;
+        ApplicationPages pages(records);
         const DimensionSet typed{2.5, 5.25, 2, 3, 3.125, 3, -0.5, 3, 3, 3, 1e-7, 7, 1234567.89};
         if (withSketch) {
             records.sketch.clickCount = 8;
@@ -440,7 +450,7 @@ private slots:
             records.sketch.clickCount = 0;
         }
         records.pageMode = pageMode;
-        quorvel1 page(records);
+        quorvel1 page(records, pages);
         QCOMPARE(records.sketch.clickCount, 8);
         runPage(page, [&](quorvel1& p) {
             const QStringList expected =
@@ -468,6 +478,7 @@ private slots:
     void extremeStoredJoints()
     {
         ProcessRecords records;
+        ApplicationPages pages(records);
         const int low = std::numeric_limits<int>::min();
         const int high = std::numeric_limits<int>::max();
         for (int k = 1; k <= 8; ++k) {
@@ -479,7 +490,7 @@ private slots:
         QCOMPARE(d.By, double(high) - double(low));
         QVERIFY(std::isfinite(d.a) && d.a > 0);
         records.pageMode = 3;
-        quorvel1 page(records);
+        quorvel1 page(records, pages);
         runPage(page, [&](quorvel1& p) {
             const QImage image = p.grab().toImage();
             QCOMPARE(pixel(image, {200, 200}).alpha(), 255);
@@ -502,8 +513,9 @@ private slots:
     {
         QFETCH(QString, text);
         ProcessRecords records;
+        ApplicationPages pages(records);
         records.pageMode = 1;
-        quorvel1 page(records);
+        quorvel1 page(records, pages);
         QString shownMessage, shownCaption;
         runPage(page, [&](quorvel1& p) {
             pressJoints(p, Figure, 8);
@@ -554,8 +566,9 @@ private slots:
     {
         QFETCH(bool, byKey);
         ProcessRecords records;
+        ApplicationPages pages(records);
         records.pageMode = 1;
-        quorvel1 page(records);
+        quorvel1 page(records, pages);
         bool helpShown = false;
         runPage(page, [&](quorvel1& p) {
             pressJoints(p, Figure, 8);
@@ -593,8 +606,9 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, result);
         ProcessRecords records;
+        ApplicationPages pages(records);
         records.pageMode = 1;
-        quorvel1 page(records);
+        quorvel1 page(records, pages);
         int messages = 0;
         int ended = -1;
         Watchdog watchdog;
@@ -623,6 +637,7 @@ private slots:
     void submitOpensAnimationPage()
     {
         ProcessRecords records;
+        ApplicationPages pages(records);
         records.pageMode = 1;
         Watchdog watchdog;
         QObject scope;
@@ -640,7 +655,7 @@ private slots:
             });
             clickControl(p, quorvel1::IDC_submit);
         });
-        platform::PageDriver::run(std::make_unique<quorvel1>(records));
+        platform::PageDriver::run(pages.input());
         QVERIFY(!watchdog.fired);
         QVERIFY(inputHidden);
 
@@ -659,6 +674,7 @@ private slots:
     void submitBackSubmitKeepsLinkage()
     {
         ProcessRecords records;
+        ApplicationPages pages(records);
         records.pageMode = 1;
         Watchdog watchdog;
         QObject scope;
@@ -697,7 +713,7 @@ private slots:
             });
             clickControl(first, quorvel1::IDC_submit);
         });
-        platform::PageDriver::run(std::make_unique<quorvel1>(records));
+        platform::PageDriver::run(pages.input());
         QVERIFY(!watchdog.fired);
 
         QCOMPARE(fieldsAfterBack, fieldsFirst);

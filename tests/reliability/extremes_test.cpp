@@ -9,7 +9,8 @@
 #include <cmath>
 #include <memory>
 
-#include "app/process_records.h"
+#include "app/application_pages.h"
+#include "records/process_records.h"
 #include "page_actions.h"
 
 using namespace reliability;
@@ -70,6 +71,7 @@ private slots:
         QFETCH(int, field);
         QFETCH(QString, text);
         ProcessRecords records;
+        ApplicationPages pages(records);
         records.pageMode = 1;
         Seen seen;
         QString restored;
@@ -93,7 +95,7 @@ private slots:
                 clickControl(page, platform::IDCANCEL);
             });
         script.start();
-        platform::PageDriver::run(std::make_unique<quorvel1>(records));
+        platform::PageDriver::run(pages.input());
 
         QVERIFY2(script.finished(), qPrintable(script.stuckAt()));
         QVERIFY(seen.opened);
@@ -109,6 +111,7 @@ private slots:
     void allEightJointsOnOnePixel()
     {
         ProcessRecords records;
+        ApplicationPages pages(records);
         records.pageMode = 1;
         Seen seen;
         QString crank;
@@ -127,7 +130,7 @@ private slots:
                 clickControl(page, platform::IDCANCEL);
             });
         script.start();
-        platform::PageDriver::run(std::make_unique<quorvel1>(records));
+        platform::PageDriver::run(pages.input());
 
         QVERIFY2(script.finished(), qPrintable(script.stuckAt()));
         QCOMPARE(records.sketch.clickCount, 8);
@@ -155,6 +158,7 @@ private slots:
         QFETCH(int, dragY);
         constexpr int Drags = 10;   // thousands of pixels in all, as a user drags again and again
         ProcessRecords records;
+        ApplicationPages pages(records);
         records.pageMode = 1;
         Seen seen;
         int originX = 0, originY = 0;
@@ -176,7 +180,7 @@ private slots:
                 clickControl(page, platform::IDCANCEL);
             });
         script.start();
-        platform::PageDriver::run(std::make_unique<quorvel1>(records));
+        platform::PageDriver::run(pages.input());
 
         QVERIFY2(script.finished(), qPrintable(script.stuckAt()));
         QCOMPARE(records.view.zoom, zoomIn ? 4.25 : 0.25);
@@ -188,6 +192,7 @@ private slots:
     void stepReleaseWhileNothingAssembles()
     {
         ProcessRecords records;
+        ApplicationPages pages(records);
         records.pageMode = 1;
         Seen seen;
         int framesBefore = -1;
@@ -210,7 +215,7 @@ private slots:
                 clickControl(page, platform::IDCANCEL);
             });
         script.start();
-        platform::PageDriver::run(std::make_unique<quorvel1>(records));
+        platform::PageDriver::run(pages.input());
 
         QVERIFY2(script.finished(), qPrintable(script.stuckAt()));
         QCOMPARE(framesBefore, 0);
@@ -223,6 +228,7 @@ private slots:
     void backAndSubmitWhileMoving()
     {
         ProcessRecords records;
+        ApplicationPages pages(records);
         records.pageMode = 1;
         Seen first, second;
         bool firstTimerStopped = false;
@@ -248,7 +254,7 @@ private slots:
                 clickControl(page, platform::IDCANCEL);
             });
         script.start();
-        platform::PageDriver::run(std::make_unique<quorvel1>(records));
+        platform::PageDriver::run(pages.input());
 
         QVERIFY2(script.finished(), qPrintable(script.stuckAt()));
         QVERIFY(first.ticked && second.ticked);

@@ -7,7 +7,8 @@
 #include <clocale>
 #include <memory>
 
-#include "app/process_records.h"
+#include "app/application_pages.h"
+#include "records/process_records.h"
 #include "page_actions.h"
 
 using namespace reliability;
@@ -33,6 +34,7 @@ private slots:
     void commaRefusedPointShownAgain()
     {
         ProcessRecords records;
+        ApplicationPages pages(records);
         records.pageMode = 1;
         QString refusal, fieldAfterRefusal, restored;
         bool animationOpened = false;
@@ -68,7 +70,7 @@ private slots:
                 clickControl(page, platform::IDCANCEL);
             });
         script.start();
-        platform::PageDriver::run(std::make_unique<quorvel1>(records));
+        platform::PageDriver::run(pages.input());
 
         QVERIFY2(script.finished(), qPrintable(script.stuckAt()));
         QCOMPARE(refusal, QStringLiteral("Please enter a number."));

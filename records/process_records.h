@@ -3,8 +3,8 @@
 // one set for the life of the process and hands it to each page; a test builds its own.
 #pragma once
 
-#include "animation/frame_renderer.h"
 #include "model/linkage.h"
+#include "records/view.h"
 
 #include <cstdint>
 #include <memory>

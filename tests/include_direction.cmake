@@ -1,0 +1,33 @@
+# The include graph runs one way: each folder of the program includes only the folders below it,
+# and the pages never include one another; only the application's page factory knows every page.
+#   cmake -DROOT=<source folder> -P tests/include_direction.cmake
+cmake_minimum_required(VERSION 3.21)
+set(allowed_model model)
+set(allowed_platform platform)
+set(allowed_records model platform records)
+set(allowed_animation model platform records animation)
+set(allowed_input model platform records input)
+# The shell's own pages are held to the rule of a page; application_pages.cpp may include them all.
+set(allowed_app model platform records app)
+
+set(failures "")
+foreach(folder model platform records animation input app)
+  file(GLOB sources ${ROOT}/${folder}/*.h ${ROOT}/${folder}/*.cpp)
+  foreach(source IN LISTS sources)
+    get_filename_component(name ${source} NAME)
+    set(allowed ${allowed_${folder}})
+    if(folder STREQUAL "app" AND name STREQUAL "application_pages.cpp")
+      list(APPEND allowed animation input)
+    endif()
+    file(STRINGS ${source} includes REGEX "^#include \"[^\"]*/")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^#include \"([^/\"]*)/.*$" "\\1" included ${line})
+      if(NOT included IN_LIST allowed)
+        string(APPEND failures "\n  ${folder}/${name}: ${line}")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(failures)
+  message(FATAL_ERROR "includes against the direction of the layers:${failures}")
+endif()
