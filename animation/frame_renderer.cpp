@@ -75,7 +75,7 @@ private:
 
 class FramePainter {
 public:
-    FramePainter(QImage& target, const LinkageModel& model, const ViewState& view, double ratio)
+    FramePainter(QPaintDevice& target, const LinkageModel& model, const ViewState& view, double ratio)
         : painter(&target), ratio(ratio), model(model), view(view),
           low(-ClipMargin * ratio), high((view.viewWidth + ClipMargin) * ratio)
     {
@@ -234,11 +234,12 @@ int validSlot(int slot) { return slot >= 0 && slot < MaxPointSlots ? slot : 0; }
 
 } // namespace
 
-void drawFrame(QImage& target, const LinkageModel& model, const ViewState& view, const DrawingPens& pens,
-               TitleLine title)
+namespace {
+
+// The frame on any paint device, at `ratio` device pixels per logical pixel.
+void drawFrameOn(QPaintDevice& target, double ratio, const LinkageModel& model, const ViewState& view,
+                 const DrawingPens& pens, TitleLine title)
 {
-    const double ratio = frameRatio(target.devicePixelRatio(), std::max(view.viewWidth, view.viewHeight));
-    const DevicePixels devicePixels(target);
     FramePainter frame(target, model, view, ratio);
     QPainter& painter = frame.painter;
     const auto device = [ratio](int logical) { return int(std::lround(logical * ratio)); };
@@ -315,6 +316,22 @@ void drawFrame(QImage& target, const LinkageModel& model, const ViewState& view,
         for (int p = 1; p < coupler; ++p)
             frame.ring(frame.at(row, p), view.jointRadius);
     }
+}
+
+} // namespace
+
+void drawFrame(QImage& target, const LinkageModel& model, const ViewState& view, const DrawingPens& pens,
+               TitleLine title)
+{
+    const double ratio = frameRatio(target.devicePixelRatio(), std::max(view.viewWidth, view.viewHeight));
+    const DevicePixels devicePixels(target);
+    drawFrameOn(target, ratio, model, view, pens, title);
+}
+
+void drawFrame(QPaintDevice& target, const LinkageModel& model, const ViewState& view, const DrawingPens& pens,
+               TitleLine title)
+{
+    drawFrameOn(target, 1.0, model, view, pens, title);
 }
 
 void paintFrame(LinkageModel& model, ViewState& view, const DrawingPens& pens, int clientHeight,

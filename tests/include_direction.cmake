@@ -3,15 +3,16 @@
 #   cmake -DROOT=<source folder> -P tests/include_direction.cmake
 cmake_minimum_required(VERSION 3.21)
 set(allowed_model model)
+set(allowed_files model files)
 set(allowed_platform platform)
 set(allowed_records model platform records)
-set(allowed_animation model platform records animation)
-set(allowed_input model platform records input)
+set(allowed_animation model files platform records animation)
+set(allowed_input model files platform records input)
 # The shell's own pages are held to the rule of a page; application_pages.cpp may include them all.
-set(allowed_app model platform records app)
+set(allowed_app model files platform records app)
 
 set(failures "")
-foreach(folder model platform records animation input app)
+foreach(folder model files platform records animation input app)
   file(GLOB sources ${ROOT}/${folder}/*.h ${ROOT}/${folder}/*.cpp)
   foreach(source IN LISTS sources)
     get_filename_component(name ${source} NAME)
