@@ -30,6 +30,8 @@ std::optional<int> coordinate(const QJsonValue& value)
     return static_cast<int>(v);
 }
 
+}  // namespace
+
 std::string readDimensions(const QJsonValue& value, DimensionSet& dimensions)
 {
     if (value.isUndefined())
@@ -78,6 +80,8 @@ std::string readClicks(const QJsonValue& value, InputSketch& sketch)
     sketch.clickCount = 8;
     return {};
 }
+
+namespace {
 
 void appendDimensions(std::string& out, const DimensionSet& dimensions)
 {

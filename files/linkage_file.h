@@ -11,6 +11,8 @@
 
 #include "model/linkage.h"
 
+#include <QJsonValue>
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -59,6 +61,12 @@ struct LinkageFileWriting {
     std::string bytes;   // the file's text, set when error is empty
     std::string error;   // e.g. `dimension "Bx" is not a finite number` (inf and nan cannot be saved)
 };
+
+// The reader's checks of the "dimensions" object and the "clicks" array, for other JSON that
+// carries a linkage (a line of the curve command's batch). Empty when accepted; otherwise the
+// first thing wrong, in the reader's words, and the output may be partly written.
+std::string readDimensions(const QJsonValue& value, DimensionSet& dimensions);
+std::string readClicks(const QJsonValue& value, InputSketch& sketch);
 
 // Every number in shortest round-trip form, so reading the text back gives the same bits.
 LinkageFileWriting writeLinkageFile(const LinkageFile& file);
