@@ -3,8 +3,13 @@
 
 #include "app/quorvel.h"
 #include "app/quorvelDlg.h"
+#include "cli/command_line.h"
 
 int main(int argc, char* argv[]) {
+  // --help, --version and `quorvel curve` are answered before any window exists, so they need no
+  // display; every other command line starts the pages as before.
+  if (const std::optional<int> exitCode = cli::dispatch(argc, argv))
+    return *exitCode;
   QApplication application(argc, argv);
   // The name captions every message box; the product name Kelvara lives in the About box.
   QApplication::setApplicationName(QStringLiteral("quorvel"));
