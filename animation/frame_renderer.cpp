@@ -86,7 +86,7 @@ private:
 
 class FramePainter {
 public:
-    FramePainter(QImage& target, const LinkageModel& model, const ViewState& view, double ratio)
+    FramePainter(QPaintDevice& target, const LinkageModel& model, const ViewState& view, double ratio)
         : painter(&target), ratio(ratio), model(model), view(view),
           low(-ClipMargin * ratio), high((view.viewWidth + ClipMargin) * ratio)
     {
@@ -272,8 +272,11 @@ QFont frameTitleFont()
     return font;
 }
 
-void drawFrame(QImage& target, const LinkageModel& model, ViewState& view, const DrawingPens& pens,
-               TitleLine title)
+namespace {
+
+// The frame on any paint device, at `ratio` device pixels per logical pixel.
+void drawFrameOn(QPaintDevice& target, double ratio, const LinkageModel& model, ViewState& view,
+                 const DrawingPens& pens, TitleLine title)
 {
     // Scale: the ground distance from joint 1 to joint 4 spans 0.3 x zoom of the square.
     view.pixelScale = view.viewWidth * view.zoom * 0.3 / view.unitLength * 0.025;
@@ -284,8 +287,6 @@ void drawFrame(QImage& target, const LinkageModel& model, ViewState& view, const
     view.panDX = 0;
     view.panDY = 0;
 
-    const double ratio = frameRatio(target.devicePixelRatio(), std::max(view.viewWidth, view.viewHeight));
-    const DevicePixels devicePixels(target);
     FramePainter frame(target, model, view, ratio);
     QPainter& painter = frame.painter;
     const auto device = [ratio](int logical) { return int(std::lround(logical * ratio)); };
@@ -362,6 +363,22 @@ void drawFrame(QImage& target, const LinkageModel& model, ViewState& view, const
         for (int p = 1; p < coupler; ++p)
             frame.ring(frame.at(row, p), view.jointRadius);
     }
+}
+
+} // namespace
+
+void drawFrame(QImage& target, const LinkageModel& model, ViewState& view, const DrawingPens& pens,
+               TitleLine title)
+{
+    const double ratio = frameRatio(target.devicePixelRatio(), std::max(view.viewWidth, view.viewHeight));
+    const DevicePixels devicePixels(target);
+    drawFrameOn(target, ratio, model, view, pens, title);
+}
+
+void drawFrame(QPaintDevice& target, const LinkageModel& model, ViewState& view, const DrawingPens& pens,
+               TitleLine title)
+{
+    drawFrameOn(target, 1.0, model, view, pens, title);
 }
 
 void paintFrame(LinkageModel& model, ViewState& view, const DrawingPens& pens, int clientHeight,

@@ -48,6 +48,9 @@ inline constexpr QRgb FrameTitleColor = 0xFF00B43C;   // RGB(0, 180, 60)
 // last solved step; with no solved step only the curve's start, the rings and the pivot are drawn.
 void drawFrame(QImage& target, const LinkageModel& model, ViewState& view, const DrawingPens& pens,
                TitleLine title = TitleLine::Shown);
+// The same frame on another paint device (an SVG generator, a printer), in logical pixels.
+void drawFrame(QPaintDevice& target, const LinkageModel& model, ViewState& view, const DrawingPens& pens,
+               TitleLine title = TitleLine::Shown);
 
 // The animation page's paint: makes the surface anew when its pixel (0, 0) is not white (the
 // first frame of the process, or a frame that covered the corner), sweeps the model when the

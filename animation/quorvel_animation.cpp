@@ -2,6 +2,7 @@
 // the timer tick, the trackbar releases, the pan gesture and the paint of the view square.
 #include "animation/quorvel_animation.h"
 
+#include "animation/export_menu.h"
 #include "animation/frame_renderer.h"
 #include "app/help.h"
 #include "input/quorvel1.h"
@@ -104,6 +105,7 @@ quorvel_animation::quorvel_animation(ProcessRecords& records)
     onNotify(IDC_SLIDER3, platform::NM_RELEASEDCAPTURE, [this] { onScaleReleased(); });
     // F1 belongs to this window only, so it does nothing while a box is open above the page.
     bindHelpKey(*this);
+    addExportMenu(*this, records);
 }
 
 quorvel_animation::~quorvel_animation() { killTimer(AnimationTimer); }

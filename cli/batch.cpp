@@ -3,6 +3,7 @@
 #include "cli/batch.h"
 
 #include "files/coupler_curve.h"
+#include "files/json_reader.h"
 #include "files/linkage_file.h"
 #include "cli/json_number.h"
 #include "files/number_format.h"
@@ -10,10 +11,6 @@
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonParseError>
-#include <QJsonValue>
-#include <QStringList>
 
 #include <cerrno>
 #include <charconv>
@@ -118,35 +115,29 @@ std::string readBatchLine(std::string_view line, CurveRequest& request)
 {
     if (line.find_first_not_of(" \t") == std::string_view::npos)
         return "an empty line, not a linkage";
-    QJsonParseError parseError{};
-    const QJsonDocument document = QJsonDocument::fromJson(
-        QByteArray::fromRawData(line.data(), static_cast<qsizetype>(line.size())), &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        return "not JSON (" + parseError.errorString().toStdString() + " at byte "
-             + std::to_string(parseError.offset) + ")";
-    if (!document.isObject())
+    // The linkage file's own reader, so that a line is read exactly as strictly as a file.
+    const JsonParse parse = parseJson(line);
+    if (!parse.error.empty())
+        return "not JSON (" + parse.error + " at byte " + std::to_string(parse.offset) + ")";
+    const JsonValue& object = parse.value;
+    if (object.kind != JsonValue::Kind::Object)
         return "not a JSON object";
-    const QJsonObject object = document.object();
-    for (const QString& key : object.keys()) {
-        if (key != QLatin1String("dimensions") && key != QLatin1String("clicks")
-            && key != QLatin1String("step_position"))
-            return "unknown entry \"" + key.toStdString() + "\"";
+    for (const auto& [key, value] : object.members) {
+        if (key != "dimensions" && key != "clicks" && key != "step_position")
+            return "unknown entry \"" + key + "\"";
     }
 
     CurveRequest read;
-    if (std::string error = readDimensions(object.value(QLatin1String("dimensions")), read.dimensions);
-        !error.empty())
+    if (std::string error = readDimensions(object.member("dimensions"), read.dimensions); !error.empty())
         return error;
-    const QJsonValue clicks = object.value(QLatin1String("clicks"));
-    if (!clicks.isUndefined()) {
-        if (std::string error = readClicks(clicks, read.sketch); !error.empty())
+    if (const JsonValue* clicks = object.member("clicks")) {
+        if (std::string error = readClicks(*clicks, read.sketch); !error.empty())
             return error;
         read.clicked = true;
     }
-    const QJsonValue stepPosition = object.value(QLatin1String("step_position"));
-    if (!stepPosition.isUndefined()) {
-        const double value = stepPosition.toDouble(-1);
-        if (!stepPosition.isDouble() || !(value >= 0 && value <= 100) || value != std::floor(value))
+    if (const JsonValue* stepPosition = object.member("step_position")) {
+        const double value = stepPosition->number;
+        if (stepPosition->kind != JsonValue::Kind::Number || !(value >= 0 && value <= 100) || value != std::floor(value))
             return "\"step_position\" is not a whole number from 0 to 100";
         read.stepPosition = static_cast<int>(value);
     }

@@ -1,30 +1,26 @@
-// Reading and writing the linkage file. The reader parses with Qt's JSON parser and then checks
+// Reading and writing the linkage file. The reader parses the whole text first and then checks
 // every entry before it builds the record, so a refused file leaves nothing half taken over.
 #include "files/linkage_file.h"
 
 #include "files/number_format.h"
 
-#include <QByteArray>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonParseError>
-#include <QJsonValue>
-#include <QStringList>
+#include "files/json_reader.h"
 
 #include <cmath>
 
 namespace {
 
-std::string quoted(const QString& text) { return '"' + text.toStdString() + '"'; }
+using Kind = JsonValue::Kind;
+
+std::string quoted(const std::string& text) { return '"' + text + '"'; }
 
 // An integer from 0 to MaxClickCoordinate: JSON has one number type, so 12 and 12.0 are the
 // same value here.
-std::optional<int> coordinate(const QJsonValue& value)
+std::optional<int> coordinate(const JsonValue* value)
 {
-    if (!value.isDouble())
+    if (!value || value->kind != Kind::Number)
         return std::nullopt;
-    const double v = value.toDouble();
+    const double v = value->number;
     if (!(v >= 0.0 && v <= MaxClickCoordinate) || v != std::floor(v))
         return std::nullopt;
     return static_cast<int>(v);
@@ -32,46 +28,42 @@ std::optional<int> coordinate(const QJsonValue& value)
 
 }  // namespace
 
-std::string readDimensions(const QJsonValue& value, DimensionSet& dimensions)
+std::string readDimensions(const JsonValue* value, DimensionSet& dimensions)
 {
-    if (value.isUndefined())
+    if (!value)
         return "\"dimensions\" is missing";
-    if (!value.isObject())
+    if (value->kind != Kind::Object)
         return "\"dimensions\" is not an object";
-    const QJsonObject object = value.toObject();
     for (const DimensionName& dimension : DimensionNames) {
-        const QJsonValue entry = object.value(QLatin1String(dimension.name));
-        if (entry.isUndefined())
+        const JsonValue* entry = value->member(dimension.name);
+        if (!entry)
             return std::string("dimension \"") + dimension.name + "\" is missing";
-        // Qt's parser turns a number too large for a double into infinity.
-        if (!entry.isDouble() || !std::isfinite(entry.toDouble()))
+        // A number beyond the range of a double reads as NaN.
+        if (entry->kind != Kind::Number || !std::isfinite(entry->number))
             return std::string("dimension \"") + dimension.name + "\" is not a finite number";
-        dimensions.*dimension.value = entry.toDouble();
+        dimensions.*dimension.value = entry->number;
     }
-    if (object.size() != static_cast<qsizetype>(std::size(DimensionNames))) {
-        for (const QString& key : object.keys()) {
-            bool known = false;
-            for (const DimensionName& dimension : DimensionNames)
-                known = known || key == QLatin1String(dimension.name);
-            if (!known)
-                return "unknown dimension " + quoted(key);
-        }
+    for (const auto& [key, entry] : value->members) {
+        bool known = false;
+        for (const DimensionName& dimension : DimensionNames)
+            known = known || key == dimension.name;
+        if (!known)
+            return "unknown dimension " + quoted(key);
     }
     return {};
 }
 
-std::string readClicks(const QJsonValue& value, InputSketch& sketch)
+std::string readClicks(const JsonValue& value, InputSketch& sketch)
 {
-    if (!value.isArray() || value.toArray().size() != 8)
+    if (value.kind != Kind::Array || value.items.size() != 8)
         return "\"clicks\" is not eight pairs of integers";
-    const QJsonArray clicks = value.toArray();
     for (int k = 1; k <= 8; ++k) {
-        const QJsonValue click = clicks.at(k - 1);
+        const JsonValue& click = value.items[static_cast<std::size_t>(k - 1)];
         const std::string which = "click " + std::to_string(k);
-        if (!click.isArray() || click.toArray().size() != 2)
+        if (click.kind != Kind::Array || click.items.size() != 2)
             return which + " is not a pair of integers";
-        const std::optional<int> x = coordinate(click.toArray().at(0));
-        const std::optional<int> y = coordinate(click.toArray().at(1));
+        const std::optional<int> x = coordinate(&click.items[0]);
+        const std::optional<int> y = coordinate(&click.items[1]);
         if (!x || !y)
             return which + " is not a pair of integers from 0 to " + std::to_string(MaxClickCoordinate);
         sketch.clickX[k] = *x;
@@ -92,12 +84,7 @@ void appendDimensions(std::string& out, const DimensionSet& dimensions)
         first = false;
         out += dimension.name;
         out += "\": ";
-        const double value = dimensions.*dimension.value;
-        // Qt's parser reads "-0" as the integer 0; with a fraction it keeps the sign.
-        if (value == 0.0 && std::signbit(value))
-            out += "-0.0";
-        else
-            appendNumber(out, value);
+        appendNumber(out, dimensions.*dimension.value);
     }
     out += " }";
 }
@@ -136,46 +123,43 @@ LinkageFileReading readLinkageFile(std::string_view bytes)
     if (bytes.size() > MaxLinkageFileBytes)
         return {std::nullopt, "the file is larger than 1 MB"};
 
-    QJsonParseError parseError{};
-    const QJsonDocument document =
-        QJsonDocument::fromJson(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())), &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        return {std::nullopt, "not JSON (" + parseError.errorString().toStdString() + " at byte "
-                                  + std::to_string(parseError.offset) + ")"};
-    if (!document.isObject())
+    const JsonParse parse = parseJson(bytes);
+    if (!parse.error.empty())
+        return {std::nullopt, "not JSON (" + parse.error + " at byte " + std::to_string(parse.offset) + ")"};
+    const JsonValue& top = parse.value;
+    if (top.kind != Kind::Object)
         return {std::nullopt, "not a linkage file (no JSON object)"};
-    const QJsonObject top = document.object();
 
-    if (top.value(QLatin1String("format")) != QJsonValue(QLatin1String(LinkageFileFormat)))
+    const JsonValue* format = top.member("format");
+    if (!format || format->kind != Kind::String || format->text != LinkageFileFormat)
         return {std::nullopt, std::string("not a linkage file (\"format\" is not \"") + LinkageFileFormat + "\")"};
-    const QJsonValue version = top.value(QLatin1String("version"));
-    if (!version.isDouble())
+    const JsonValue* version = top.member("version");
+    if (!version || version->kind != Kind::Number)
         return {std::nullopt, "\"version\" is missing or not a number"};
-    if (version.toDouble() > LinkageFileVersion)
-        return {std::nullopt, "version " + formatNumber(version.toDouble())
+    if (version->number > LinkageFileVersion)
+        return {std::nullopt, "version " + formatNumber(version->number)
                                   + " is newer than this program reads (version 1)"};
-    if (version.toDouble() != LinkageFileVersion)
-        return {std::nullopt, "unknown version " + formatNumber(version.toDouble())};
+    if (version->number != LinkageFileVersion)
+        return {std::nullopt, "unknown version " + formatNumber(version->number)};
 
-    for (const QString& key : top.keys()) {
-        if (key != QLatin1String("format") && key != QLatin1String("version") && key != QLatin1String("dimensions")
-            && key != QLatin1String("clicks") && key != QLatin1String("sketch_size"))
+    for (const auto& [key, entry] : top.members) {
+        if (key != "format" && key != "version" && key != "dimensions" && key != "clicks" && key != "sketch_size")
             return {std::nullopt, "unknown entry " + quoted(key)};
     }
 
     LinkageFile file;
-    if (std::string error = readDimensions(top.value(QLatin1String("dimensions")), file.dimensions); !error.empty())
+    if (std::string error = readDimensions(top.member("dimensions"), file.dimensions); !error.empty())
         return {std::nullopt, error};
 
-    const QJsonValue clicks = top.value(QLatin1String("clicks"));
-    const QJsonValue sketchSize = top.value(QLatin1String("sketch_size"));
+    const JsonValue* clicks = top.member("clicks");
+    const JsonValue* sketchSize = top.member("sketch_size");
     InputSketch sketch{};
-    if (!clicks.isUndefined()) {
-        if (std::string error = readClicks(clicks, sketch); !error.empty())
+    if (clicks) {
+        if (std::string error = readClicks(*clicks, sketch); !error.empty())
             return {std::nullopt, error};
     }
-    if (!sketchSize.isUndefined()) {
-        if (clicks.isUndefined())
+    if (sketchSize) {
+        if (!clicks)
             return {std::nullopt, "\"sketch_size\" is given without \"clicks\""};
         const std::optional<int> side = coordinate(sketchSize);
         if (!side)
@@ -183,7 +167,7 @@ LinkageFileReading readLinkageFile(std::string_view bytes)
         sketch.inputAreaSize = *side;
         file.sketchSize = *side;
     }
-    if (!clicks.isUndefined())
+    if (clicks)
         file.clicks = sketch;
     return {file, {}};
 }

@@ -11,6 +11,7 @@
 #include "animation/frame_renderer.h"
 #include "animation/quorvel_animation.h"
 #include "app/help.h"
+#include "input/linkage_menu.h"
 
 namespace {
 
@@ -197,6 +198,7 @@ bool quorvel1::onInitDialog()
 {
     Page::onInitDialog();
     keepMinimumHeight();
+    addLinkageMenu(*this, records);
     return true;
 }
 
@@ -255,6 +257,14 @@ void quorvel1::onClear()
 {
     // The stored joints and the fields stay; the next press becomes joint 1 again.
     records.sketch.clickCount = 0;
+    invalidate();
+}
+
+void quorvel1::showLinkage(const DimensionSet& shown, const InputSketch& sketch)
+{
+    dimensions = shown;
+    records.sketch = sketch;
+    updateData(false);
     invalidate();
 }
 

@@ -40,6 +40,10 @@ public:
 
     const DimensionSet& dimensionSet() const { return dimensions; }
 
+    // Shows a linkage from elsewhere (a file) as if the user had typed the dimensions and clicked
+    // the sketch: the fields and the sketch show it, Submit assembles it with the sketch's branches.
+    void showLinkage(const DimensionSet& shown, const InputSketch& sketch);
+
 protected:
     void doDataExchange(platform::DataExchange& exchange) override;
     bool onInitDialog() override;

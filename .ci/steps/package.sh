@@ -26,6 +26,7 @@ fail=0
 for path in usr/bin/quorvel \
             usr/share/applications/$id.desktop \
             usr/share/metainfo/$id.metainfo.xml \
+            usr/share/mime/packages/$id.xml \
             usr/share/icons/hicolor/16x16/apps/$id.png \
             usr/share/icons/hicolor/32x32/apps/$id.png \
             usr/share/icons/hicolor/scalable/apps/$id.svg \
@@ -81,7 +82,8 @@ if [ "${CI:-}" = true ] && [ "$(id -u)" = 0 ]; then
   apt-get install -y -qq --no-install-recommends "./$deb" >"$work/apt.log" 2>&1 \
     || { cat "$work/apt.log"; exit 1; }
   dpkg -L quorvel
-  exec_line=$(sed -n 's/^Exec=//p' "/usr/share/applications/$id.desktop")
+  # A launcher started without a file drops the entry's field codes (%f).
+  exec_line=$(sed -n 's/^Exec=//p' "/usr/share/applications/$id.desktop" | sed 's/ %[fFuU]//g')
   # The program runs until its pages are closed, so still running after a few seconds means it
   # started; a crash or a missing library ends it at once with another code.
   set +e
