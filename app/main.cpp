@@ -22,6 +22,13 @@ int main(int argc, char* argv[]) {
   QApplication::setWindowIcon(applicationIcon());
 
   CQuorvelApp theApp;
+  // The first argument that is not an option, once Qt has taken out its own (-platform, -style).
+  for (const QString& argument : QApplication::arguments().mid(1)) {
+    if (!argument.startsWith(QLatin1Char('-'))) {
+      theApp.records.startupLinkage = argument;
+      break;
+    }
+  }
   theApp.initInstance();
   return 0;
 }
