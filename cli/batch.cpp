@@ -6,6 +6,7 @@
 #include "files/json_reader.h"
 #include "files/linkage_file.h"
 #include "cli/json_number.h"
+#include "cli/vector_state.h"
 #include "files/number_format.h"
 
 #include <QByteArray>
@@ -153,6 +154,8 @@ void answerBatchLine(std::string& out, std::string_view line, long long lineNumb
         appendErrorLine(out, lineNumber, error);
         return;
     }
+    // Writing the previous answer went through Qt, which may have left them in use again.
+    clearUpperVectorState();
     sweepLinkage(model, request.dimensions, request.sketch, request.stepPosition);
 
     const int steps = model.stepCount;

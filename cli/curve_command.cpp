@@ -4,6 +4,7 @@
 
 #include "cli/batch.h"
 #include "cli/curve_request.h"
+#include "cli/vector_state.h"
 #include "files/coupler_curve.h"
 #include "files/linkage_file.h"
 #include "cli/json_number.h"
@@ -248,6 +249,7 @@ int runCurve(const QStringList& arguments)
     }
 
     auto model = std::make_unique<LinkageModel>();
+    clearUpperVectorState();
     sweepLinkage(*model, request.dimensions, request.sketch, request.stepPosition);
     std::string text;
     if (chosenFormat == QLatin1String("csv"))
