@@ -97,8 +97,8 @@ private:
                 return fail("':' expected");
             ++at;
             skipSpace();
-            out.members.emplace_back(std::move(key), JsonValue{});
-            if (!value(out.members.back().second, depth + 1))
+            out.members.push_back(JsonMember{std::move(key), JsonValue{}});
+            if (!value(out.members.back().value, depth + 1))
                 return false;
             skipSpace();
             if (atEnd())
@@ -289,8 +289,8 @@ private:
 const JsonValue* JsonValue::member(std::string_view key) const
 {
     for (const auto& entry : members)
-        if (entry.first == key)
-            return &entry.second;
+        if (entry.key == key)
+            return &entry.value;
     return nullptr;
 }
 

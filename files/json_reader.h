@@ -5,8 +5,9 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
+
+struct JsonMember;
 
 struct JsonValue {
     enum class Kind { Null, Boolean, Number, String, Array, Object };
@@ -15,10 +16,15 @@ struct JsonValue {
     double number = 0;        // NaN for a number beyond the range of a double
     std::string text;         // the string, UTF-8
     std::vector<JsonValue> items;
-    std::vector<std::pair<std::string, JsonValue>> members;   // in the file's order
+    std::vector<JsonMember> members;   // in the file's order
 
     // The member of an object with this key, or nullptr.
     const JsonValue* member(std::string_view key) const;
+};
+
+struct JsonMember {
+    std::string key;
+    JsonValue value;
 };
 
 struct JsonParse {

@@ -18,7 +18,7 @@ export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:allocator_may_return_null=0
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
 status=0
-for target in number linkage clip; do
+for target in number linkage clip linkage_file; do
   work="build-fuzz/corpus/$target"
   mkdir -p "$work" build-fuzz/artifacts
   seeds=("fuzz/corpus/$target")
