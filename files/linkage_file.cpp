@@ -26,6 +26,8 @@ std::optional<int> coordinate(const JsonValue* value)
     return static_cast<int>(v);
 }
 
+}  // namespace
+
 std::string readDimensions(const JsonValue* value, DimensionSet& dimensions)
 {
     if (!value)
@@ -70,6 +72,8 @@ std::string readClicks(const JsonValue& value, InputSketch& sketch)
     sketch.clickCount = 8;
     return {};
 }
+
+namespace {
 
 void appendDimensions(std::string& out, const DimensionSet& dimensions)
 {

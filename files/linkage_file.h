@@ -9,6 +9,7 @@
 //     "sketch_size": 372 }
 #pragma once
 
+#include "files/json_reader.h"
 #include "model/linkage.h"
 
 #include <cstddef>
@@ -59,6 +60,12 @@ struct LinkageFileWriting {
     std::string bytes;   // the file's text, set when error is empty
     std::string error;   // e.g. `dimension "Bx" is not a finite number` (inf and nan cannot be saved)
 };
+
+// The reader's checks of the "dimensions" object (nullptr when absent) and the "clicks" array, for
+// other JSON that carries a linkage (a line of the curve command's batch). Empty when accepted;
+// otherwise the first thing wrong, in the reader's words, and the output may be partly written.
+std::string readDimensions(const JsonValue* value, DimensionSet& dimensions);
+std::string readClicks(const JsonValue& value, InputSketch& sketch);
 
 // Every number in shortest round-trip form, so reading the text back gives the same bits.
 LinkageFileWriting writeLinkageFile(const LinkageFile& file);

@@ -4,9 +4,11 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "input/linkage_menu.h"
 #include "records/pages.h"
@@ -199,6 +201,13 @@ bool quorvel1::onInitDialog()
     Page::onInitDialog();
     keepMinimumHeight();
     addLinkageMenu(*this, records);
+    // A file named on the command line opens once the page shows, so that a refusal's message box
+    // stands over the page as it does after Open.
+    if (!records.startupLinkage.isEmpty()) {
+        QTimer::singleShot(0, this, [this] {
+            openLinkageFile(*this, std::exchange(records.startupLinkage, QString()));
+        });
+    }
     return true;
 }
 

@@ -108,6 +108,13 @@ if [ "${CI:-}" = true ] && [ "$(id -u)" = 0 ]; then
     echo "package.sh: '$exec_line' from the desktop entry ended with code $code"
     fail=1
   fi
+  # The command line needs no display: the installed program's version and a curve.
+  headless=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
+  shown=$("${headless[@]}" quorvel --version) || true
+  [ "$shown" = "quorvel $version" ] \
+    || { echo "package.sh: 'quorvel --version' without a display said '$shown'"; fail=1; }
+  "${headless[@]}" quorvel curve -o "$work/curve.csv" && [ "$(wc -l < "$work/curve.csv")" = 626 ] \
+    || { echo "package.sh: 'quorvel curve' without a display did not write the default curve"; fail=1; }
   apt-get remove -y -qq quorvel >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; exit 1; }
   [ ! -e /usr/bin/quorvel ] || { echo "package.sh: /usr/bin/quorvel is still there after removal"; fail=1; }
 else
