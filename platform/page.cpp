@@ -542,7 +542,11 @@ void Page::mousePressEvent(QMouseEvent* event) {
 }
 
 void Page::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) onLButtonUp(event->position().toPoint());
+  // The window system hands a button-up to the window under the pointer: over a control that
+  // takes the mouse (a clickable picture, a trackbar) the page sees no release, and the control,
+  // which never saw the press, does nothing with it. Label pictures and texts let it through.
+  const QPoint point = event->position().toPoint();
+  if (event->button() == Qt::LeftButton && !childAt(point)) onLButtonUp(point);
   event->accept();
 }
 
