@@ -6,8 +6,9 @@
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
-  // The name captions every message box; the product name Kelvara lives in the About box.
-  QApplication::setApplicationName(QStringLiteral("quorvel"));
+  // The executable's name captions every message box; the product name Kelvara lives in the
+  // About box.
+  nameApplicationAfterExecutable();
   QApplication::setApplicationVersion(QStringLiteral("1.0.0.1"));
   // Lets the desktop match the running window with its installed entry and icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("io.github.quorvel.Kelvara"));

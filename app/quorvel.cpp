@@ -3,6 +3,8 @@
 #include "app/quorvel.h"
 
 #include <QColor>
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QPixmapCache>
 #include <memory>
 
@@ -18,4 +20,15 @@ bool CQuorvelApp::initInstance() {
   // However the chain of pages ends, the run is over.
   platform::PageDriver::run(std::make_unique<CQuorvelDlg>(records));
   return false;
+}
+
+QString applicationNameOf(const QString& executablePath) {
+  const QFileInfo file(executablePath);
+  // Only the last extension goes: "quorvel.bin" is quorvel, "my.quorvel.bin" my.quorvel.
+  const QString name = file.suffix().isEmpty() ? file.fileName() : file.completeBaseName();
+  return name.isEmpty() ? QStringLiteral("quorvel") : name;
+}
+
+void nameApplicationAfterExecutable() {
+  QCoreApplication::setApplicationName(applicationNameOf(QCoreApplication::applicationFilePath()));
 }
