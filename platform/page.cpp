@@ -46,6 +46,16 @@ void applyDialogColors(QWidget* widget) {
   widget->setPalette(palette);
 }
 
+void keepSystemColors(QWidget* widget) {
+  const QPalette system = QApplication::palette();
+  QPalette palette = widget->palette();
+  for (const QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText}) {
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+      palette.setColor(group, role, system.color(group, role));
+  }
+  widget->setPalette(palette);
+}
+
 QWidget* pageBeneath(const QWidget* self) {
   QWidget* modal = QApplication::activeModalWidget();
   if (modal && modal != self && modal->isVisible()) return modal;
@@ -171,6 +181,9 @@ QWidget* Page::buildControl(const ControlTemplate& c) {
       box->setWantReturn(c.flags & WantReturn);
       box->setVerticalScrollBarPolicy((c.flags & VerticalScroll) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
       box->setReadOnly(c.flags & ReadOnly);
+      // A box that takes input keeps the system colours, scroll bars included, instead of the
+      // dialog colours the page passes down.
+      if (!(c.flags & ReadOnly)) keepSystemColors(box);
       box->setGeometry(geometry);
       box->setFocusPolicy(focus);
       if (!c.content.isEmpty()) box->setPlainText(c.content);

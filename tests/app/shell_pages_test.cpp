@@ -5,7 +5,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
+#include <algorithm>
+#include <cstdlib>
 
 #include "app/help.h"
 #include "app/process_records.h"
@@ -318,6 +321,19 @@ class ShellPagesTest : public QObject {
         QCOMPARE(edit->geometry(),
                  platform::dialogUnitsToPixels(QRect(box.x, box.y, 159, 83), shown.baseUnitSize()));
         QCOMPARE(edit->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        // A box that takes input keeps the system colours, which offscreen are the grey
+        // Fusion palette: no pixel of its scroll bar takes the red of the dialog's text (the
+        // arrows) or the blue of its lavender (groove and frame).
+        const QImage bar = edit->verticalScrollBar()->grab().toImage();
+        QVERIFY(!bar.isNull());
+        int tinted = 0;
+        for (int y = 0; y < bar.height(); ++y)
+          for (int x = 0; x < bar.width(); ++x) {
+            const QColor c = bar.pixelColor(x, y);
+            tinted += std::max({std::abs(c.red() - c.green()), std::abs(c.green() - c.blue()),
+                                std::abs(c.red() - c.blue())}) > 8;
+          }
+        QCOMPARE(tinted, 0);
         // Reached only by clicking: never by Tab.
         QVERIFY(!(edit->focusPolicy() & Qt::TabFocus));
       }
