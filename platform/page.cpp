@@ -70,6 +70,75 @@ int logicalDpiOf(const QWidget* widget) {
 
 }  // namespace
 
+QPoint centredFramePosition(const QRect& beneathFrame, const QSize& outer, const QRect& available) {
+  QPoint at(beneathFrame.left() + (beneathFrame.width() - outer.width()) / 2,
+           beneathFrame.top() + (beneathFrame.height() - outer.height()) / 2);
+  if (available.isValid()) {
+    at.setX(std::max(available.left(), std::min(at.x(), available.right() + 1 - outer.width())));
+    at.setY(std::max(available.top(), std::min(at.y(), available.bottom() + 1 - outer.height())));
+  }
+  return at;
+}
+
+namespace {
+
+bool frameKnown(const QWidget* window) {
+  return window->testAttribute(Qt::WA_WState_Created) && window->frameGeometry().size() != window->geometry().size();
+}
+
+// Puts the box's frame where it belongs over the page beneath. Before the window system reports
+// the frame, Qt places the client area at the point given, so the nominal frame's left border and
+// caption are added to it; once the frame is known, move() places the frame itself.
+void centreFrame(QWidget* box, const QWidget* beneath) {
+  const bool known = frameKnown(box);
+  const QSize outer = known ? box->frameGeometry().size() : box->size() + QSize(kNominalFrameWidth, kNominalFrameHeight);
+  const QScreen* screen = beneath->screen() ? beneath->screen() : QGuiApplication::primaryScreen();
+  const QRect available = screen ? screen->availableGeometry() : QRect();
+  const QPoint at = centredFramePosition(beneath->frameGeometry(), outer, available);
+  const bool created = box->testAttribute(Qt::WA_WState_Created);
+  box->move(known || !created ? at : at + QPoint(kNominalFrameWidth / 2, kNominalFrameHeight - kNominalFrameWidth / 2));
+}
+
+// Centres the box once more when the window system first reports its real frame, which some
+// report only after the window is mapped.
+class FrameCentring : public QObject {
+ public:
+  FrameCentring(QWidget* box, QWidget* beneath) : QObject(box), box_(box), beneath_(beneath) {
+    box->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (watched == box_ && (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize)) {
+      // A box that settles its size as it shows (a message box lays itself out) is centred again.
+      if (type == QEvent::Resize && beneath_ && !frameKnown(box_)) centreFrame(box_, beneath_);
+      recentre();
+      if (type == QEvent::Show) QTimer::singleShot(0, this, [this] { recentre(); });
+    }
+    return false;
+  }
+
+ private:
+  void recentre() {
+    if (!box_ || !beneath_ || !frameKnown(box_)) return;
+    box_->removeEventFilter(this);
+    centreFrame(box_, beneath_);
+    deleteLater();
+  }
+
+  QPointer<QWidget> box_;
+  QPointer<QWidget> beneath_;
+};
+
+}  // namespace
+
+void centreOverPage(QWidget* box, QWidget* beneath) {
+  if (!box || !beneath) return;
+  centreFrame(box, beneath);
+  if (!frameKnown(box)) new FrameCentring(box, beneath);
+}
+
 void setDialogColors(const QColor& background, const QColor& text) {
   processDialogColors = DialogColors{background, text};
 }
@@ -86,6 +155,12 @@ void messageBox(const QString& text) {
   QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), text, QMessageBox::Ok, beneath);
   applyDialogColors(&box);
   const QPointer<QWidget> owner(beneath);
+  if (beneath) {
+    // Laid out and created first, so that its size is the one it shows with.
+    box.adjustSize();
+    box.winId();
+    centreOverPage(&box, beneath);
+  }
   box.exec();
   // The window system gives the activation back to the owner, so the field that gets the focus
   // next takes the user's keys at once.
@@ -280,8 +355,7 @@ void Page::place() {
     // A box opens centred over the page it belongs to, and stays above it.
     winId();
     if (windowHandle() && beneath->windowHandle()) windowHandle()->setTransientParent(beneath->windowHandle());
-    const QSize outer = outerSize();
-    move(beneath->frameGeometry().center() - QPoint(outer.width() / 2, outer.height() / 2));
+    centreOverPage(this, beneath);
     return;
   }
   if (template_.style & Centered) {

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <algorithm>
@@ -40,10 +41,17 @@ int helpPagesOpen() {
   return count;
 }
 
-// Centres agree within the nominal frame the layer adds where the window system reports none.
+// The box's whole window is centred over the page's, as far as the screen allows: the help page,
+// wider than the title page, stays on screen. Within the nominal frame where the window system
+// reports none.
 bool centredOver(const QWidget& box, const QWidget& page) {
-  const QPoint offset = box.frameGeometry().center() - page.frameGeometry().center();
-  return std::abs(offset.x()) <= platform::kNominalFrameWidth && std::abs(offset.y()) <= platform::kNominalFrameHeight;
+  const QRect frame = box.frameGeometry();
+  const QPoint expected = platform::centredFramePosition(page.frameGeometry(), frame.size(), box.screen()->availableGeometry());
+  const QPoint offset = frame.topLeft() - expected;
+  const bool reported = frame.size() != box.geometry().size();
+  const int slackX = reported ? 0 : platform::kNominalFrameWidth;
+  const int slackY = reported ? 0 : platform::kNominalFrameHeight;
+  return std::abs(offset.x()) <= slackX && std::abs(offset.y()) <= slackY && box.screen()->availableGeometry().contains(frame.topLeft());
 }
 
 }  // namespace
