@@ -105,6 +105,11 @@ class FrameCentring : public QObject {
  public:
   FrameCentring(QWidget* box, QWidget* beneath) : QObject(box), box_(box), beneath_(beneath) {
     box->installEventFilter(this);
+    poll_.setInterval(10);
+    QObject::connect(&poll_, &QTimer::timeout, this, [this] {
+      if (++looks_ > 300) poll_.stop();
+      recentre();
+    });
   }
 
  protected:
@@ -114,7 +119,12 @@ class FrameCentring : public QObject {
       // A box that settles its size as it shows (a message box lays itself out) is centred again.
       if (type == QEvent::Resize && beneath_ && !frameKnown(box_)) centreFrame(box_, beneath_);
       recentre();
-      if (type == QEvent::Show) QTimer::singleShot(0, this, [this] { recentre(); });
+      // An X window manager reports the frame some time after the map, with no event for the
+      // widget: look again for a while.
+      if (type == QEvent::Show) {
+        looks_ = 0;
+        poll_.start();
+      }
     }
     return false;
   }
@@ -123,12 +133,15 @@ class FrameCentring : public QObject {
   void recentre() {
     if (!box_ || !beneath_ || !frameKnown(box_)) return;
     box_->removeEventFilter(this);
+    poll_.stop();
     centreFrame(box_, beneath_);
     deleteLater();
   }
 
   QPointer<QWidget> box_;
   QPointer<QWidget> beneath_;
+  QTimer poll_;
+  int looks_ = 0;
 };
 
 }  // namespace
