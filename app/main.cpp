@@ -12,8 +12,9 @@ int main(int argc, char* argv[]) {
   if (const std::optional<int> exitCode = cli::dispatch(argc, argv))
     return *exitCode;
   QApplication application(argc, argv);
-  // The name captions every message box; the product name Kelvara lives in the About box.
-  QApplication::setApplicationName(QStringLiteral("quorvel"));
+  // The executable's name captions every message box; the product name Kelvara lives in the
+  // About box.
+  nameApplicationAfterExecutable();
   QApplication::setApplicationVersion(QString::fromLatin1(QuorvelVersion));
   // Lets the desktop match the running window with its installed entry and icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("io.github.quorvel.Kelvara"));

@@ -3,6 +3,8 @@
 #include "app/quorvel.h"
 
 #include <QColor>
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QPixmapCache>
 #include <memory>
 
@@ -17,4 +19,15 @@ bool CQuorvelApp::initInstance() {
   // However the chain of pages ends, the run is over.
   platform::PageDriver::run(pages.title());
   return false;
+}
+
+QString applicationNameOf(const QString& executablePath) {
+  const QFileInfo file(executablePath);
+  // Only the last extension goes: "quorvel.bin" is quorvel, "my.quorvel.bin" my.quorvel.
+  const QString name = file.suffix().isEmpty() ? file.fileName() : file.completeBaseName();
+  return name.isEmpty() ? QStringLiteral("quorvel") : name;
+}
+
+void nameApplicationAfterExecutable() {
+  QCoreApplication::setApplicationName(applicationNameOf(QCoreApplication::applicationFilePath()));
 }

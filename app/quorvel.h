@@ -5,6 +5,8 @@
 #include "app/application_pages.h"
 #include "records/process_records.h"
 
+#include <QString>
+
 class CQuorvelApp {
  public:
   CQuorvelApp() = default;
@@ -18,3 +20,11 @@ class CQuorvelApp {
   ProcessRecords records;
   ApplicationPages pages{records};
 };
+
+// The application's name, as the platform gives an application that names none of its own: the
+// executable file's name without its extension, so that a copy run under another name captions
+// its message boxes with that name. A name left empty by the rule falls back to "quorvel".
+QString applicationNameOf(const QString& executablePath);
+
+// Names the running application after its executable file (start-up does this first).
+void nameApplicationAfterExecutable();

@@ -438,6 +438,37 @@ private slots:
         });
     }
 
+    void releaseOverAControlGoesToTheControl_data()
+    {
+        QTest::addColumn<int>("releaseOn");   // a control id
+        QTest::addColumn<bool>("pans");
+        QTest::newRow("Back picture") << int(Page::IDC_back) << false;
+        QTest::newRow("Animate picture") << int(Page::IDC_animate) << false;
+        QTest::newRow("Exit picture") << int(platform::IDCANCEL) << false;
+        QTest::newRow("speed trackbar") << int(Page::IDC_SLIDER1) << false;
+        QTest::newRow("zoom trackbar") << int(Page::IDC_SLIDER3) << false;
+        QTest::newRow("label Fast") << 1070 << true;
+    }
+    void releaseOverAControlGoesToTheControl()
+    {
+        QFETCH(int, releaseOn);
+        QFETCH(bool, pans);
+        run([&](Page& page) {
+            seen(page);
+            const QPoint from(150, 150);
+            const QPoint to = centreOf(page, releaseOn);
+            pressAt(page, from);
+            releaseAt(page, to);
+            const QImage image = seen(page);
+            // Over a control nothing pans, and the control, which saw no press, does not act.
+            const QPoint expected = DefaultOrigin + (pans ? to - from : QPoint());
+            QCOMPARE(QPoint(records->view.originX, records->view.originY), expected);
+            QCOMPARE(showsGroundJoint(image, DefaultOrigin), !pans);   // the drag ends far right
+            QCOMPARE(QApplication::activeModalWidget(), &page);
+            QVERIFY(!page.hasTimer(Page::AnimationTimer));
+        });
+    }
+
     void panStaysForLaterFramesAndSweeps()
     {
         run([&](Page& page) {

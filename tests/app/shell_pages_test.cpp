@@ -5,7 +5,11 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
+#include <algorithm>
+#include <cstdlib>
 
 #include "app/help.h"
 #include "app/application_pages.h"
@@ -38,10 +42,17 @@ int helpPagesOpen() {
   return count;
 }
 
-// Centres agree within the nominal frame the layer adds where the window system reports none.
+// The box's whole window is centred over the page's, as far as the screen allows: the help page,
+// wider than the title page, stays on screen. Within the nominal frame where the window system
+// reports none.
 bool centredOver(const QWidget& box, const QWidget& page) {
-  const QPoint offset = box.frameGeometry().center() - page.frameGeometry().center();
-  return std::abs(offset.x()) <= platform::kNominalFrameWidth && std::abs(offset.y()) <= platform::kNominalFrameHeight;
+  const QRect frame = box.frameGeometry();
+  const QPoint expected = platform::centredFramePosition(page.frameGeometry(), frame.size(), box.screen()->availableGeometry());
+  const QPoint offset = frame.topLeft() - expected;
+  const bool reported = frame.size() != box.geometry().size();
+  const int slackX = reported ? 0 : platform::kNominalFrameWidth;
+  const int slackY = reported ? 0 : platform::kNominalFrameHeight;
+  return std::abs(offset.x()) <= slackX && std::abs(offset.y()) <= slackY && box.screen()->availableGeometry().contains(frame.topLeft());
 }
 
 }  // namespace
@@ -324,6 +335,19 @@ class ShellPagesTest : public QObject {
         QCOMPARE(edit->geometry(),
                  platform::dialogUnitsToPixels(QRect(box.x, box.y, 159, 83), shown.baseUnitSize()));
         QCOMPARE(edit->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        // A box that takes input keeps the system colours, which offscreen are the grey
+        // Fusion palette: no pixel of its scroll bar takes the red of the dialog's text (the
+        // arrows) or the blue of its lavender (groove and frame).
+        const QImage bar = edit->verticalScrollBar()->grab().toImage();
+        QVERIFY(!bar.isNull());
+        int tinted = 0;
+        for (int y = 0; y < bar.height(); ++y)
+          for (int x = 0; x < bar.width(); ++x) {
+            const QColor c = bar.pixelColor(x, y);
+            tinted += std::max({std::abs(c.red() - c.green()), std::abs(c.green() - c.blue()),
+                                std::abs(c.red() - c.blue())}) > 8;
+          }
+        QCOMPARE(tinted, 0);
         // Reached only by clicking: never by Tab.
         QVERIFY(!(edit->focusPolicy() & Qt::TabFocus));
       }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScreen>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -527,15 +528,20 @@ private slots:
             const DimensionSet before = p.dimensionSet();
             const InputSketch sketch = records.sketch;
 
+            QRect boxFrame;
             whenOnTop<QMessageBox>(&p, [&](QMessageBox& box) {
                 shownMessage = box.text();
                 shownCaption = box.windowTitle();
+                boxFrame = box.frameGeometry();
                 QTest::keyClick(&box, Qt::Key_Return);
             });
             clickControl(p, quorvel1::IDC_submit);
 
             QCOMPARE(shownMessage, QStringLiteral("Please enter a number."));
             QCOMPARE(shownCaption, QStringLiteral("quorvel"));
+            // The box's whole window is centred over the page's.
+            QCOMPARE(boxFrame.topLeft(), platform::centredFramePosition(p.frameGeometry(), boxFrame.size(),
+                                                                        p.screen()->availableGeometry()));
             QCOMPARE(QApplication::activeModalWidget(), &p);
             QVERIFY(!p.isEnded());
             QLineEdit* c = p.edit(quorvel1::IDC_s3_4);

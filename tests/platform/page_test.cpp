@@ -192,6 +192,24 @@ class PageTest : public QObject {
     setDialogColors(kBackground, kText);
   }
 
+  // A box's frame is centred over the frame of the page beneath, then held inside the screen.
+  void boxFramePosition_data() {
+    QTest::addColumn<QRect>("beneath");
+    QTest::addColumn<QSize>("outer");
+    QTest::addColumn<QPoint>("at");
+    QTest::newRow("smaller box") << QRect(0, 0, 640, 480) << QSize(200, 100) << QPoint(220, 190);
+    QTest::newRow("wider than the page") << QRect(0, 0, 640, 480) << QSize(700, 460) << QPoint(0, 10);
+    QTest::newRow("taller than the page") << QRect(100, 0, 640, 480) << QSize(300, 520) << QPoint(270, 0);
+    QTest::newRow("page near the right edge") << QRect(1000, 600, 640, 480) << QSize(400, 200) << QPoint(880, 740);
+    QTest::newRow("larger than the screen") << QRect(0, 0, 640, 480) << QSize(1400, 1100) << QPoint(0, 0);
+  }
+  void boxFramePosition() {
+    QFETCH(QRect, beneath);
+    QFETCH(QSize, outer);
+    QFETCH(QPoint, at);
+    QCOMPARE(platform::centredFramePosition(beneath, outer, QRect(0, 0, 1280, 1024)), at);
+  }
+
   void cleanup() {
     for (QWidget* w : QApplication::topLevelWidgets())
       QVERIFY2(!w->isVisible(), qPrintable("window left open: " + w->windowTitle()));
