@@ -13,9 +13,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -165,20 +167,50 @@ void answerBatchLine(std::string& out, std::string_view line, long long lineNumb
     // Assembled at some crank angle: a linkage that never closes has no curve.
     out += steps > 0 ? ",\"assembled\":true" : ",\"assembled\":false";
     out += ",\"coupler\":[";
+    // With every joint asked for, each coupler point's text is kept to be copied into its row.
+    std::vector<std::size_t> couplerStart;
+    if (joints)
+        couplerStart.reserve(static_cast<std::size_t>(steps) + 1);
     for (int step = 0; step < steps; ++step) {
         if (step > 0)
             out += ',';
+        if (joints)
+            couplerStart.push_back(out.size());
         appendPoint(out, model, step, JointCount);
     }
+    if (joints)
+        couplerStart.push_back(out.size() + 1);   // past the comma that would follow
     out += ']';
     if (joints) {
+        // Formatting dominates this answer. Ground joints 1, 4 and 7 keep their place in every row,
+        // so their text is made once and copied while a row holds the same bits.
+        struct GroundText {
+            std::uint64_t x = 0, y = 0;
+            std::string text;
+        } ground[JointCount + 1];
         out += ",\"joints\":[";
         for (int step = 0; step < steps; ++step) {
             out += step > 0 ? ",[" : "[";
             for (int joint = 1; joint <= JointCount; ++joint) {
                 if (joint > 1)
                     out += ',';
-                appendPoint(out, model, step, joint);
+                const int slot = SlotOfJoint[joint];
+                if (joint == JointCount) {
+                    const std::size_t start = couplerStart[static_cast<std::size_t>(step)];
+                    const std::size_t end = couplerStart[static_cast<std::size_t>(step) + 1] - 1;
+                    out.append(out, start, end - start);
+                } else if (slot == PivotSlot || slot == GroundBSlot || slot == GroundGSlot) {
+                    GroundText& known = ground[joint];
+                    const auto x = std::bit_cast<std::uint64_t>(model.pointX[step][slot]);
+                    const auto y = std::bit_cast<std::uint64_t>(model.pointY[step][slot]);
+                    if (known.text.empty() || known.x != x || known.y != y) {
+                        known = {x, y, {}};
+                        appendPoint(known.text, model, step, joint);
+                    }
+                    out += known.text;
+                } else {
+                    appendPoint(out, model, step, joint);
+                }
             }
             out += ']';
         }
