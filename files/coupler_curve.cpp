@@ -185,6 +185,22 @@ std::string couplerCurveSvg(const LinkageModel& model, int step)
         point(0);
     out += "\"/>\n";
 
+    // A group of the linkage's shapes in its blue, white inside where they are closed.
+    const auto openGroup = [&](const char* id, const char* fill, double strokeWidth) {
+        out += "<g id=\"";
+        out += id;
+        out += '"';
+        if (fill) {
+            out += " fill=\"";
+            out += fill;
+            out += '"';
+        }
+        out += " stroke=\"";
+        out += LinkColour;
+        out += '"';
+        appendAttribute(out, "stroke-width", strokeWidth);
+        out += ">\n";
+    };
     const auto circle = [&](double x, double y, double radius) {
         if (!finitePoint(x, y))
             return;
@@ -195,21 +211,13 @@ std::string couplerCurveSvg(const LinkageModel& model, int step)
         out += "/>\n";
     };
 
-    out += "<g id=\"ground-joints\" fill=\"#ffffff\" stroke=\"";
-    out += LinkColour;
-    out += '"';
-    appendAttribute(out, "stroke-width", pixel);
-    out += ">\n";
+    openGroup("ground-joints", "#ffffff", pixel);
     for (int joint : GroundJoints)
         circle(jointX(model, 0, joint), jointY(model, 0, joint), 8 * pixel);
     out += "</g>\n";
 
     if (linkageShown) {
-        out += "<g id=\"links\" stroke=\"";
-        out += LinkColour;
-        out += '"';
-        appendAttribute(out, "stroke-width", 3 * pixel);
-        out += ">\n";
+        openGroup("links", nullptr, 3 * pixel);
         for (const auto& link : Links) {
             const double x1 = jointX(model, step, link[0]);
             const double y1 = jointY(model, step, link[0]);
@@ -227,11 +235,7 @@ std::string couplerCurveSvg(const LinkageModel& model, int step)
         out += "</g>\n";
     }
 
-    out += "<g id=\"joints\" fill=\"#ffffff\" stroke=\"";
-    out += LinkColour;
-    out += '"';
-    appendAttribute(out, "stroke-width", pixel);
-    out += ">\n";
+    openGroup("joints", "#ffffff", pixel);
     for (int joint : GroundJoints)
         circle(jointX(model, 0, joint), jointY(model, 0, joint), 4 * pixel);
     if (linkageShown) {
