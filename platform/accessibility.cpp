@@ -9,6 +9,7 @@
 #include <QShortcut>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <algorithm>
 
 #include "platform/controls.h"
 #include "platform/page.h"
@@ -78,8 +79,8 @@ void installInterfaces() {
 
 bool textFits(const QLineEdit* field) {
   // The room QLineEdit gives its text (its paint event's line rectangle): the contents less the
-  // text margins and its own 2 pixels a side; the text scrolls once it needs more than that,
-  // with one pixel and the cursor's width besides.
+  // text margins and its own 2 pixels a side. The text scrolls once it needs more than that, with
+  // one pixel and the font's overhangs on both sides besides.
   QStyleOptionFrame option;
   option.initFrom(field);
   option.rect = field->contentsRect();
@@ -91,8 +92,9 @@ bool textFits(const QLineEdit* field) {
   const QMargins margins = field->textMargins();
   constexpr int kLineEditMargin = 2;
   const int room = contents.width() - margins.left() - margins.right() - 2 * kLineEditMargin;
-  const int cursor = field->style()->pixelMetric(QStyle::PM_TextCursorWidth, &option, field);
-  return field->fontMetrics().horizontalAdvance(field->text()) + 1 + cursor <= room;
+  const QFontMetrics metrics = field->fontMetrics();
+  const int overhangs = std::max(0, -metrics.minLeftBearing()) + std::max(0, -metrics.minRightBearing());
+  return metrics.horizontalAdvance(field->text()) + 1 + overhangs <= room;
 }
 
 }  // namespace
