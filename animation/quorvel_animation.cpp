@@ -5,6 +5,7 @@
 #include "animation/export_menu.h"
 #include "animation/frame_renderer.h"
 #include "model/motion.h"
+#include "platform/accessibility.h"
 
 #include <QPainter>
 #include <QWidget>
@@ -18,6 +19,19 @@ using platform::ControlKind;
 
 constexpr unsigned Command = platform::NotifyClicks | platform::RaisedDoubleBorder;
 constexpr unsigned Slider = platform::TabStop | platform::Sunken;
+
+// What a screen reader calls the page's controls, and the command pictures' Alt keys.
+constexpr platform::AccessibleControl AccessibleControls[] = {
+    {quorvel_animation::IDC_animate, "Animate", 'A'}, {quorvel_animation::IDC_stop, "Stop", 'T'},
+    {quorvel_animation::IDC_back, "Back", 'B'},       {platform::IDCANCEL, "Exit", 'X'},
+    {quorvel_animation::IDC_help, "Help", 'H'},       {quorvel_animation::IDC_SLIDER1, "Speed"},
+    {quorvel_animation::IDC_SLIDER2, "Step size"},    {quorvel_animation::IDC_SLIDER3, "Zoom"},
+};
+
+// The view square is painted by the page, so the page itself says what it shows.
+constexpr char AccessibleDescription[] =
+    "On the left, the view square: the linkage in blue over its red coupler curve, moving while "
+    "it is animated; drag in it to pan.";
 
 } // namespace
 
@@ -89,6 +103,8 @@ quorvel_animation::quorvel_animation(ProcessRecords& records, Pages& pages)
     // F1 belongs to this window only, so it does nothing while a box is open above the page.
     bindHelpKey(*this, pages);
     addExportMenu(*this, records);
+    platform::describeControls(*this, AccessibleControls);
+    setAccessibleDescription(QString::fromLatin1(AccessibleDescription));
 }
 
 quorvel_animation::~quorvel_animation() { killTimer(AnimationTimer); }

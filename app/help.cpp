@@ -1,6 +1,8 @@
 // The help page's template, its four stored texts and the exchange with the boxes.
 #include "app/help.h"
 
+#include "platform/accessibility.h"
+
 using namespace platform;
 
 namespace {
@@ -25,9 +27,18 @@ const DialogTemplate kHelpTemplate{
      {help::kInputPageBox, ControlKind::MultiLineEdit, 174, 7, 159, 83, {}, kBoxStyle},
      {help::kAnimationPageBox, ControlKind::MultiLineEdit, 174, 98, 159, 83, {}, kBoxStyle}}};
 
+// Each box is named by the section of the guide it holds.
+const AccessibleControl kHelpControls[] = {
+    {help::kIntroductionBox, "Introduction"},
+    {help::kTitlePageBox, "Title page"},
+    {help::kInputPageBox, "Data input page"},
+    {help::kAnimationPageBox, "Animation page"},
+};
+
 }  // namespace
 
 help::help() : Page(kHelpTemplate) {
+  describeControls(*this, kHelpControls);
   // Each text is one line; the boxes wrap it. The spacing and spelling are the guide's own.
   introductionText = QStringLiteral(
       "1. INTRODUCTION:  This software is to animate a Stephenson III six-bar linkage with all "

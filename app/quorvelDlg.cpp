@@ -8,6 +8,7 @@
 
 #include "records/pages.h"
 #include "records/process_records.h"
+#include "platform/accessibility.h"
 #include "platform/clip_player.h"
 
 using namespace platform;
@@ -49,6 +50,14 @@ const DialogTemplate kAboutTemplate{
      {-1, ControlKind::StaticText, 40, 10, 119, 8, QStringLiteral("Kelvara Version 1.0"), Group},
      {IDOK, ControlKind::PushButton, 178, 7, 50, 14, QStringLiteral("OK"), DefaultButton | Group | TabStop}}};
 
+// What a screen reader calls the title page's controls, and the command pictures' Alt keys.
+const AccessibleControl kTitleControls[] = {
+    {CQuorvelDlg::IDC_continue, "Continue", 'C'},
+    {CQuorvelDlg::IDC_help, "Help", 'H'},
+    {CQuorvelDlg::IDC_ANIMATE1, "Sample movie of a six-bar linkage"},
+    {CQuorvelDlg::IDC_title, "Animation of Stephenson-III Six-bar Linkages"},
+};
+
 }  // namespace
 
 QIcon applicationIcon() {
@@ -69,6 +78,7 @@ CQuorvelDlg::CQuorvelDlg(ProcessRecords& records, Pages& pages)
   onCommand(IDC_continue, [this] { onContinue(); });
   onCommand(IDC_help, [this] { openHelpPage(this->pages); });
   bindHelpKey(*this, pages);
+  describeControls(*this, kTitleControls);
 
   if (QWidget* slot = clipPlayerSlot(IDC_ANIMATE1)) {
     clipPlayer_ = new ClipPlayer(slot->parentWidget());
@@ -78,6 +88,7 @@ CQuorvelDlg::CQuorvelDlg(ProcessRecords& records, Pages& pages)
     clipPlayer_->setFocusPolicy(slot->focusPolicy());
     clipPlayer_->move(slot->pos());
     clipPlayer_->resize(slot->size());
+    clipPlayer_->setAccessibleName(slot->accessibleName());
     // The player takes the slot's place in the tab order and then the slot goes.
     setTabOrder(slot, clipPlayer_);
     slot->hide();

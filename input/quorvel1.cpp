@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "input/linkage_menu.h"
+#include "platform/accessibility.h"
 #include "records/pages.h"
 #include "records/view.h"
 
@@ -51,6 +52,25 @@ constexpr FieldBinding ExchangeOrder[] = {
     {quorvel1::IDC_s3_11, &DimensionSet::g},  {quorvel1::IDC_s3_12, &DimensionSet::h},
     {quorvel1::IDC_s3_13, &DimensionSet::i},
 };
+
+// What a screen reader calls the page's controls, and the command pictures' Alt keys; the fields
+// are named by their dimension.
+constexpr platform::AccessibleControl AccessibleControls[] = {
+    {quorvel1::IDC_submit, "Submit", 'S'},  {quorvel1::IDC_clear, "Clear", 'C'},
+    {platform::IDCANCEL, "Exit", 'X'},      {quorvel1::IDC_help, "Help", 'H'},
+    {quorvel1::IDC_s3_1, "a"},   {quorvel1::IDC_s3_2, "Bx"},  {quorvel1::IDC_s3_3, "By"},
+    {quorvel1::IDC_s3_4, "c"},   {quorvel1::IDC_s3_5, "b"},   {quorvel1::IDC_s3_6, "d"},
+    {quorvel1::IDC_s3_7, "e"},   {quorvel1::IDC_s3_8, "Gx"},  {quorvel1::IDC_s3_9, "Gy"},
+    {quorvel1::IDC_s3_10, "f"},  {quorvel1::IDC_s3_11, "g"},  {quorvel1::IDC_s3_12, "h"},
+    {quorvel1::IDC_s3_13, "i"},
+    {1040, "Figure of the linkage: joints 1 to 8 and its thirteen dimensions"},
+};
+
+// The sketch area is painted by the page, so the page itself says what it shows.
+constexpr char AccessibleDescription[] =
+    "On the left, the sketch area: click eight points in it to enter the linkage, three ground "
+    "joints, four floating joints and then the coupler point; it shows the joints and links "
+    "clicked so far. On the right, the thirteen dimensions.";
 
 // Draws the sketch of the joints taken so far; the steps always run from the first, so the picture
 // after k presses is the same however it was reached.
@@ -182,6 +202,8 @@ quorvel1::quorvel1(ProcessRecords& records, Pages& pages)
     onCommand(IDC_help, [this] { openHelpPage(this->pages); });
     onCommand(IDC_clear, [this] { onClear(); });
     bindHelpKey(*this, pages);
+    platform::describeControls(*this, AccessibleControls);
+    setAccessibleDescription(QString::fromLatin1(AccessibleDescription));
 }
 
 void quorvel1::doDataExchange(platform::DataExchange& exchange)
