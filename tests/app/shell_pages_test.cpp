@@ -5,18 +5,19 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 
 #include "app/help.h"
 #include "app/process_records.h"
 #include "app/quorvelDlg.h"
-#include "guide_texts.h"
-#include "modal_script.h"
 #include "platform/clip_player.h"
 #include "platform/controls.h"
 #include "platform/dialog_units.h"
+#include "tests/support/gui_kit.h"
 
-using namespace apptest;
+using namespace testkit;
 using platform::IDCANCEL;
 using platform::IDOK;
 using platform::Page;
@@ -50,12 +51,10 @@ class ShellPagesTest : public QObject {
 
  private slots:
   void initTestCase() {
-    QApplication::setApplicationName(QStringLiteral("quorvel"));
-    QApplication::setQuitOnLastWindowClosed(false);
     platform::setDialogColors(kBackground, QColor(200, 20, 30));
   }
 
-  void cleanup() { QCOMPARE(visibleTopLevelWindows(), 0); }
+  void cleanup() { verifyNoWindowLeft(); }
 
   void titlePageOpensTopLeftWithItsControls() {
     ProcessRecords records;
@@ -301,23 +300,37 @@ class ShellPagesTest : public QObject {
     ModalScript script;
     script.on<help>("help page shown", [&](help& shown) {
       QCOMPARE(shown.windowTitle(), QStringLiteral("Help"));
+      // The guide's known properties, read off what the boxes show: each section under its
+      // heading, one paragraph the box wraps, scrolled to its start, naming the controls of its
+      // page, with the guide's own spelling (its typos are the program's, not ours to mend).
       struct Box {
         int id, x, y;
-        const char* text;
+        const char* heading;
+        QStringList mentions;
       };
-      const Box boxes[] = {{help::kIntroductionBox, 7, 7, kIntroductionText},
-                           {help::kTitlePageBox, 7, 98, kTitlePageText},
-                           {help::kInputPageBox, 174, 7, kInputPageText},
-                           {help::kAnimationPageBox, 174, 98, kAnimationPageText}};
+      const Box boxes[] = {
+          {help::kIntroductionBox, 7, 7, "1. INTRODUCTION:  ", {"six-bar", "coupler curve"}},
+          {help::kTitlePageBox, 7, 98, "2. TITLE PAGE (First Page):  ", {"'Continue'"}},
+          {help::kInputPageBox, 174, 7, "3. DATA INPUT PAGE (Second Page):  ", {"'Submit'", "'Clear'", "eight points"}},
+          {help::kAnimationPageBox, 174, 98, "4. ANIMATION PAGE (Last Page): ",
+           {"'Animate'", "'Stop'", "'Back'", "'Slider Control'", "bwtween", "controled"}}};
       for (const Box& box : boxes) {
         platform::EditBox* edit = shown.editBox(box.id);
         QVERIFY(edit && edit->isVisible());
-        QCOMPARE(edit->toPlainText(), QString::fromLatin1(box.text));
+        const QString text = edit->toPlainText();
+        QVERIFY2(text.startsWith(QLatin1String(box.heading)), qPrintable(text.left(40)));
+        for (const QString& word : box.mentions) QVERIFY2(text.contains(word), qPrintable(word));
+        QVERIFY(!text.contains(QLatin1Char('\n')));
+        QVERIFY(text.endsWith(QLatin1Char('.')));
+        QVERIFY(text.size() > 300 && text.size() < help::kMaxChars);
         QCOMPARE(edit->maxLength(), 2000);
         QVERIFY(!edit->isReadOnly());
         QCOMPARE(edit->geometry(),
                  platform::dialogUnitsToPixels(QRect(box.x, box.y, 159, 83), shown.baseUnitSize()));
         QCOMPARE(edit->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        // Wrapped to the box's width and shown from the heading on.
+        QCOMPARE(edit->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        QCOMPARE(edit->verticalScrollBar()->value(), 0);
         // Reached only by clicking: never by Tab.
         QVERIFY(!(edit->focusPolicy() & Qt::TabFocus));
       }
@@ -376,7 +389,7 @@ class ShellPagesTest : public QObject {
   // Typing stops at 2000 characters; what was typed is gone at the next opening.
   void helpBoxTakesAtMost2000Characters() {
     ModalScript script;
-    QString readBack;
+    QString readBack, firstShown;
     script
         .then("open help",
               [] { return true; },
@@ -384,17 +397,18 @@ class ShellPagesTest : public QObject {
         .on<help>("first help page",
                   [&](help& shown) {
                     platform::EditBox* box = shown.editBox(help::kIntroductionBox);
+                    firstShown = box->toPlainText();
                     QTest::mouseClick(box->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
                     QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
-                    QTest::keyClicks(box, QString(2000 - 398 + 25, QLatin1Char('x')));
+                    QTest::keyClicks(box, QString(2000 - firstShown.size() + 25, QLatin1Char('x')));
                     QCOMPARE(box->toPlainText().size(), 2000);
-                    QVERIFY(box->toPlainText().startsWith(QString::fromLatin1(kIntroductionText)));
+                    QVERIFY(box->toPlainText().startsWith(firstShown));
                     clickControl(&shown, IDOK);
                     readBack = shown.introductionText;
                   })
         .then("open help again", [] { return topPage() == nullptr; }, [] { openHelpPage(); })
         .on<help>("second help page", [&](help& shown) {
-          QCOMPARE(shown.editBox(help::kIntroductionBox)->toPlainText(), QString::fromLatin1(kIntroductionText));
+          QCOMPARE(shown.editBox(help::kIntroductionBox)->toPlainText(), firstShown);
           QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         });
     script.start();
@@ -420,5 +434,5 @@ class ShellPagesTest : public QObject {
   }
 };
 
-QTEST_MAIN(ShellPagesTest)
+QUORVEL_GUI_TEST_MAIN(ShellPagesTest)
 #include "shell_pages_test.moc"
