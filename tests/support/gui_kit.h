@@ -24,6 +24,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -298,7 +299,7 @@ class ModalScript {
 // Runs `page` modally with one step that waits until it is on top, acts on it and then ends it
 // with Escape unless the action ended it. Fails the test when the page never came or stuck.
 template <class T>
-int runPage(T& page, std::function<void(T&)> action) {
+int runPage(T& page, std::type_identity_t<std::function<void(T&)>> action) {
   ModalScript script;
   script.on<T>(QStringLiteral("act on the page"), [&](T& shown) {
     action(shown);
