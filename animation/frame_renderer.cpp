@@ -8,14 +8,13 @@
 // or the rasteriser.
 #include "animation/frame_renderer.h"
 
-#include "model/motion.h"
+#include "animation/session.h"
 
 #include <QPainter>
 #include <QPolygon>
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <vector>
 
 namespace {
@@ -37,16 +36,6 @@ struct Point {
 };
 
 int truncated(double value) { return static_cast<int>(value); }   // callers check the range
-
-int saturatingAdd(int a, int b)
-{
-    const long long sum = static_cast<long long>(a) + b;
-    if (sum > std::numeric_limits<int>::max())
-        return std::numeric_limits<int>::max();
-    if (sum < std::numeric_limits<int>::min())
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(sum);
-}
 
 // The device pixel ratio a frame of the given logical side is drawn at, held to a range where the
 // surface stays a sensible size; any other ratio draws at 1 and lets the page scale the image.
@@ -86,8 +75,11 @@ private:
 
 class FramePainter {
 public:
-    FramePainter(QImage& target, const LinkageModel& model, const ViewState& view, double ratio)
-        : painter(&target), ratio(ratio), model(model), view(view),
+    // `image` is the target when it is a raster image, whose pixels the curve's pen sets directly;
+    // on any other device (an SVG generator) the pen is stroked.
+    FramePainter(QPaintDevice& target, QImage* image, const LinkageModel& model, const ViewState& view,
+                 double ratio)
+        : painter(&target), ratio(ratio), image(image), model(model), view(view),
           low(-ClipMargin * ratio), high((view.viewWidth + ClipMargin) * ratio)
     {
         painter.setRenderHint(QPainter::Antialiasing, false);
@@ -138,60 +130,113 @@ public:
         painter.drawEllipse(QRect(left, top, right - left - 1, bottom - top - 1));
     }
 
-    // A polyline through the given points, drawn in runs that stay inside the widened surface;
-    // segments that leave it are clipped one by one. The pen's band is laid down as its square
-    // footprint swept along the one-pixel line: the same pixels a wide solid pen covers, without
-    // stroking a round join at every vertex, which with a curve of 4500 rows took most of a
-    // frame's time.
-    void polyline(const Point* points, int count, const QPen& pen)
+    // The coupler curve through the given device points with the round pen of the given radius,
+    // one segment after another. Each point is first truncated to its pixel, as on the classic
+    // device; a segment that leaves the widened surface is then clipped in floating point, so its
+    // visible part keeps the direction between the two pixels. Zero-length segments draw nothing.
+    void curve(const Point* points, int count, QRgb colour, double radius)
     {
-        QPolygon run;
-        run.reserve(count);
-        auto flush = [&] {
-            if (run.size() >= 2)
-                sweep(run, pen);
-            run.clear();
-        };
+        if (!(std::isfinite(radius) && radius > 0.0 && radius < ClipMargin))
+            return;
+        const auto pixel = [](Point p) { return Point{std::trunc(p.x), std::trunc(p.y)}; };
         for (int i = 1; i < count; ++i) {
-            Point from = points[i - 1];
-            Point to = points[i];
-            if (inside(from) && inside(to)) {
-                const QPoint a(truncated(from.x), truncated(from.y));
-                const QPoint b(truncated(to.x), truncated(to.y));
-                if (run.isEmpty())
-                    run.append(a);
-                if (b != run.last())
-                    run.append(b);
+            Point from = pixel(points[i - 1]);
+            Point to = pixel(points[i]);
+            if (from.x == to.x && from.y == to.y)
                 continue;
-            }
-            flush();
-            if (!clip(from, to))
-                continue;
-            run.append(QPoint(truncated(from.x), truncated(from.y)));
-            run.append(QPoint(truncated(to.x), truncated(to.y)));
-            if (run[0] != run[1])
-                flush();
-            run.clear();
+            if (clip(from, to))
+                roundPenSegment(from, to, radius, colour);
         }
-        flush();
     }
 
     QPainter painter;
     const double ratio;
 
 private:
-    void sweep(const QPolygon& run, const QPen& pen)
+    // What a solid round pen of width 2 x radius covers along the segment a-b, with pixel centres
+    // at integer coordinates: every pixel whose centre lies within radius of the segment, that is
+    // inside the band around it or the half discs that round its ends. A centre exactly on that
+    // outline counts where the outline faces left, or faces straight up: the top-left rule of
+    // area fills. With the 2-pixel pen a horizontal run from (x0, y) to (x1, y) thus covers row y
+    // from x0 - 1 to x1 and row y - 1 from x0 to x1 (centre line between the two rows, the
+    // left end one pixel longer), a vertical run column x from y0 - 1 to y1 and column x - 1 from
+    // y0 to y1, and a turn of two runs the union of both, rounded outside. The pixels are set
+    // straight into the image: stroking round caps for each of 4500 segments took many times the
+    // frame's budget.
+    void roundPenSegment(Point a, Point b, double radius, QRgb colour)
     {
-        // The band is as many device pixels wide as the pen's logical width times the ratio.
-        const int width = int(std::lround(std::clamp(pen.widthF(), 1.0, 8.0) * ratio));
-        // Square caps on the hairline: its last pixel is drawn, as the wide pen's round end
-        // covers it.
-        painter.setPen(QPen(pen.color(), 1, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-        const int first = -(width - 1) / 2;
-        for (int dy = first; dy < first + width; ++dy)
-            for (int dx = first; dx < first + width; ++dx)
-                painter.drawPolyline(run.translated(dx, dy));
-        painter.setPen(scaledPen(pen, ratio));
+        if (!image) {
+            // Qt puts pixel centres at half-pixel coordinates.
+            painter.setPen(QPen(QColor::fromRgb(colour), 2 * radius, Qt::SolidLine, Qt::RoundCap));
+            painter.drawLine(QPointF(a.x + 0.5, a.y + 0.5), QPointF(b.x + 0.5, b.y + 0.5));
+            return;
+        }
+        QImage& target = *image;
+        const int width = target.width();
+        const int height = target.height();
+        const double dx = b.x - a.x;
+        const double dy = b.y - a.y;
+        const double length2 = dx * dx + dy * dy;
+        const double r2 = radius * radius;
+        // The page's surface takes the pixels as they are; another image is painted pixel by pixel.
+        const QImage::Format format = target.format();
+        const bool direct = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+                            format == QImage::Format_ARGB32_Premultiplied;
+        // Rows within radius of the segment, on the image.
+        const double top = std::max(std::ceil(std::min(a.y, b.y) - radius), 0.0);
+        const double bottom = std::min(std::floor(std::max(a.y, b.y) + radius), height - 1.0);
+        for (double y = top; y <= bottom; ++y) {
+            // The part of the segment within radius of this row, widened by radius, holds every
+            // covered pixel of the row.
+            double t0 = 0.0;
+            double t1 = 1.0;
+            if (dy != 0.0) {
+                t0 = std::clamp((y - radius - a.y) / dy, 0.0, 1.0);
+                t1 = std::clamp((y + radius - a.y) / dy, 0.0, 1.0);
+            }
+            const double x0 = a.x + t0 * dx;
+            const double x1 = a.x + t1 * dx;
+            const double left = std::max(std::ceil(std::min(x0, x1) - radius), 0.0);
+            const double right = std::min(std::floor(std::max(x0, x1) + radius), width - 1.0);
+            if (left > right)
+                continue;
+            QRgb* line = direct ? reinterpret_cast<QRgb*>(target.scanLine(int(y))) : nullptr;
+            for (double x = left; x <= right; ++x) {
+                if (!covered(x - a.x, y - a.y, x - b.x, y - b.y, dx, dy, length2, r2))
+                    continue;
+                if (line)
+                    line[int(x)] = colour;
+                else
+                    painter.fillRect(int(x), int(y), 1, 1, QColor::fromRgb(colour));
+            }
+        }
+    }
+
+    // Whether the pixel centre at (ax, ay) from a, (bx, by) from b is covered by the pen along
+    // the segment d = (dx, dy): within the radius, or on the outline where it faces left or up.
+    // With whole-pixel ends the products are exact, so ties are found exactly.
+    static bool covered(double ax, double ay, double bx, double by, double dx, double dy, double length2,
+                        double r2)
+    {
+        const double along = ax * dx + ay * dy;
+        double nx;   // outward normal of the outline nearest the centre
+        double ny;
+        double excess;   // > 0 outside, 0 on the outline
+        if (along <= 0.0) {
+            nx = ax, ny = ay;
+            excess = ax * ax + ay * ay - r2;
+        } else if (along >= length2) {
+            nx = bx, ny = by;
+            excess = bx * bx + by * by - r2;
+        } else {
+            const double cross = dx * ay - dy * ax;
+            nx = cross > 0.0 ? -dy : dy;
+            ny = cross > 0.0 ? dx : -dx;
+            excess = cross * cross - r2 * length2;
+        }
+        if (excess != 0.0)
+            return excess < 0.0;
+        return nx < 0.0 || (nx == 0.0 && ny < 0.0);
     }
 
     // Liang-Barsky clipping of the segment to the widened surface.
@@ -235,6 +280,7 @@ private:
         return inside(from) && inside(to);
     }
 
+    QImage* const image;
     const LinkageModel& model;
     const ViewState& view;
     const double low;
@@ -243,50 +289,12 @@ private:
 
 int validSlot(int slot) { return slot >= 0 && slot < MaxPointSlots ? slot : 0; }
 
-void recentre(ViewState& view)
+// The frame on any paint device, at `ratio` device pixels per logical pixel; `image` is the
+// target when it is a raster image.
+void drawFrameOn(QPaintDevice& target, QImage* image, double ratio, const LinkageModel& model,
+                 const ViewState& view, const DrawingPens& pens, TitleLine title)
 {
-    // Divide before doubling: a height of 401 gives 266, not 267.
-    view.originX = view.viewWidth / 3;
-    view.originY = 2 * (view.viewHeight / 3);
-}
-
-} // namespace
-
-DrawingPens DrawingPens::standard()
-{
-    // Wide pens end and join round, as solid pens wider than a pixel do on a classic raster
-    // device; the one-pixel pen only outlines circles.
-    const auto pen = [](QColor colour, int width) {
-        return QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    };
-    return {pen(QColor(255, 255, 255), 2), pen(QColor(0, 0, 255), 3), pen(QColor(0, 0, 255), 1),
-            pen(QColor(255, 0, 0), 2)};
-}
-
-QFont frameTitleFont()
-{
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPixelSize(13);
-    font.setBold(true);
-    font.setStyleStrategy(QFont::NoAntialias);
-    return font;
-}
-
-void drawFrame(QImage& target, const LinkageModel& model, ViewState& view, const DrawingPens& pens,
-               TitleLine title)
-{
-    // Scale: the ground distance from joint 1 to joint 4 spans 0.3 x zoom of the square.
-    view.pixelScale = view.viewWidth * view.zoom * 0.3 / view.unitLength * 0.025;
-
-    // A pan moves the origin for good; later pans add to it.
-    view.originX = saturatingAdd(view.originX, view.panDX);
-    view.originY = saturatingAdd(view.originY, view.panDY);
-    view.panDX = 0;
-    view.panDY = 0;
-
-    const double ratio = frameRatio(target.devicePixelRatio(), std::max(view.viewWidth, view.viewHeight));
-    const DevicePixels devicePixels(target);
-    FramePainter frame(target, model, view, ratio);
+    FramePainter frame(target, image, model, view, ratio);
     QPainter& painter = frame.painter;
     const auto device = [ratio](int logical) { return int(std::lround(logical * ratio)); };
 
@@ -314,7 +322,6 @@ void drawFrame(QImage& target, const LinkageModel& model, ViewState& view, const
     // Coupler curve through every solved step, closed back to step 0 when the crank turned a full
     // circle from angle 0 or the first solvable angle was not angle 0; an oscillating crank that
     // started at angle 0 leaves it open.
-    frame.select(pens.curvePen);
     {
         std::vector<Point> curve;
         curve.reserve(stepCount + 2);
@@ -323,7 +330,8 @@ void drawFrame(QImage& target, const LinkageModel& model, ViewState& view, const
             curve.push_back(frame.at(i, coupler));
         if (model.startAngleIndex > 0 || model.startPasses == 1)
             curve.push_back(frame.at(0, coupler));
-        frame.polyline(curve.data(), int(curve.size()), pens.curvePen);
+        frame.curve(curve.data(), int(curve.size()), pens.curvePen.color().rgb(),
+                    std::clamp(pens.curvePen.widthF(), 1.0, 8.0) * ratio / 2);
     }
 
     // Outer rings: the pivot, and every slot whose x is the same in the first and the last row,
@@ -364,6 +372,22 @@ void drawFrame(QImage& target, const LinkageModel& model, ViewState& view, const
     }
 }
 
+} // namespace
+
+void drawFrame(QImage& target, const LinkageModel& model, const ViewState& view, const DrawingPens& pens,
+               TitleLine title)
+{
+    const double ratio = frameRatio(target.devicePixelRatio(), std::max(view.viewWidth, view.viewHeight));
+    const DevicePixels devicePixels(target);
+    drawFrameOn(target, &target, ratio, model, view, pens, title);
+}
+
+void drawFrame(QPaintDevice& target, const LinkageModel& model, const ViewState& view, const DrawingPens& pens,
+               TitleLine title)
+{
+    drawFrameOn(target, nullptr, 1.0, model, view, pens, title);
+}
+
 void paintFrame(LinkageModel& model, ViewState& view, const DrawingPens& pens, int clientHeight,
                 double devicePixelRatio)
 {
@@ -376,23 +400,13 @@ void paintFrame(LinkageModel& model, ViewState& view, const DrawingPens& pens, i
     if (!cornerWhite || view.surface.devicePixelRatio() != ratio) {
         view.viewWidth = side;
         view.viewHeight = view.viewWidth;
-        recentre(view);
+        recentreView(view);
         const int deviceSide = int(std::lround(view.viewWidth * ratio));
         view.surface = QImage(deviceSide, deviceSide, QImage::Format_RGB32);
         view.surface.setDevicePixelRatio(ratio);
         view.surface.fill(Qt::black);
     }
 
-    if (sweepDue(model)) {
-        // Until the user has pressed on the page, every sweep centres the view again and drops a
-        // pending pan.
-        if (view.panActive == 0) {
-            recentre(view);
-            view.panDX = 0;
-            view.panDY = 0;
-        }
-        runSweep(model);
-    }
-
+    prepareFrame(model, view);
     drawFrame(view.surface, model, view, pens, TitleLine::Shown);
 }

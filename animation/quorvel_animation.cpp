@@ -2,16 +2,14 @@
 // the timer tick, the trackbar releases, the pan gesture and the paint of the view square.
 #include "animation/quorvel_animation.h"
 
+#include "animation/export_menu.h"
 #include "animation/frame_renderer.h"
-#include "app/help.h"
-#include "input/quorvel1.h"
 #include "model/motion.h"
 
 #include <QPainter>
 #include <QWidget>
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 
 namespace {
@@ -63,28 +61,14 @@ int timerPeriodFor(int speedPos)
     return 1000 / (position / 10 + 1);
 }
 
-double zoomFor(int scalePos) { return double(scalePos) * scalePos / 2500 + 0.25; }
-
-quorvel_animation::quorvel_animation(ProcessRecords& records)
-    : Page(animationTemplate()), records(records)
+quorvel_animation::quorvel_animation(ProcessRecords& records, Pages& pages)
+    : Page(animationTemplate()), records(records), pages(pages)
 {
-    // The order matters: unitLength reads row 0 of the model that Submit has just assembled.
-    LinkageModel& model = records.model;
-    ViewState& view = records.view;
     speedPos = 50;
     stepPos = OpeningStepPosition;
-    openMotion(model, stepPos);
-    scalePos = 50;
-    view.zoom = zoomFor(scalePos);
-    view.unitLength = 0.025 * std::sqrt(model.pointX[0][GroundBSlot] * model.pointX[0][GroundBSlot] +
-                                        model.pointY[0][GroundBSlot] * model.pointY[0][GroundBSlot]);
-    view.jointRadius = 4.0;
+    scalePos = OpeningScalePosition;
+    openAnimation(records.model, records.view, stepPos, scalePos);
     records.savedSpeed = 50;
-    view.panActive = 0;
-    view.panDX = 0;
-    view.panDY = 0;
-    view.pressX = 0;
-    view.pressY = 0;
 
     // Each control paints its own background, so that its repaints (a thumb that moves, a
     // hovered picture) leave the page's paint alone: a page paint sweeps while the animation has
@@ -103,7 +87,8 @@ quorvel_animation::quorvel_animation(ProcessRecords& records)
     onNotify(IDC_SLIDER2, platform::NM_RELEASEDCAPTURE, [this] { onStepSizeReleased(); });
     onNotify(IDC_SLIDER3, platform::NM_RELEASEDCAPTURE, [this] { onScaleReleased(); });
     // F1 belongs to this window only, so it does nothing while a box is open above the page.
-    bindHelpKey(*this);
+    bindHelpKey(*this, pages);
+    addExportMenu(*this, records);
 }
 
 quorvel_animation::~quorvel_animation() { killTimer(AnimationTimer); }
@@ -200,11 +185,11 @@ void quorvel_animation::onBack()
     updateData(true);
     // Set before the input page is made: its constructor restores the submitted linkage on 3.
     records.pageMode = 3;
-    handOver([this] { return std::make_unique<quorvel1>(records); });
+    handOver([this] { return pages.input(); });
 }
 
 void quorvel_animation::onHelp()
 {
     // Not a hand-over: the timer keeps running and its ticks arrive through the help page's loop.
-    openHelpPage();
+    openHelpPage(pages);
 }

@@ -2,15 +2,16 @@
 // step-size and scale trackbars, the pan by dragging, Back, Exit and Help.
 #pragma once
 
-#include "app/process_records.h"
+#include "animation/session.h"
+#include "records/pages.h"
+#include "records/process_records.h"
 #include "platform/page.h"
 
 // The template of the animation page: caption, size and every control in creation order.
 const platform::DialogTemplate& animationTemplate();
 
-// The trackbar formulas, for positions 0 to 100.
+// The speed trackbar's formula, for positions 0 to 100 (the scale's, zoomFor, is in session.h).
 int timerPeriodFor(int speedPos);       // milliseconds: 1000 / (speedPos / 10 + 1), integer
-double zoomFor(int scalePos);           // scalePos^2 / 2500 + 0.25
 
 class quorvel_animation : public platform::Page {
 public:
@@ -24,7 +25,7 @@ public:
     static constexpr int IDC_stop = 1031;
     static constexpr int IDC_help = 1049;
 
-    explicit quorvel_animation(ProcessRecords& records);
+    quorvel_animation(ProcessRecords& records, Pages& pages);
     ~quorvel_animation() override;
 
     int speedPos;   // speed trackbar IDC_SLIDER1
@@ -54,6 +55,7 @@ private:
     void onScaleReleased();
 
     ProcessRecords& records;
+    Pages& pages;
     // Set by a press the page itself received and cleared by the release that ends it: a release
     // whose press went to a button, a trackbar or another window must not pan from an old point.
     bool panPressTaken = false;

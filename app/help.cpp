@@ -1,9 +1,6 @@
 // The help page's template, its four stored texts and the exchange with the boxes.
 #include "app/help.h"
 
-#include <QKeySequence>
-#include <QShortcut>
-
 using namespace platform;
 
 namespace {
@@ -83,15 +80,4 @@ void help::doDataExchange(DataExchange& exchange) {
   exchange.text(kTitlePageBox, titlePageText, kMaxChars);
   exchange.text(kInputPageBox, inputPageText, kMaxChars);
   exchange.text(kAnimationPageBox, animationPageText, kMaxChars);
-}
-
-void openHelpPage() {
-  help page;
-  page.doModal();
-}
-
-void bindHelpKey(Page& page) {
-  auto* key = new QShortcut(QKeySequence(Qt::Key_F1), &page);
-  key->setContext(Qt::WindowShortcut);
-  QObject::connect(key, &QShortcut::activated, &page, [] { openHelpPage(); });
 }

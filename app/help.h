@@ -28,11 +28,3 @@ class help : public platform::Page {
   // The base's initialisation puts the texts in the boxes and the focus on OK, the first tab stop.
   void doDataExchange(platform::DataExchange& exchange) override;
 };
-
-// The one help handler of every page (its Help control 1049 and F1): runs a fresh help page above
-// the active page and returns when it is closed. The page beneath keeps running meanwhile.
-void openHelpPage();
-
-// Binds F1 on a page to openHelpPage(). The key belongs to the page's own window, so it does
-// nothing while a help page or the About box is on top, and help pages never stack.
-void bindHelpKey(platform::Page& page);

@@ -3,12 +3,19 @@
 
 #include "app/quorvel.h"
 #include "app/quorvelDlg.h"
+#include "app/version.h"
+#include "cli/command_line.h"
 
 int main(int argc, char* argv[]) {
+  // --help, --version and `quorvel curve` are answered before any window exists, so they need no
+  // display; every other command line starts the pages as before.
+  if (const std::optional<int> exitCode = cli::dispatch(argc, argv))
+    return *exitCode;
   QApplication application(argc, argv);
-  // The name captions every message box; the product name Kelvara lives in the About box.
-  QApplication::setApplicationName(QStringLiteral("quorvel"));
-  QApplication::setApplicationVersion(QStringLiteral("1.0.0.1"));
+  // The executable's name captions every message box; the product name Kelvara lives in the
+  // About box.
+  nameApplicationAfterExecutable();
+  QApplication::setApplicationVersion(QString::fromLatin1(QuorvelVersion));
   // Lets the desktop match the running window with its installed entry and icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("io.github.quorvel.Kelvara"));
   // A hand-over hides the ended page before the next one shows; that moment without a visible
@@ -17,6 +24,13 @@ int main(int argc, char* argv[]) {
   QApplication::setWindowIcon(applicationIcon());
 
   CQuorvelApp theApp;
+  // The first argument that is not an option, once Qt has taken out its own (-platform, -style).
+  for (const QString& argument : QApplication::arguments().mid(1)) {
+    if (!argument.startsWith(QLatin1Char('-'))) {
+      theApp.records.startupLinkage = argument;
+      break;
+    }
+  }
   theApp.initInstance();
   return 0;
 }

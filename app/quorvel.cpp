@@ -3,10 +3,11 @@
 #include "app/quorvel.h"
 
 #include <QColor>
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QPixmapCache>
 #include <memory>
 
-#include "app/quorvelDlg.h"
 #include "platform/page.h"
 
 bool CQuorvelApp::initInstance() {
@@ -16,6 +17,17 @@ bool CQuorvelApp::initInstance() {
   QPixmapCache::setCacheLimit(0);
   platform::setDialogColors(QColor(180, 180, 230), QColor(200, 20, 30));
   // However the chain of pages ends, the run is over.
-  platform::PageDriver::run(std::make_unique<CQuorvelDlg>(records));
+  platform::PageDriver::run(pages.title());
   return false;
+}
+
+QString applicationNameOf(const QString& executablePath) {
+  const QFileInfo file(executablePath);
+  // Only the last extension goes: "quorvel.bin" is quorvel, "my.quorvel.bin" my.quorvel.
+  const QString name = file.suffix().isEmpty() ? file.fileName() : file.completeBaseName();
+  return name.isEmpty() ? QStringLiteral("quorvel") : name;
+}
+
+void nameApplicationAfterExecutable() {
+  QCoreApplication::setApplicationName(applicationNameOf(QCoreApplication::applicationFilePath()));
 }

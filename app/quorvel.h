@@ -2,7 +2,10 @@
 // title page until the visible page ends.
 #pragma once
 
-#include "app/process_records.h"
+#include "app/application_pages.h"
+#include "records/process_records.h"
+
+#include <QString>
 
 class CQuorvelApp {
  public:
@@ -15,4 +18,13 @@ class CQuorvelApp {
   bool initInstance();
 
   ProcessRecords records;
+  ApplicationPages pages{records};
 };
+
+// The application's name, as the platform gives an application that names none of its own: the
+// executable file's name without its extension, so that a copy run under another name captions
+// its message boxes with that name. A name left empty by the rule falls back to "quorvel".
+QString applicationNameOf(const QString& executablePath);
+
+// Names the running application after its executable file (start-up does this first).
+void nameApplicationAfterExecutable();

@@ -6,9 +6,8 @@
 #include <QMenu>
 #include <memory>
 
-#include "app/help.h"
-#include "app/process_records.h"
-#include "input/quorvel1.h"
+#include "records/pages.h"
+#include "records/process_records.h"
 #include "platform/clip_player.h"
 
 using namespace platform;
@@ -65,10 +64,11 @@ QIcon applicationIcon() {
 
 CAboutDlg::CAboutDlg() : Page(kAboutTemplate) {}
 
-CQuorvelDlg::CQuorvelDlg(ProcessRecords& records) : Page(kTitleTemplate), records(records), appIcon_(applicationIcon()) {
+CQuorvelDlg::CQuorvelDlg(ProcessRecords& records, Pages& pages)
+    : Page(kTitleTemplate), records(records), pages(pages), appIcon_(applicationIcon()) {
   onCommand(IDC_continue, [this] { onContinue(); });
-  onCommand(IDC_help, [] { openHelpPage(); });
-  bindHelpKey(*this);
+  onCommand(IDC_help, [this] { openHelpPage(this->pages); });
+  bindHelpKey(*this, pages);
 
   if (QWidget* slot = clipPlayerSlot(IDC_ANIMATE1)) {
     clipPlayer_ = new ClipPlayer(slot->parentWidget());
@@ -114,5 +114,5 @@ void CQuorvelDlg::onSysCommand(int id) {
 void CQuorvelDlg::onContinue() {
   records.pageMode = 1;
   // Set before the input page is made: its constructor reads it to start from the defaults.
-  handOver([this] { return std::make_unique<quorvel1>(records); });
+  handOver([this] { return pages.input(); });
 }

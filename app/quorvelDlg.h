@@ -6,6 +6,7 @@
 
 #include "platform/page.h"
 
+class Pages;
 struct ProcessRecords;
 class ClipPlayer;
 
@@ -18,7 +19,7 @@ class CAboutDlg : public platform::Page {
 class CQuorvelDlg : public platform::Page {
   Q_OBJECT
  public:
-  explicit CQuorvelDlg(ProcessRecords& records);
+  CQuorvelDlg(ProcessRecords& records, Pages& pages);
   ~CQuorvelDlg() override;
 
   static constexpr int IDC_continue = 1000;
@@ -40,6 +41,7 @@ class CQuorvelDlg : public platform::Page {
   void onContinue();
 
   ProcessRecords& records;
+  Pages& pages;
   ClipPlayer* clipPlayer_ = nullptr;  // a child of the page, destroyed with its window
   QIcon appIcon_;
 };

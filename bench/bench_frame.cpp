@@ -3,7 +3,8 @@
 // paint includes the copy of the square onto a client-sized target, as the page does.
 #include "animation/frame_renderer.h"
 #include "animation/quorvel_animation.h"
-#include "app/process_records.h"
+#include "animation/session.h"
+#include "records/process_records.h"
 #include "platform/dialog_units.h"
 
 #include <QGuiApplication>
@@ -18,9 +19,8 @@
 namespace {
 
 // Member order: a, Bx, f, g, h, i, By, c, b, d, e, Gx, Gy.
-constexpr DimensionSet defaults{2, 5, 2, 3, 3, 3, 0, 3, 3, 3, 1, 7, 2};
 constexpr DimensionSet fullTurn{1, 4, 4, 4, 3, 3, 0, 4, 3, 2, 3, 6, 2};
-const double finestStep = 20.0 / 15 - 1;
+const double finestStep = stepAngleFor(100);
 
 // The client size of template 138 on this machine's screen.
 QSize clientSize()
@@ -38,13 +38,10 @@ void openPage(ProcessRecords& records, const DimensionSet& dimensions, double st
 {
     LinkageModel& model = records.model;
     assembleModel(model, dimensions, records.sketch);
+    openAnimation(model, records.view);
+    // Settings beyond the trackbars' reach, for the rows they make.
     model.passExponent = passExponent;
     model.stepAngle = stepAngle;
-    model.degToRad = std::atan(1.0) / 45;
-    records.view.zoom = 1.25;
-    records.view.jointRadius = 4.0;
-    records.view.unitLength = 0.025 * std::hypot(model.pointX[0][GroundBSlot], model.pointY[0][GroundBSlot]);
-    model.currentFrame = 0;
     paintFrame(model, records.view, records.pens, clientHeight, ratio);
 }
 
@@ -69,9 +66,7 @@ void frame(benchmark::State& state, const DimensionSet& dimensions, double stepA
     LinkageModel& model = records.model;
     for (auto _ : state) {
         // Frames move on as the timer ticks move them.
-        model.currentFrame += 3;
-        if (model.currentFrame >= model.stepCount)
-            model.currentFrame = 1;
+        advanceFrame(model);
         pagePaint(records, client);
         benchmark::DoNotOptimize(client.constBits());
     }
@@ -79,7 +74,7 @@ void frame(benchmark::State& state, const DimensionSet& dimensions, double stepA
     state.counters["side"] = size.height();
 }
 
-void resweepFrame(benchmark::State& state, const DimensionSet& dimensions, double stepAngle)
+void resweepFrame(benchmark::State& state, const DimensionSet& dimensions, int stepPos)
 {
     ProcessRecords records;
     const QSize size = clientSize();
@@ -94,10 +89,7 @@ void resweepFrame(benchmark::State& state, const DimensionSet& dimensions, doubl
         // The step-size release, then the next paint.
         for (int k = 1; k <= model.dyadCount; ++k)
             model.dyads[k].branch = branches[k];
-        model.stepAngle = stepAngle;
-        model.recomputeRequested = 1;
-        model.savedFrame = model.currentFrame;
-        model.savedStepCount = model.stepCount;
+        releaseStepSize(model, stepPos);
         pagePaint(records, client);
         benchmark::DoNotOptimize(client.constBits());
         state.PauseTiming();
@@ -107,15 +99,15 @@ void resweepFrame(benchmark::State& state, const DimensionSet& dimensions, doubl
     state.counters["rows"] = model.stepCount;
 }
 
-BENCHMARK_CAPTURE(frame, default_625_rows, defaults, 1.0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(frame, default_625_rows, DefaultDimensions, 1.0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(frame, full_turn_finest_1081_rows, fullTurn, finestStep, 2)->Unit(benchmark::kMicrosecond);
 // No page setting fills every row; the rocker at the finest step with more passes does.
-BENCHMARK_CAPTURE(frame, default_finest_4500_rows, defaults, finestStep, 4)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(frame, default_finest_4500_rows_ratio_2, defaults, finestStep, 4, 2.0)
+BENCHMARK_CAPTURE(frame, default_finest_4500_rows, DefaultDimensions, finestStep, 4)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(frame, default_finest_4500_rows_ratio_2, DefaultDimensions, finestStep, 4, 2.0)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(resweepFrame, default_step_1, defaults, 1.0)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(resweepFrame, full_turn_finest, fullTurn, finestStep)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(resweepFrame, default_finest, defaults, finestStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(resweepFrame, default_step_1, DefaultDimensions, OpeningStepPosition)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(resweepFrame, full_turn_finest, fullTurn, 100)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(resweepFrame, default_finest, DefaultDimensions, 100)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

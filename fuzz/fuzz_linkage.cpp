@@ -2,9 +2,9 @@
 // page do with them: assembly, the sweep at a trackbar step or a raw step angle, a few timer ticks,
 // a step-size release, and frames at an arbitrary zoom and pan on an off-screen square.
 #include "animation/frame_renderer.h"
-#include "animation/quorvel_animation.h"
-#include "model/motion.h"
+#include "animation/session.h"
 #include "model/linkage.h"
+#include "model/motion.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -83,22 +83,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sketch.inputAreaSize = in.ConsumeIntegral<std::int32_t>();
     const int clientHeight = in.ConsumeIntegralInRange<int>(1, 320);
 
-    // Submit, then the animation page's constructor.
+    // Submit, then the animation page's constructor at any step-size and scale position.
     assembleModel(model, dims, sketch);
-    model.stepAngle = stepAngleFor(in.ConsumeIntegralInRange<int>(0, 100));
-    view.zoom = zoomFor(in.ConsumeIntegralInRange<int>(0, 100));
-    model.degToRad = std::atan(1.0) / 45;
-    view.unitLength = 0.025 * std::sqrt(model.pointX[0][GroundBSlot] * model.pointX[0][GroundBSlot] +
-                                        model.pointY[0][GroundBSlot] * model.pointY[0][GroundBSlot]);
-    view.jointRadius = 4.0;
+    const int stepPos = in.ConsumeIntegralInRange<int>(0, 100);
+    const int scalePos = in.ConsumeIntegralInRange<int>(0, 100);
+    openAnimation(model, view, stepPos, scalePos);
     paint(model, view, pens, clientHeight);
 
-    // Animate: timer ticks, each three rows on and back to row 1 at the end.
+    // Animate: timer ticks.
     const int ticks = in.ConsumeIntegralInRange<int>(0, 6);
     for (int t = 0; t < ticks; ++t) {
-        model.currentFrame += 3;
-        if (model.currentFrame >= model.stepCount)
-            model.currentFrame = 1;
+        advanceFrame(model);
         paint(model, view, pens, clientHeight);
     }
 
@@ -107,10 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // slow; taken on every input it would leave the fuzzer few runs for everything else. Not 0:
     // a short input reads as zeros, and the mutator makes zero bytes more than any other.
     const bool rawStep = in.ConsumeIntegralInRange<int>(0, 31) == 31;
-    model.stepAngle = rawStep ? anyDouble(in) : stepAngleFor(in.ConsumeIntegralInRange<int>(0, 100));
-    model.recomputeRequested = 1;
-    model.savedFrame = model.currentFrame;
-    model.savedStepCount = model.stepCount;
+    releaseStepSize(model, rawStep ? OpeningStepPosition : in.ConsumeIntegralInRange<int>(0, 100));
+    if (rawStep)
+        model.stepAngle = anyDouble(in);
     paint(model, view, pens, clientHeight);
 
     // A drag of any length and a zoom from the trackbar or from nowhere.
@@ -123,6 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // One frame onto another square, as the clip generator and the screenshot tool draw.
     QImage other(48, 48, QImage::Format_RGB32);
     view.viewWidth = view.viewHeight = 48;
+    placeView(view);
     drawFrame(other, model, view, pens, TitleLine::Hidden);
     return 0;
 }

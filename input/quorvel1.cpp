@@ -4,13 +4,15 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
-#include "animation/frame_renderer.h"
-#include "animation/quorvel_animation.h"
-#include "app/help.h"
+#include "input/linkage_menu.h"
+#include "records/pages.h"
+#include "records/view.h"
 
 namespace {
 
@@ -165,7 +167,8 @@ int inputAreaSizeFor(int clientHeight)
     return static_cast<int>(0.8 * clientHeight);
 }
 
-quorvel1::quorvel1(ProcessRecords& records) : Page(inputPageTemplate()), records(records)
+quorvel1::quorvel1(ProcessRecords& records, Pages& pages)
+    : Page(inputPageTemplate()), records(records), pages(pages)
 {
     if (records.pageMode == 1) {
         dimensions = DefaultDimensions;
@@ -176,9 +179,9 @@ quorvel1::quorvel1(ProcessRecords& records) : Page(inputPageTemplate()), records
     }
 
     onCommand(IDC_submit, [this] { onSubmit(); });
-    onCommand(IDC_help, [] { openHelpPage(); });
+    onCommand(IDC_help, [this] { openHelpPage(this->pages); });
     onCommand(IDC_clear, [this] { onClear(); });
-    bindHelpKey(*this);
+    bindHelpKey(*this, pages);
 }
 
 void quorvel1::doDataExchange(platform::DataExchange& exchange)
@@ -197,6 +200,14 @@ bool quorvel1::onInitDialog()
 {
     Page::onInitDialog();
     keepMinimumHeight();
+    addLinkageMenu(*this, records);
+    // A file named on the command line opens once the page shows, so that a refusal's message box
+    // stands over the page as it does after Open.
+    if (!records.startupLinkage.isEmpty()) {
+        QTimer::singleShot(0, this, [this] {
+            openLinkageFile(*this, std::exchange(records.startupLinkage, QString()));
+        });
+    }
     return true;
 }
 
@@ -258,11 +269,19 @@ void quorvel1::onClear()
     invalidate();
 }
 
+void quorvel1::showLinkage(const DimensionSet& shown, const InputSketch& sketch)
+{
+    dimensions = shown;
+    records.sketch = sketch;
+    updateData(false);
+    invalidate();
+}
+
 void quorvel1::onSubmit()
 {
     if (!updateData(true))
         return;
     assembleModel(records.model, dimensions, records.sketch);
     // The animation page is made only now: its constructor reads the ground joint just assembled.
-    handOver([this] { return std::make_unique<quorvel_animation>(records); });
+    handOver([this] { return pages.animation(); });
 }

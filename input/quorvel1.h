@@ -2,7 +2,8 @@
 // form of thirteen dimensions, and Submit, which assembles the linkage and opens the animation page.
 #pragma once
 
-#include "app/process_records.h"
+#include "records/pages.h"
+#include "records/process_records.h"
 #include "model/linkage.h"
 #include "platform/page.h"
 
@@ -36,9 +37,13 @@ public:
 
     // Takes the defaults when records.pageMode is 1, otherwise restores the last submitted linkage
     // from the model and shows the stored sketch at once.
-    explicit quorvel1(ProcessRecords& records);
+    quorvel1(ProcessRecords& records, Pages& pages);
 
     const DimensionSet& dimensionSet() const { return dimensions; }
+
+    // Shows a linkage from elsewhere (a file) as if the user had typed the dimensions and clicked
+    // the sketch: the fields and the sketch show it, Submit assembles it with the sketch's branches.
+    void showLinkage(const DimensionSet& shown, const InputSketch& sketch);
 
 protected:
     void doDataExchange(platform::DataExchange& exchange) override;
@@ -51,5 +56,6 @@ private:
     void onClear();
 
     ProcessRecords& records;
+    Pages& pages;
     DimensionSet dimensions{};
 };

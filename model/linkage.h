@@ -61,7 +61,6 @@ struct LinkageModel {
     std::int32_t startAngleIndex;
     std::int32_t startPasses;
     std::int32_t assembled;
-    double dx, dy, dist, u, v;   // working values of the last dyad solution
 
     // Animation position.
     std::int32_t currentFrame;

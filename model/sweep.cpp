@@ -48,46 +48,45 @@ bool solveDyad(LinkageModel& model, int k)
 
     const double firstLength = dyad.firstLength;
     const double secondLength = dyad.secondLength;
-    model.dx = model.pointX[row][second] - model.pointX[row][first];
-    model.dy = model.pointY[row][second] - model.pointY[row][first];
-    const double sumOfSquares = model.dx * model.dx + model.dy * model.dy;
-    model.dist = std::sqrt(sumOfSquares);
+    const double dx = model.pointX[row][second] - model.pointX[row][first];
+    const double dy = model.pointY[row][second] - model.pointY[row][first];
+    const double sumOfSquares = dx * dx + dy * dy;
+    double dist = std::sqrt(sumOfSquares);
     // Joints less than about 1e-154 apart square to zero, and more than about 1e154 apart to
     // infinity; a linkage typed in such units still has a finite, non-zero distance.
-    if ((sumOfSquares == 0.0 && (model.dx != 0.0 || model.dy != 0.0))
-        || (std::isinf(sumOfSquares) && std::isfinite(model.dx) && std::isfinite(model.dy)))
-        model.dist = std::hypot(model.dx, model.dy);
+    if ((sumOfSquares == 0.0 && (dx != 0.0 || dy != 0.0))
+        || (std::isinf(sumOfSquares) && std::isfinite(dx) && std::isfinite(dy)))
+        dist = std::hypot(dx, dy);
 
     // Strict on both sides: a dyad fully stretched or fully folded is at its limit position and
     // does not close, and coincident known joints (dist 0) fail here before any division.
     // Written so that NaN fails too.
-    if (!(firstLength + secondLength > model.dist && std::abs(firstLength - secondLength) < model.dist))
+    if (!(firstLength + secondLength > dist && std::abs(firstLength - secondLength) < dist))
         return false;
 
-    const double dist = model.dist;
-    model.u = (dist * dist + firstLength * firstLength - secondLength * secondLength) / (2 * dist * dist);
+    double u = (dist * dist + firstLength * firstLength - secondLength * secondLength) / (2 * dist * dist);
     // Just inside a limit position rounding can leave the argument a hair below zero although
     // the test passed; the target then lies on the line through the known joints.
-    double offsetSquared = std::pow(firstLength / dist, 2) - model.u * model.u;
+    double offsetSquared = std::pow(firstLength / dist, 2) - u * u;
     if (offsetSquared < 0.0)
         offsetSquared = 0.0;
-    model.v = std::sqrt(offsetSquared) * dyad.branch;
+    double v = std::sqrt(offsetSquared) * dyad.branch;
 
     // Lengths or distances whose squares overflow or vanish (a linkage typed in huge or tiny
     // units) leave u or v without a value although the dyad closes; the same quantities in
     // units of dist stay finite. Only those dyads take this path, so ordinary rows are unchanged.
-    if (!std::isfinite(model.u) || !std::isfinite(model.v)) {
+    if (!std::isfinite(u) || !std::isfinite(v)) {
         const double first = firstLength / dist;
         const double second = secondLength / dist;
-        model.u = 0.5 + (first - second) * ((first + second) / 2);
-        const double below = first - model.u;
-        const double above = first + model.u;
-        model.v = (below > 0.0 && above > 0.0 ? std::sqrt(below) * std::sqrt(above) : 0.0) * dyad.branch;
+        u = 0.5 + (first - second) * ((first + second) / 2);
+        const double below = first - u;
+        const double above = first + u;
+        v = (below > 0.0 && above > 0.0 ? std::sqrt(below) * std::sqrt(above) : 0.0) * dyad.branch;
     }
 
     // target = first + u (second - first) + v (second - first turned 90 degrees counter-clockwise)
-    model.pointX[row][target] = model.u * model.dx - model.v * model.dy + model.pointX[row][first];
-    model.pointY[row][target] = model.v * model.dx + model.u * model.dy + model.pointY[row][first];
+    model.pointX[row][target] = u * dx - v * dy + model.pointX[row][first];
+    model.pointY[row][target] = v * dx + u * dy + model.pointY[row][first];
     return true;
 }
 

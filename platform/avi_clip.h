@@ -1,5 +1,5 @@
 // The AVI clip codec: reads a RIFF AVI holding one 8-bit video stream (RLE8 or uncompressed) and
-// decodes its frames, and writes such a clip with an RLE8 encoder. Plain functions over bytes.
+// decodes its frames. Plain functions over bytes, standard C++ only.
 #pragma once
 
 #include <array>
@@ -46,14 +46,3 @@ bool decodeFrame(const AviClip& clip, std::span<const std::uint8_t> bytes, int i
 // Decodes one RLE8 frame's data onto a top-line-first canvas of width x height.
 bool decodeRle8(std::span<const std::uint8_t> data, int width, int height,
                 std::vector<std::uint8_t>& canvas);
-
-// Encodes a top-line-first frame of palette indices as RLE8. With `previous` (same size), pixels
-// equal to it are skipped with delta and end-of-line codes; without, every pixel is written.
-std::vector<std::uint8_t> encodeRle8(std::span<const std::uint8_t> frame, int width, int height,
-                                     std::span<const std::uint8_t> previous = {});
-
-// Writes a RIFF AVI with one RLE8 video stream (handler "mrle") and an idx1 index. The first
-// frame is a key frame; the others are marked as deltas. `palette` entries are 0xFFRRGGBB.
-std::vector<std::uint8_t> writeRle8Avi(const std::vector<std::vector<std::uint8_t>>& encodedFrames,
-                                       int width, int height, std::uint32_t microsecondsPerFrame,
-                                       const std::array<std::uint32_t, 256>& palette);

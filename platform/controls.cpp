@@ -2,6 +2,7 @@
 #include "platform/controls.h"
 
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QTextCursor>
@@ -87,6 +88,20 @@ void EditBox::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QPlainTextEdit::keyPressEvent(event);
+}
+
+namespace {
+bool hasAnyFormat(const QMimeData* source) { return source && !source->formats().isEmpty(); }
+}  // namespace
+
+bool EditBox::canInsertFromMimeData(const QMimeData* source) const {
+  return hasAnyFormat(source) && QPlainTextEdit::canInsertFromMimeData(source);
+}
+
+// Ctrl+V, Shift+Insert, the context menu's Paste, a middle click and a drop all end here.
+void EditBox::insertFromMimeData(const QMimeData* source) {
+  if (!hasAnyFormat(source)) return;
+  QPlainTextEdit::insertFromMimeData(source);
 }
 
 void EditBox::enforceLimit(int position, int added) {

@@ -57,7 +57,9 @@ class Trackbar : public QSlider {
 };
 
 // Multi-line edit box: Enter makes a new line, Tab moves the focus, Escape goes to the page, and an
-// optional limit on the number of characters.
+// optional limit on the number of characters. Pasting or dropping something with no formats at all
+// (an X11 clipboard or selection that nobody owns) inserts nothing: Qt 6.4's text control reads the
+// first format of the list without looking whether there is one, and crashes.
 class EditBox : public QPlainTextEdit {
   Q_OBJECT
  public:
@@ -70,6 +72,8 @@ class EditBox : public QPlainTextEdit {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  bool canInsertFromMimeData(const QMimeData* source) const override;
+  void insertFromMimeData(const QMimeData* source) override;
 
  private:
   void enforceLimit(int position, int added);

@@ -46,6 +46,16 @@ void applyDialogColors(QWidget* widget) {
   widget->setPalette(palette);
 }
 
+void keepSystemColors(QWidget* widget) {
+  const QPalette system = QApplication::palette();
+  QPalette palette = widget->palette();
+  for (const QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText}) {
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+      palette.setColor(group, role, system.color(group, role));
+  }
+  widget->setPalette(palette);
+}
+
 QWidget* pageBeneath(const QWidget* self) {
   QWidget* modal = QApplication::activeModalWidget();
   if (modal && modal != self && modal->isVisible()) return modal;
@@ -59,6 +69,88 @@ int logicalDpiOf(const QWidget* widget) {
 }
 
 }  // namespace
+
+QPoint centredFramePosition(const QRect& beneathFrame, const QSize& outer, const QRect& available) {
+  QPoint at(beneathFrame.left() + (beneathFrame.width() - outer.width()) / 2,
+           beneathFrame.top() + (beneathFrame.height() - outer.height()) / 2);
+  if (available.isValid()) {
+    at.setX(std::max(available.left(), std::min(at.x(), available.right() + 1 - outer.width())));
+    at.setY(std::max(available.top(), std::min(at.y(), available.bottom() + 1 - outer.height())));
+  }
+  return at;
+}
+
+namespace {
+
+bool frameKnown(const QWidget* window) {
+  return window->testAttribute(Qt::WA_WState_Created) && window->frameGeometry().size() != window->geometry().size();
+}
+
+// Puts the box's frame where it belongs over the page beneath. Before the window system reports
+// the frame, Qt places the client area at the point given, so the nominal frame's left border and
+// caption are added to it; once the frame is known, move() places the frame itself.
+void centreFrame(QWidget* box, const QWidget* beneath) {
+  const bool known = frameKnown(box);
+  const QSize outer = known ? box->frameGeometry().size() : box->size() + QSize(kNominalFrameWidth, kNominalFrameHeight);
+  const QScreen* screen = beneath->screen() ? beneath->screen() : QGuiApplication::primaryScreen();
+  const QRect available = screen ? screen->availableGeometry() : QRect();
+  const QPoint at = centredFramePosition(beneath->frameGeometry(), outer, available);
+  const bool created = box->testAttribute(Qt::WA_WState_Created);
+  box->move(known || !created ? at : at + QPoint(kNominalFrameWidth / 2, kNominalFrameHeight - kNominalFrameWidth / 2));
+}
+
+// Centres the box once more when the window system first reports its real frame, which some
+// report only after the window is mapped.
+class FrameCentring : public QObject {
+ public:
+  FrameCentring(QWidget* box, QWidget* beneath) : QObject(box), box_(box), beneath_(beneath) {
+    box->installEventFilter(this);
+    poll_.setInterval(10);
+    QObject::connect(&poll_, &QTimer::timeout, this, [this] {
+      if (++looks_ > 300) poll_.stop();
+      recentre();
+    });
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (watched == box_ && (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize)) {
+      // A box that settles its size as it shows (a message box lays itself out) is centred again.
+      if (type == QEvent::Resize && beneath_ && !frameKnown(box_)) centreFrame(box_, beneath_);
+      recentre();
+      // An X window manager reports the frame some time after the map, with no event for the
+      // widget: look again for a while.
+      if (type == QEvent::Show) {
+        looks_ = 0;
+        poll_.start();
+      }
+    }
+    return false;
+  }
+
+ private:
+  void recentre() {
+    if (!box_ || !beneath_ || !frameKnown(box_)) return;
+    box_->removeEventFilter(this);
+    poll_.stop();
+    centreFrame(box_, beneath_);
+    deleteLater();
+  }
+
+  QPointer<QWidget> box_;
+  QPointer<QWidget> beneath_;
+  QTimer poll_;
+  int looks_ = 0;
+};
+
+}  // namespace
+
+void centreOverPage(QWidget* box, QWidget* beneath) {
+  if (!box || !beneath) return;
+  centreFrame(box, beneath);
+  if (!frameKnown(box)) new FrameCentring(box, beneath);
+}
 
 void setDialogColors(const QColor& background, const QColor& text) {
   processDialogColors = DialogColors{background, text};
@@ -76,6 +168,12 @@ void messageBox(const QString& text) {
   QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), text, QMessageBox::Ok, beneath);
   applyDialogColors(&box);
   const QPointer<QWidget> owner(beneath);
+  if (beneath) {
+    // Laid out and created first, so that its size is the one it shows with.
+    box.adjustSize();
+    box.winId();
+    centreOverPage(&box, beneath);
+  }
   box.exec();
   // The window system gives the activation back to the owner, so the field that gets the focus
   // next takes the user's keys at once.
@@ -171,6 +269,9 @@ QWidget* Page::buildControl(const ControlTemplate& c) {
       box->setWantReturn(c.flags & WantReturn);
       box->setVerticalScrollBarPolicy((c.flags & VerticalScroll) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
       box->setReadOnly(c.flags & ReadOnly);
+      // A box that takes input keeps the system colours, scroll bars included, instead of the
+      // dialog colours the page passes down.
+      if (!(c.flags & ReadOnly)) keepSystemColors(box);
       box->setGeometry(geometry);
       box->setFocusPolicy(focus);
       if (!c.content.isEmpty()) box->setPlainText(c.content);
@@ -267,8 +368,7 @@ void Page::place() {
     // A box opens centred over the page it belongs to, and stays above it.
     winId();
     if (windowHandle() && beneath->windowHandle()) windowHandle()->setTransientParent(beneath->windowHandle());
-    const QSize outer = outerSize();
-    move(beneath->frameGeometry().center() - QPoint(outer.width() / 2, outer.height() / 2));
+    centreOverPage(this, beneath);
     return;
   }
   if (template_.style & Centered) {
@@ -542,7 +642,11 @@ void Page::mousePressEvent(QMouseEvent* event) {
 }
 
 void Page::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) onLButtonUp(event->position().toPoint());
+  // The window system hands a button-up to the window under the pointer: over a control that
+  // takes the mouse (a clickable picture, a trackbar) the page sees no release, and the control,
+  // which never saw the press, does nothing with it. Label pictures and texts let it through.
+  const QPoint point = event->position().toPoint();
+  if (event->button() == Qt::LeftButton && !childAt(point)) onLButtonUp(point);
   event->accept();
 }
 

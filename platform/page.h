@@ -71,6 +71,15 @@ void messageBox(const QString& text);
 inline constexpr int kNominalFrameWidth = 6;
 inline constexpr int kNominalFrameHeight = 30;
 
+// Where a box's frame goes: its top-left corner when its outer size is centred over the frame of
+// the page beneath, then moved inside the screen's available area; a box larger than that area
+// keeps its top-left corner on screen.
+QPoint centredFramePosition(const QRect& beneathFrame, const QSize& outer, const QRect& available);
+
+// Centres the top-level `box` over `beneath` now, with a nominal frame if the window system has not
+// reported one, and once more when it has: the box's whole window, frame included, ends up centred.
+void centreOverPage(QWidget* box, QWidget* beneath);
+
 class Page : public QDialog {
   Q_OBJECT
  public:

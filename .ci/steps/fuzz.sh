@@ -6,8 +6,10 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 seconds="${FUZZ_SECONDS:-60}"
-CC=clang CXX=clang++ cmake -S fuzz -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build-fuzz -j"$(nproc)"
+# The main build with QUORVEL_FUZZ: every object instrumented, the fuzzers linking the program's
+# own libraries. Only the fuzzers and what they link are built.
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_FUZZ=ON >/dev/null
+cmake --build build-fuzz -j"$(nproc)" --target fuzz_number fuzz_linkage fuzz_clip fuzz_linkage_file
 
 # The renderer writes text; Qt needs a platform for its fonts but no screen.
 export QT_QPA_PLATFORM=offscreen
@@ -18,14 +20,14 @@ export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:allocator_may_return_null=0
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
 status=0
-for target in number linkage clip; do
+for target in number linkage clip linkage_file; do
   work="build-fuzz/corpus/$target"
   mkdir -p "$work" build-fuzz/artifacts
   seeds=("fuzz/corpus/$target")
   # The program's own clip is the best seed of the clip decoder.
   [ "$target" = clip ] && seeds+=(resources/clip)
   echo "== fuzz_$target for ${seconds}s"
-  if ! "build-fuzz/fuzz_$target" "$work" "${seeds[@]}" \
+  if ! "build-fuzz/fuzz/fuzz_$target" "$work" "${seeds[@]}" \
         -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=25 -print_final_stats=1 \
         -artifact_prefix="build-fuzz/artifacts/$target-" 2>"build-fuzz/fuzz_$target.log"; then
     tail -n 60 "build-fuzz/fuzz_$target.log"

@@ -26,6 +26,7 @@ fail=0
 for path in usr/bin/quorvel \
             usr/share/applications/$id.desktop \
             usr/share/metainfo/$id.metainfo.xml \
+            usr/share/mime/packages/$id.xml \
             usr/share/icons/hicolor/16x16/apps/$id.png \
             usr/share/icons/hicolor/32x32/apps/$id.png \
             usr/share/icons/hicolor/scalable/apps/$id.svg \
@@ -93,7 +94,8 @@ if [ "${CI:-}" = true ] && [ "$(id -u)" = 0 ]; then
   apt-get install -y -qq --no-install-recommends "./$deb" >"$work/apt.log" 2>&1 \
     || { cat "$work/apt.log"; exit 1; }
   dpkg -L quorvel
-  exec_line=$(sed -n 's/^Exec=//p' "/usr/share/applications/$id.desktop")
+  # A launcher started without a file drops the entry's field codes (%f).
+  exec_line=$(sed -n 's/^Exec=//p' "/usr/share/applications/$id.desktop" | sed 's/ %[fFuU]//g')
   # The program runs until its pages are closed, so still running after a few seconds means it
   # started; a crash or a missing library ends it at once with another code.
   set +e
@@ -106,6 +108,13 @@ if [ "${CI:-}" = true ] && [ "$(id -u)" = 0 ]; then
     echo "package.sh: '$exec_line' from the desktop entry ended with code $code"
     fail=1
   fi
+  # The command line needs no display: the installed program's version and a curve.
+  headless=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
+  shown=$("${headless[@]}" quorvel --version) || true
+  [ "$shown" = "quorvel $version" ] \
+    || { echo "package.sh: 'quorvel --version' without a display said '$shown'"; fail=1; }
+  "${headless[@]}" quorvel curve -o "$work/curve.csv" && [ "$(wc -l < "$work/curve.csv")" = 626 ] \
+    || { echo "package.sh: 'quorvel curve' without a display did not write the default curve"; fail=1; }
   apt-get remove -y -qq quorvel >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; exit 1; }
   [ ! -e /usr/bin/quorvel ] || { echo "package.sh: /usr/bin/quorvel is still there after removal"; fail=1; }
 else

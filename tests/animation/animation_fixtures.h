@@ -3,7 +3,8 @@
 #pragma once
 
 #include "animation/frame_renderer.h"
-#include "app/process_records.h"
+#include "animation/session.h"
+#include "records/process_records.h"
 #include "model/linkage.h"
 
 #include <QImage>
@@ -15,7 +16,7 @@
 namespace fixtures {
 
 // Member order is the input page's: a, Bx, f, g, h, i, By, c, b, d, e, Gx, Gy.
-inline constexpr DimensionSet defaults{2, 5, 2, 3, 3, 3, 0, 3, 3, 3, 1, 7, 2};
+inline constexpr DimensionSet defaults = DefaultDimensions;
 inline constexpr DimensionSet fullTurn{1, 4, 4, 4, 3, 3, 0, 4, 3, 2, 3, 6, 2};
 
 inline constexpr QRgb White = 0xFFFFFFFF;
@@ -31,22 +32,7 @@ inline void submit(ProcessRecords& records, const DimensionSet& dimensions)
 
 // The animation fields and the view as a newly constructed animation page sets them, for tests
 // that call the renderer without a page.
-inline void openAnimation(ProcessRecords& records)
-{
-    LinkageModel& model = records.model;
-    ViewState& view = records.view;
-    model.stepAngle = 1.0;
-    view.zoom = 1.25;
-    model.degToRad = std::atan(1.0) / 45;
-    view.unitLength = 0.025 * std::hypot(model.pointX[0][GroundBSlot], model.pointY[0][GroundBSlot]);
-    view.jointRadius = 4.0;
-    model.currentFrame = 0;
-    model.savedFrame = 0;
-    model.recomputeRequested = 0;
-    view.panActive = 0;
-    view.panDX = view.panDY = 0;
-    view.pressX = view.pressY = 0;
-}
+inline void openAnimation(ProcessRecords& records) { ::openAnimation(records.model, records.view); }
 
 // Surface position of joint slot `slot` at step `row`, truncated toward zero as the frame does.
 inline QPoint jointPixel(const LinkageModel& model, const ViewState& view, int row, int slot)

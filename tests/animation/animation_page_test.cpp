@@ -9,6 +9,7 @@
 
 #include "animation/quorvel_animation.h"
 #include "animation_fixtures.h"
+#include "app/application_pages.h"
 #include "app/help.h"
 #include "input/quorvel1.h"
 #include "platform/controls.h"
@@ -72,6 +73,7 @@ class AnimationPageTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<ProcessRecords> records;
+    std::unique_ptr<ApplicationPages> pages;
     LinkageModel* model = nullptr;
     // Set by run(): while a test acts, the animation timer ticks only when the test says.
     HeldTicks* held = nullptr;
@@ -89,7 +91,7 @@ class AnimationPageTest : public QObject {
         submit(*records, linkage);
         std::unique_ptr<HeldTicks> holding = ticks == Ticks::Given ? std::make_unique<HeldTicks>() : nullptr;
         held = holding.get();
-        Page page(*records);
+        Page page(*records, *pages);
         ModalScript script;
         script.on<Page>("act on the animation page", [&](Page& p) {
             // Until the window system shows the window, repaints wait, and the tick's could not
@@ -116,6 +118,7 @@ private slots:
     void init()
     {
         records = std::make_unique<ProcessRecords>();
+        pages = std::make_unique<ApplicationPages>(*records);
         model = &records->model;
     }
     void cleanup() { verifyNoWindowLeft(); }
@@ -421,6 +424,37 @@ private slots:
         });
     }
 
+    void releaseOverAControlGoesToTheControl_data()
+    {
+        QTest::addColumn<int>("releaseOn");   // a control id
+        QTest::addColumn<bool>("pans");
+        QTest::newRow("Back picture") << int(Page::IDC_back) << false;
+        QTest::newRow("Animate picture") << int(Page::IDC_animate) << false;
+        QTest::newRow("Exit picture") << int(platform::IDCANCEL) << false;
+        QTest::newRow("speed trackbar") << int(Page::IDC_SLIDER1) << false;
+        QTest::newRow("zoom trackbar") << int(Page::IDC_SLIDER3) << false;
+        QTest::newRow("label Fast") << 1070 << true;
+    }
+    void releaseOverAControlGoesToTheControl()
+    {
+        QFETCH(int, releaseOn);
+        QFETCH(bool, pans);
+        run([&](Page& page) {
+            seen(page);
+            const QPoint from(150, 150);
+            const QPoint to = centreOf(page, releaseOn);
+            pressAt(page, from);
+            releaseAt(page, to);
+            const QImage image = seen(page);
+            // Over a control nothing pans, and the control, which saw no press, does not act.
+            const QPoint expected = DefaultOrigin + (pans ? to - from : QPoint());
+            QCOMPARE(QPoint(records->view.originX, records->view.originY), expected);
+            QCOMPARE(showsGroundJoint(image, DefaultOrigin), !pans);   // the drag ends far right
+            QCOMPARE(QApplication::activeModalWidget(), &page);
+            QVERIFY(!page.hasTimer(Page::AnimationTimer));
+        });
+    }
+
     void panStaysForLaterFramesAndSweeps()
     {
         run([&](Page& page) {
@@ -505,7 +539,7 @@ private slots:
         QFETCH(QString, how);
         QFETCH(int, result);
         submit(*records, fullTurn);
-        Page page(*records);
+        Page page(*records, *pages);
         ModalScript script;
         bool ranBeforeTheEnd = false;
         script.on<Page>("animate and end", [&](Page& p) {
@@ -556,7 +590,7 @@ private slots:
                 QTest::keyClick(&input, Qt::Key_Escape);
             });
         script.start();
-        QCOMPARE(platform::PageDriver::run(std::make_unique<Page>(*records)), IDCANCEL);
+        QCOMPARE(platform::PageDriver::run(std::make_unique<Page>(*records, *pages)), IDCANCEL);
         QVERIFY(!script.timedOut());
         QVERIFY(inputSeen);
     }

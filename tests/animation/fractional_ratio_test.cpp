@@ -8,6 +8,7 @@
 
 #include "animation/quorvel_animation.h"
 #include "animation_fixtures.h"
+#include "app/application_pages.h"
 #include "input/quorvel1.h"
 #include "platform/controls.h"
 #include "tests/support/gui_kit.h"
@@ -58,23 +59,25 @@ private slots:
     void picturesKeepTheirLogicalSizeFromSharpImages()
     {
         ProcessRecords records;
+        ApplicationPages pages(records);
         records.pageMode = 1;
         {
-            quorvel1 input(records);
+            quorvel1 input(records, pages);
             QCOMPARE(input.devicePixelRatioF(), Ratio);
             QCOMPARE(input.size(), QSize(663, 466));   // the dialog units stay 96-dpi based
             checkPictures(input);
         }
         submit(records, fullTurn);
-        quorvel_animation animation(records);
+        quorvel_animation animation(records, pages);
         checkPictures(animation);
     }
 
     void viewIsDrawnAtDeviceResolutionAndShownUnscaled()
     {
         ProcessRecords records;
+        ApplicationPages pages(records);
         submit(records, fullTurn);
-        quorvel_animation page(records);
+        quorvel_animation page(records, pages);
         QImage seen;
         runPage<quorvel_animation>(page, [&](quorvel_animation& p) { seen = p.grab().toImage(); });
         const QImage& surface = records.view.surface;

@@ -6,9 +6,11 @@
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace fixtures;
@@ -344,6 +346,116 @@ INSTANTIATE_TEST_SUITE_P(
                       UndrawableCase{"HugeZoomNearPan", fullTurn, 1e6, {20, 20}, true},
                       UndrawableCase{"PanPastIntRange", defaults, 1.25, {2147483000, -2147483000}, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// --- the curve's pen -------------------------------------------------------------------------
+
+// The coupler curve alone, drawn through chosen pixels: the coupler point is the only joint, the
+// pivot sits in the far corner, and links and joint outlines are drawn in no colour, so every red
+// pixel of the frame is the curve pen's.
+struct CurvePen : ::testing::Test {
+    std::unique_ptr<LinkageModel> model = std::make_unique<LinkageModel>();
+    ViewState view;
+    DrawingPens pens = DrawingPens::standard();
+
+    // An open curve through the given pixels on a square of the given side, pivot at `origin`.
+    QImage draw(const std::vector<QPoint>& pixels, int side, QPoint origin)
+    {
+        pens.linkPen.setColor(Qt::transparent);
+        pens.jointPen.setColor(Qt::transparent);
+        LinkageModel& m = *model;
+        m.dyadCount = 1;
+        m.dyads[1] = Dyad{0, 0, 1, 0.0, 0.0, 1};
+        m.stepCount = int(pixels.size());
+        m.startAngleIndex = 0;
+        m.startPasses = 0;
+        m.currentFrame = 0;
+        for (std::size_t i = 0; i < pixels.size(); ++i) {
+            // Half a pixel in, so that a scale a rounding off one still truncates to the pixel.
+            m.pointX[i][1] = pixels[i].x() - origin.x() + 0.5;
+            m.pointY[i][1] = -(pixels[i].y() - origin.y() + 0.5);
+        }
+        view.viewWidth = view.viewHeight = side;
+        view.zoom = 1.0;
+        view.unitLength = side * 0.3 * 0.025;   // one pixel per model unit
+        view.jointRadius = 4.0;
+        view.originX = origin.x();
+        view.originY = origin.y();
+        QImage frame(side, side, QImage::Format_RGB32);
+        placeView(view);
+        drawFrame(frame, m, view, pens, TitleLine::Hidden);
+        return frame;
+    }
+};
+
+struct PenCase {
+    const char* name;
+    std::vector<QPoint> pixels;
+    std::vector<const char*> covered;   // '#': red, '.': white; from the corner (0, 0)
+};
+
+class CurvePenCoverage : public CurvePen, public ::testing::WithParamInterface<PenCase> {};
+
+// The 2-pixel round pen centred on the pixel grid: a pixel is red when its centre lies within one
+// pixel of a segment, a centre exactly one pixel away only on the outline's left or top side.
+TEST_P(CurvePenCoverage, CoversThePixelsOfTheRoundTwoPixelPen)
+{
+    const QImage frame = draw(GetParam().pixels, 32, {31, 31});
+    const std::vector<const char*>& expected = GetParam().covered;
+    for (int y = 0; y < int(expected.size()); ++y) {
+        for (int x = 0; expected[std::size_t(y)][x] != '\0'; ++x) {
+            const QRgb want = expected[std::size_t(y)][x] == '#' ? Red : White;
+            EXPECT_EQ(pixelAt(frame, {x, y}), want) << "pixel " << x << "," << y;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, CurvePenCoverage,
+    ::testing::Values(
+        // Rows y - 1 and y; the left end reaches one pixel further, on the outline's left side.
+        PenCase{"horizontal",
+                {{3, 6}, {10, 6}},
+                {".............", ".............", ".............", ".............", ".............",
+                 "...########..", "..#########..", ".............", "............."}},
+        PenCase{"vertical",
+                {{6, 3}, {6, 10}},
+                {".............", ".............", "......#......", ".....##......", ".....##......",
+                 ".....##......", ".....##......", ".....##......", ".....##......", ".....##......",
+                 ".....##......", ".............", "............."}},
+        // A slope of 1: the run and its two neighbours, and the two outline pixels that face left
+        // and up at its start.
+        PenCase{"diagonal",
+                {{3, 3}, {10, 10}},
+                {".............", ".............", "...#.........", "..###........", "...###.......",
+                 "....###......", ".....###.....", "......###....", ".......###...", "........###..",
+                 ".........##..", ".............", "............."}},
+        PenCase{"rising diagonal",
+                {{3, 10}, {10, 3}},
+                {".............", ".............", "..........#..", ".........##..", "........###..",
+                 ".......###...", "......###....", ".....###.....", "....###......", "...###.......",
+                 "..###........", ".............", "............."}},
+        // Two runs meeting at (10, 3): the union of their bands, the outer corner pixel left out.
+        PenCase{"turn",
+                {{3, 3}, {10, 3}, {10, 10}},
+                {".............", ".............", "...########..", "..#########..", ".........##..",
+                 ".........##..", ".........##..", ".........##..", ".........##..", ".........##..",
+                 ".........##..", ".............", "............."}}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
+
+// A segment that runs far past the surface is clipped before it is drawn; what shows of it on the
+// surface is what the whole segment shows on a surface large enough to hold it.
+TEST_F(CurvePen, ClippedSegmentShowsWhatTheWholeSegmentShows)
+{
+    const std::vector<QPoint> line{{5, 20}, {1005, 310}};
+    const QImage clipped = draw(line, 48, {47, 47});
+    const QImage whole = draw(line, 1100, {47, 47});
+    ASSERT_EQ(pixelAt(clipped, {5, 20}), Red);
+    EXPECT_EQ(clipped, whole.copy(0, 0, 48, 48));
+}
 
 } // namespace
 

@@ -6,6 +6,7 @@
 
 #include "animation/quorvel_animation.h"
 #include "animation_fixtures.h"
+#include "app/application_pages.h"
 #include "app/quorvelDlg.h"
 #include "input/quorvel1.h"
 #include "platform/clip_player.h"
@@ -59,8 +60,9 @@ private slots:
     void inputPageKeepsItsLogicalLayoutWithSharpPictures()
     {
         ProcessRecords records;
+        ApplicationPages pages(records);
         records.pageMode = 1;
-        quorvel1 page(records);
+        quorvel1 page(records, pages);
         QCOMPARE(page.devicePixelRatioF(), Ratio);
         // The dialog units stay 96-dpi based: Qt doubles the device pixels, not the template.
         QCOMPARE(page.size(), QSize(663, 466));
@@ -72,19 +74,21 @@ private slots:
     void titleAndAnimationPicturesAreDoubleSize()
     {
         ProcessRecords records;
+        ApplicationPages pages(records);
         {
-            CQuorvelDlg title(records);
+            CQuorvelDlg title(records, pages);
             checkPictures(title);
         }
         submit(records, fullTurn);
-        quorvel_animation animation(records);
+        quorvel_animation animation(records, pages);
         checkPictures(animation);
     }
 
     void titleClipKeepsHardPixelEdges()
     {
         ProcessRecords records;
-        CQuorvelDlg title(records);
+        ApplicationPages pages(records);
+        CQuorvelDlg title(records, pages);
         ClipPlayer* player = title.clipPlayer();
         QVERIFY(player);
         // The page opens its clip once it is shown; the player itself is what is looked at here.
@@ -108,6 +112,7 @@ private slots:
     void frameIsDrawnAtDeviceResolution()
     {
         ProcessRecords records;
+        ApplicationPages pages(records);
         submit(records, fullTurn);
         openAnimation(records);
         constexpr int Side = 466;
@@ -152,8 +157,9 @@ private slots:
     void animationPageShowsTheSurfaceUnscaled()
     {
         ProcessRecords records;
+        ApplicationPages pages(records);
         submit(records, fullTurn);
-        quorvel_animation page(records);
+        quorvel_animation page(records, pages);
         ModalScript script;
         QImage seen;
         script.on<quorvel_animation>("look at the page", [&](quorvel_animation& p) {

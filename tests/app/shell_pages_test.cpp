@@ -6,11 +6,15 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+#include <algorithm>
+#include <cstdlib>
 
 #include "app/help.h"
-#include "app/process_records.h"
+#include "app/application_pages.h"
+#include "records/process_records.h"
 #include "app/quorvelDlg.h"
 #include "platform/clip_player.h"
 #include "platform/controls.h"
@@ -38,10 +42,17 @@ int helpPagesOpen() {
   return count;
 }
 
-// Centres agree within the nominal frame the layer adds where the window system reports none.
+// The box's whole window is centred over the page's, as far as the screen allows: the help page,
+// wider than the title page, stays on screen. Within the nominal frame where the window system
+// reports none.
 bool centredOver(const QWidget& box, const QWidget& page) {
-  const QPoint offset = box.frameGeometry().center() - page.frameGeometry().center();
-  return std::abs(offset.x()) <= platform::kNominalFrameWidth && std::abs(offset.y()) <= platform::kNominalFrameHeight;
+  const QRect frame = box.frameGeometry();
+  const QPoint expected = platform::centredFramePosition(page.frameGeometry(), frame.size(), box.screen()->availableGeometry());
+  const QPoint offset = frame.topLeft() - expected;
+  const bool reported = frame.size() != box.geometry().size();
+  const int slackX = reported ? 0 : platform::kNominalFrameWidth;
+  const int slackY = reported ? 0 : platform::kNominalFrameHeight;
+  return std::abs(offset.x()) <= slackX && std::abs(offset.y()) <= slackY && box.screen()->availableGeometry().contains(frame.topLeft());
 }
 
 }  // namespace
@@ -58,7 +69,8 @@ class ShellPagesTest : public QObject {
 
   void titlePageOpensTopLeftWithItsControls() {
     ProcessRecords records;
-    CQuorvelDlg page(records);
+    ApplicationPages pages(records);
+    CQuorvelDlg page(records, pages);
     ModalScript script;
     // Every control, the clip included, stays where it is when the page grows.
     QList<QRect> before;
@@ -138,7 +150,8 @@ class ShellPagesTest : public QObject {
     QFETCH(QString, how);
     QFETCH(int, result);
     ProcessRecords records;
-    CQuorvelDlg page(records);
+    ApplicationPages pages(records);
+    CQuorvelDlg page(records, pages);
     ModalScript script;
     script.on<CQuorvelDlg>("title page shown", [&](CQuorvelDlg& title) {
       if (how == "enter") QTest::keyClick(&title, Qt::Key_Return);
@@ -155,7 +168,8 @@ class ShellPagesTest : public QObject {
 
   void aboutItemOpensTheAboutBox() {
     ProcessRecords records;
-    CQuorvelDlg page(records);
+    ApplicationPages pages(records);
+    CQuorvelDlg page(records, pages);
     ModalScript script;
     script
         .on<CQuorvelDlg>("title page shown",
@@ -215,7 +229,8 @@ class ShellPagesTest : public QObject {
     QFETCH(bool, opensAbout);
     QFETCH(QString, closeBy);
     ProcessRecords records;
-    CQuorvelDlg page(records);
+    ApplicationPages pages(records);
+    CQuorvelDlg page(records, pages);
     ModalScript script;
     bool aboutSeen = false;
     script
@@ -245,7 +260,8 @@ class ShellPagesTest : public QObject {
   // title page; F1 opens it too, and F1 on the help page or the About box opens nothing more.
   void helpFromTheTitlePage() {
     ProcessRecords records;
-    CQuorvelDlg page(records);
+    ApplicationPages pages(records);
+    CQuorvelDlg page(records, pages);
     ModalScript script;
     int frameAtOpen = -1;
     script
@@ -331,6 +347,19 @@ class ShellPagesTest : public QObject {
         // Wrapped to the box's width and shown from the heading on.
         QCOMPARE(edit->lineWrapMode(), QPlainTextEdit::WidgetWidth);
         QCOMPARE(edit->verticalScrollBar()->value(), 0);
+        // A box that takes input keeps the system colours, which offscreen are the grey
+        // Fusion palette: no pixel of its scroll bar takes the red of the dialog's text (the
+        // arrows) or the blue of its lavender (groove and frame).
+        const QImage bar = edit->verticalScrollBar()->grab().toImage();
+        QVERIFY(!bar.isNull());
+        int tinted = 0;
+        for (int y = 0; y < bar.height(); ++y)
+          for (int x = 0; x < bar.width(); ++x) {
+            const QColor c = bar.pixelColor(x, y);
+            tinted += std::max({std::abs(c.red() - c.green()), std::abs(c.green() - c.blue()),
+                                std::abs(c.red() - c.blue())}) > 8;
+          }
+        QCOMPARE(tinted, 0);
         // Reached only by clicking: never by Tab.
         QVERIFY(!(edit->focusPolicy() & Qt::TabFocus));
       }
@@ -388,12 +417,14 @@ class ShellPagesTest : public QObject {
 
   // Typing stops at 2000 characters; what was typed is gone at the next opening.
   void helpBoxTakesAtMost2000Characters() {
+    ProcessRecords records;
+    ApplicationPages pages(records);
     ModalScript script;
     QString readBack, firstShown;
     script
         .then("open help",
               [] { return true; },
-              [] { openHelpPage(); })
+              [&pages] { openHelpPage(pages); })
         .on<help>("first help page",
                   [&](help& shown) {
                     platform::EditBox* box = shown.editBox(help::kIntroductionBox);
@@ -406,7 +437,7 @@ class ShellPagesTest : public QObject {
                     clickControl(&shown, IDOK);
                     readBack = shown.introductionText;
                   })
-        .then("open help again", [] { return topPage() == nullptr; }, [] { openHelpPage(); })
+        .then("open help again", [] { return topPage() == nullptr; }, [&pages] { openHelpPage(pages); })
         .on<help>("second help page", [&](help& shown) {
           QCOMPARE(shown.editBox(help::kIntroductionBox)->toPlainText(), firstShown);
           QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);

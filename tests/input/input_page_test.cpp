@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
+#include <QScreen>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -16,8 +17,9 @@
 #include <memory>
 
 #include "animation/quorvel_animation.h"
+#include "app/application_pages.h"
 #include "app/help.h"
-#include "app/process_records.h"
+#include "records/process_records.h"
 #include "input/quorvel1.h"
 #include "platform/controls.h"
 #include "tests/support/figure.h"
@@ -122,9 +124,10 @@ private slots:
     void freshPageShowsDefaultsWithFocusInA()
     {
         ProcessRecords records;
+        ApplicationPages pages(records);
         records.pageMode = 1;
         records.sketch.clickCount = 5;
-        quorvel1 page(records);
+        quorvel1 page(records, pages);
         QCOMPARE(records.sketch.clickCount, 0);
         runPage<quorvel1>(page, [](quorvel1& p) {
             QCOMPARE(p.windowTitle(), QStringLiteral("Dimensions of Stephenson III Six-bar Linkages"));
@@ -186,8 +189,9 @@ private slots:
         QFETCH(QPoint, at);
         QFETCH(QColor, expected);
         ProcessRecords records;
+        ApplicationPages pages(records);
         records.pageMode = 1;
-        quorvel1 page(records);
+        quorvel1 page(records, pages);
         runPage<quorvel1>(page, [&](quorvel1& p) {
             pressJoints(p, Figure, presses);
             QCOMPARE(records.sketch.clickCount, presses);
@@ -209,8 +213,9 @@ private slots:
         QFETCH(int, clientHeight);
         QFETCH(int, width);
         ProcessRecords records;
+        ApplicationPages pages(records);
         records.pageMode = 1;
-        quorvel1 page(records);
+        quorvel1 page(records, pages);
         runPage<quorvel1>(page, [&](quorvel1& p) {
             p.setFixedSize(p.width(), clientHeight);
             const QImage image = p.grab().toImage();
@@ -251,8 +256,9 @@ private slots:
         QFETCH(Joints, joints);
         QFETCH(QStringList, expected);
         ProcessRecords records;
+        ApplicationPages pages(records);
         records.pageMode = 1;
-        quorvel1 page(records);
+        quorvel1 page(records, pages);
         runPage<quorvel1>(page, [&](quorvel1& p) {
             pressJoints(p, joints, 7);
             QCOMPARE(p.edit(quorvel1::IDC_s3_1)->text(), QStringLiteral("2"));
@@ -264,8 +270,9 @@ private slots:
     void ninthPressIsIgnoredWithoutRepaint()
     {
         ProcessRecords records;
+        ApplicationPages pages(records);
         records.pageMode = 1;
-        quorvel1 page(records);
+        quorvel1 page(records, pages);
         runPage<quorvel1>(page, [&](quorvel1& p) {
             PaintCounter counter(&p);
             PaintMarker marker(&p);
@@ -291,8 +298,9 @@ private slots:
     void doubleClickTakesTwoJoints()
     {
         ProcessRecords records;
+        ApplicationPages pages(records);
         records.pageMode = 1;
-        quorvel1 page(records);
+        quorvel1 page(records, pages);
         runPage<quorvel1>(page, [&](quorvel1& p) {
             QTest::mouseDClick(p.windowHandle(), Qt::LeftButton, {}, QPoint(120, 200));
             QCOMPARE(records.sketch.clickCount, 2);
@@ -302,8 +310,9 @@ private slots:
     void clearThenOnePress()
     {
         ProcessRecords records;
+        ApplicationPages pages(records);
         records.pageMode = 1;
-        quorvel1 page(records);
+        quorvel1 page(records, pages);
         runPage<quorvel1>(page, [&](quorvel1& p) {
             pressJoints(p, Figure, 8);
             const QStringList derived = fieldTexts(p);
@@ -344,8 +353,9 @@ private slots:
         QFETCH(int, control);
         QFETCH(int, clickCount);
         ProcessRecords records;
+        ApplicationPages pages(records);
         records.pageMode = 1;
-        quorvel1 page(records);
+        quorvel1 page(records, pages);
         runPage<quorvel1>(page, [&](quorvel1& p) {
             const QRect where = p.control(control)->geometry();
             QWindow* window = p.windowHandle();
@@ -376,6 +386,7 @@ private slots:
         QFETCH(int, pageMode);
         QFETCH(bool, withSketch);
         ProcessRecords records;
+        ApplicationPages pages(records);
         const DimensionSet typed{2.5, 5.25, 2, 3, 3.125, 3, -0.5, 3, 3, 3, 1e-7, 7, 1234567.89};
         if (withSketch) {
             records.sketch.clickCount = 8;
@@ -387,7 +398,7 @@ private slots:
             records.sketch.clickCount = 0;
         }
         records.pageMode = pageMode;
-        quorvel1 page(records);
+        quorvel1 page(records, pages);
         QCOMPARE(records.sketch.clickCount, 8);
         runPage<quorvel1>(page, [&](quorvel1& p) {
             const QStringList expected =
@@ -415,6 +426,7 @@ private slots:
     void extremeStoredJoints()
     {
         ProcessRecords records;
+        ApplicationPages pages(records);
         const int low = std::numeric_limits<int>::min();
         const int high = std::numeric_limits<int>::max();
         for (int k = 1; k <= 8; ++k) {
@@ -426,7 +438,7 @@ private slots:
         QCOMPARE(d.By, double(high) - double(low));
         QVERIFY(std::isfinite(d.a) && d.a > 0);
         records.pageMode = 3;
-        quorvel1 page(records);
+        quorvel1 page(records, pages);
         runPage<quorvel1>(page, [&](quorvel1& p) {
             // Every joint and link lies far outside the client: nothing of them may wrap round
             // into the white area, which shows only its prompt.
@@ -456,8 +468,9 @@ private slots:
     {
         QFETCH(QString, text);
         ProcessRecords records;
+        ApplicationPages pages(records);
         records.pageMode = 1;
-        quorvel1 page(records);
+        quorvel1 page(records, pages);
         QString shownMessage, shownCaption;
         runPage<quorvel1>(page, [&](quorvel1& p) {
             pressJoints(p, Figure, 8);
@@ -469,10 +482,12 @@ private slots:
             const DimensionSet before = p.dimensionSet();
             const InputSketch sketch = records.sketch;
 
+            QRect boxFrame;
             ModalScript refusal;
             refusal.on<QMessageBox>("the refusal", [&](QMessageBox& box) {
                 shownMessage = box.text();
                 shownCaption = box.windowTitle();
+                boxFrame = box.frameGeometry();
                 QTest::keyClick(&box, Qt::Key_Return);
             });
             refusal.start();
@@ -481,6 +496,9 @@ private slots:
 
             QCOMPARE(shownMessage, QStringLiteral("Please enter a number."));
             QCOMPARE(shownCaption, QStringLiteral("quorvel"));
+            // The box's whole window is centred over the page's.
+            QCOMPARE(boxFrame.topLeft(), platform::centredFramePosition(p.frameGeometry(), boxFrame.size(),
+                                                                        p.screen()->availableGeometry()));
             QCOMPARE(QApplication::activeModalWidget(), &p);
             QVERIFY(!p.isEnded());
             QLineEdit* c = p.edit(quorvel1::IDC_s3_4);
@@ -511,8 +529,9 @@ private slots:
     {
         QFETCH(bool, byKey);
         ProcessRecords records;
+        ApplicationPages pages(records);
         records.pageMode = 1;
-        quorvel1 page(records);
+        quorvel1 page(records, pages);
         bool helpShown = false;
         runPage<quorvel1>(page, [&](quorvel1& p) {
             pressJoints(p, Figure, 8);
@@ -551,8 +570,9 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, result);
         ProcessRecords records;
+        ApplicationPages pages(records);
         records.pageMode = 1;
-        quorvel1 page(records);
+        quorvel1 page(records, pages);
         int messages = 0;
         const int ended = runPage<quorvel1>(page, [&](quorvel1& p) {
             QLineEdit* g = p.edit(quorvel1::IDC_s3_11);
@@ -578,6 +598,7 @@ private slots:
     void submitOpensAnimationPage()
     {
         ProcessRecords records;
+        ApplicationPages pages(records);
         records.pageMode = 1;
         bool inputHidden = false;
         // The driver may already have destroyed the input page when the animation page shows.
@@ -598,7 +619,7 @@ private slots:
                 QTest::keyClick(&animation, Qt::Key_Escape);
             });
         script.start();
-        platform::PageDriver::run(std::make_unique<quorvel1>(records));
+        platform::PageDriver::run(pages.input());
         QVERIFY2(script.finished(), qPrintable(script.stuckAt()));
         QVERIFY(!script.timedOut());
         QVERIFY(inputHidden);
@@ -618,6 +639,7 @@ private slots:
     void submitBackSubmitKeepsLinkage()
     {
         ProcessRecords records;
+        ApplicationPages pages(records);
         records.pageMode = 1;
         struct Start {
             std::array<double, 16> joints{};
@@ -660,7 +682,7 @@ private slots:
                 QTest::keyClick(&again, Qt::Key_Escape);
             });
         script.start();
-        platform::PageDriver::run(std::make_unique<quorvel1>(records));
+        platform::PageDriver::run(pages.input());
         QVERIFY2(script.finished(), qPrintable(script.stuckAt()));
         QVERIFY(!script.timedOut());
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "model/linkage.h"
+#include "model/motion.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +13,12 @@
 
 namespace fixtures {
 
-inline const double degToRad = std::atan(1.0) / 45;
-inline const double finestStep = 20.0 / 15 - 1;
+inline const double degToRad = degreesToRadians();
+inline const double finestStep = stepAngleFor(100);
 
 // Member order is the input page's: a, Bx, f, g, h, i, By, c, b, d, e, Gx, Gy.
 inline constexpr DimensionSet fullTurn{1, 4, 4, 4, 3, 3, 0, 4, 3, 2, 3, 6, 2};
-inline constexpr DimensionSet defaults{2, 5, 2, 3, 3, 3, 0, 3, 3, 3, 1, 7, 2};
+inline constexpr DimensionSet defaults = DefaultDimensions;
 // The defaults turned a quarter turn counter-clockwise: ground joints B = (0, 5), G = (-2, 7).
 inline constexpr DimensionSet defaultsTurned{2, 0, 2, 3, 3, 3, 5, 3, 3, 3, 1, -2, 7};
 

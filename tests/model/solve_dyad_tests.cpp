@@ -93,7 +93,7 @@ TEST(SolveDyad, HairInsideEitherLimitStoresAFiniteJointAtItsLengths)
         double first, second;
     };
     const Lengths lengths[] = {{3, 2}, {2, 3}, {1, 0.1}, {2.5, 0.3}, {3, 1.3}, {0.7, 0.1}, {1, 1}, {1e6, 3}};
-    bool roundedBelowZero = false;
+    bool onTheLine = false;
     for (const Lengths& l : lengths) {
         const double stretched = std::nextafter(l.first + l.second, 0.0);
         const double folded = std::nextafter(std::abs(l.first - l.second), inf);
@@ -111,13 +111,15 @@ TEST(SolveDyad, HairInsideEitherLimitStoresAFiniteJointAtItsLengths)
                 ASSERT_TRUE(std::isfinite(x) && std::isfinite(y));
                 EXPECT_NEAR(std::hypot(x, y), l.first, 1e-9 * l.first);
                 EXPECT_NEAR(std::hypot(x - dist, y), l.second, 1e-9 * l.second);
-                if (std::pow(l.first / model->dist, 2) - model->u * model->u < 0)
-                    roundedBelowZero = true;
+                // Where rounding leaves the offset from the line a hair below zero, the joint is
+                // put on the line itself.
+                if (y == 0.0)
+                    onTheLine = true;
             }
         }
     }
     // Without at least one such case the table would not show what it is for.
-    EXPECT_TRUE(roundedBelowZero);
+    EXPECT_TRUE(onTheLine);
 }
 
 // Entries and slots a hand-made model may hold that the assembly never writes: the dyad fails

@@ -1,11 +1,14 @@
 // Pages of the dialog layer on the offscreen platform, driven with real mouse and key events:
-// keys that end a page, the exchange with its refusal, the hand-over chain, timers under a box,
-// trackbar release, pictures, the system menu, placement, colours and the dialog-unit rule.
+// keys that end a page, the exchange with its refusal, pasting into an edit box, the hand-over
+// chain, timers under a box, trackbar release, pictures, the system menu, placement, colours and
+// the dialog-unit rule.
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -147,6 +150,24 @@ class PageTest : public QObject {
     small.fill(Qt::blue);
     QVERIFY(small.save(image20x10_));
     setDialogColors(kBackground, kText);
+  }
+
+  // A box's frame is centred over the frame of the page beneath, then held inside the screen.
+  void boxFramePosition_data() {
+    QTest::addColumn<QRect>("beneath");
+    QTest::addColumn<QSize>("outer");
+    QTest::addColumn<QPoint>("at");
+    QTest::newRow("smaller box") << QRect(0, 0, 640, 480) << QSize(200, 100) << QPoint(220, 190);
+    QTest::newRow("wider than the page") << QRect(0, 0, 640, 480) << QSize(700, 460) << QPoint(0, 10);
+    QTest::newRow("taller than the page") << QRect(100, 0, 640, 480) << QSize(300, 520) << QPoint(270, 0);
+    QTest::newRow("page near the right edge") << QRect(1000, 600, 640, 480) << QSize(400, 200) << QPoint(880, 740);
+    QTest::newRow("larger than the screen") << QRect(0, 0, 640, 480) << QSize(1400, 1100) << QPoint(0, 0);
+  }
+  void boxFramePosition() {
+    QFETCH(QRect, beneath);
+    QFETCH(QSize, outer);
+    QFETCH(QPoint, at);
+    QCOMPARE(platform::centredFramePosition(beneath, outer, QRect(0, 0, 1280, 1024)), at);
   }
 
   void cleanup() { testkit::verifyNoWindowLeft(); }
@@ -347,6 +368,49 @@ class PageTest : public QObject {
     QCOMPARE(message, QString("Please enter no more than 8 characters."));
     QCOMPARE(text, QString("hello123"));
     QVERIFY(!watchdog.fired);
+  }
+
+  // Ctrl+V into a multi-line box as the help page has them (2000 characters at most). An X11
+  // clipboard that nobody owns comes as mime data without a single format, which the toolkit's
+  // own paste would read past; offscreen, a cleared clipboard comes as no mime data at all.
+  void editBoxPastesTextAndNothingFromAnEmptyClipboard_data() {
+    QTest::addColumn<QString>("clipboard");  // "cleared", "no formats", or "text:" and the text
+    QTest::addColumn<QString>("expected");
+    const QString atLimit(2000 - 4, QLatin1Char('x'));
+    QTest::newRow("cleared clipboard") << "cleared" << "Help";
+    QTest::newRow("mime data without formats") << "no formats" << "Help";
+    QTest::newRow("text") << "text:, pasted\nlines" << "Help, pasted\nlines";
+    QTest::newRow("non-ASCII text") << QString::fromUtf8("text:\u00e4\u20ac\U0001F600") << QString::fromUtf8("Help\u00e4\u20ac\U0001F600");
+    QTest::newRow("text beyond the limit is cut there") << "text:" + atLimit + "yyy" << "Help" + atLimit;
+  }
+  void editBoxPastesTextAndNothingFromAnEmptyClipboard() {
+    QFETCH(QString, clipboard);
+    QFETCH(QString, expected);
+    QString text = "Help";
+    Probe page(sansTemplate(200, 100, {{20, ControlKind::MultiLineEdit, 10, 10, 80, 40, {},
+                                        Border | VerticalScroll | MultiLine | WantReturn}}));
+    page.exchange = [&](DataExchange& dx) { dx.text(20, text, 2000); };
+    if (clipboard == "cleared") QGuiApplication::clipboard()->clear();
+    else if (clipboard == "no formats") QGuiApplication::clipboard()->setMimeData(new QMimeData);
+    else QGuiApplication::clipboard()->setText(clipboard.mid(5));
+    QString afterPaste;
+    bool stillRunning = false;
+    Watchdog watchdog;
+    later(0, [&] {
+      QVERIFY(settle(&page));
+      EditBox* box = page.editBox(20);
+      QTest::mouseClick(box->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(70, 30));  // after the text
+      QCOMPARE(QApplication::focusWidget(), box);
+      QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+      afterPaste = box->toPlainText();
+      stillRunning = page.isVisible() && !page.isEnded();
+      QTest::keyClick(box, Qt::Key_Escape);
+    });
+    page.doModal();
+    QVERIFY(!watchdog.fired);
+    QVERIFY(stillRunning);
+    QCOMPARE(afterPaste, expected);
+    QGuiApplication::clipboard()->clear();
   }
 
   // Each page of the chain hands over to the next when its picture is clicked; the innermost one

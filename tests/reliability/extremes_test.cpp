@@ -10,9 +10,10 @@
 #include <memory>
 
 #include "animation/quorvel_animation.h"
-#include "app/process_records.h"
+#include "app/application_pages.h"
 #include "input/quorvel1.h"
 #include "platform/controls.h"
+#include "records/process_records.h"
 #include "tests/support/gui_kit.h"
 
 using namespace testkit;
@@ -77,6 +78,7 @@ private slots:
         QFETCH(int, field);
         QFETCH(QString, text);
         ProcessRecords records;
+        ApplicationPages pages(records);
         records.pageMode = 1;
         Seen seen;
         QString restored;
@@ -100,7 +102,7 @@ private slots:
                 clickControl(page, platform::IDCANCEL);
             });
         script.start();
-        platform::PageDriver::run(std::make_unique<quorvel1>(records));
+        platform::PageDriver::run(pages.input());
 
         QVERIFY2(script.finished(), qPrintable(script.stuckAt()));
         QVERIFY(seen.opened);
@@ -116,6 +118,7 @@ private slots:
     void allEightJointsOnOnePixel()
     {
         ProcessRecords records;
+        ApplicationPages pages(records);
         records.pageMode = 1;
         Seen seen;
         QString crank;
@@ -134,7 +137,7 @@ private slots:
                 clickControl(page, platform::IDCANCEL);
             });
         script.start();
-        platform::PageDriver::run(std::make_unique<quorvel1>(records));
+        platform::PageDriver::run(pages.input());
 
         QVERIFY2(script.finished(), qPrintable(script.stuckAt()));
         QCOMPARE(records.sketch.clickCount, 8);
@@ -162,6 +165,7 @@ private slots:
         QFETCH(int, dragY);
         constexpr int Drags = 10;   // thousands of pixels in all, as a user drags again and again
         ProcessRecords records;
+        ApplicationPages pages(records);
         records.pageMode = 1;
         Seen seen;
         int originX = 0, originY = 0;
@@ -183,7 +187,7 @@ private slots:
                 clickControl(page, platform::IDCANCEL);
             });
         script.start();
-        platform::PageDriver::run(std::make_unique<quorvel1>(records));
+        platform::PageDriver::run(pages.input());
 
         QVERIFY2(script.finished(), qPrintable(script.stuckAt()));
         QCOMPARE(records.view.zoom, zoomIn ? 4.25 : 0.25);
@@ -195,6 +199,7 @@ private slots:
     void stepReleaseWhileNothingAssembles()
     {
         ProcessRecords records;
+        ApplicationPages pages(records);
         records.pageMode = 1;
         Seen seen;
         int framesBefore = -1;
@@ -217,7 +222,7 @@ private slots:
                 clickControl(page, platform::IDCANCEL);
             });
         script.start();
-        platform::PageDriver::run(std::make_unique<quorvel1>(records));
+        platform::PageDriver::run(pages.input());
 
         QVERIFY2(script.finished(), qPrintable(script.stuckAt()));
         QCOMPARE(framesBefore, 0);
@@ -230,6 +235,7 @@ private slots:
     void backAndSubmitWhileMoving()
     {
         ProcessRecords records;
+        ApplicationPages pages(records);
         records.pageMode = 1;
         Seen first, second;
         bool firstTimerStopped = false;
@@ -259,7 +265,7 @@ private slots:
                 clickControl(page, platform::IDCANCEL);
             });
         script.start();
-        platform::PageDriver::run(std::make_unique<quorvel1>(records));
+        platform::PageDriver::run(pages.input());
 
         QVERIFY2(script.finished(), qPrintable(script.stuckAt()));
         QVERIFY(first.ticked && second.ticked);

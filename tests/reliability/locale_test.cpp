@@ -9,8 +9,9 @@
 #include <memory>
 
 #include "animation/quorvel_animation.h"
-#include "app/process_records.h"
+#include "app/application_pages.h"
 #include "input/quorvel1.h"
+#include "records/process_records.h"
 #include "tests/support/gui_kit.h"
 
 using namespace testkit;
@@ -24,6 +25,7 @@ private slots:
     void commaRefusedPointShownAgain()
     {
         ProcessRecords records;
+        ApplicationPages pages(records);
         records.pageMode = 1;
         QString refusal, fieldAfterRefusal, restored;
         bool animationOpened = false;
@@ -59,7 +61,7 @@ private slots:
                 clickControl(page, platform::IDCANCEL);
             });
         script.start();
-        platform::PageDriver::run(std::make_unique<quorvel1>(records));
+        platform::PageDriver::run(pages.input());
 
         QVERIFY2(script.finished(), qPrintable(script.stuckAt()));
         QCOMPARE(refusal, QStringLiteral("Please enter a number."));

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/avi_clip.h"
+#include "tools/resgen/avi_writer.h"
 
 #include <cstring>
 #include <string_view>

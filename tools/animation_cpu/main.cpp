@@ -3,7 +3,8 @@
 //
 //   QT_QPA_PLATFORM=offscreen animation_cpu [seconds]     (10 seconds when not given)
 #include "animation/quorvel_animation.h"
-#include "app/process_records.h"
+#include "app/application_pages.h"
+#include "records/process_records.h"
 #include "platform/controls.h"
 
 #include <QApplication>
@@ -62,9 +63,9 @@ int main(int argc, char** argv)
     }
 
     ProcessRecords records;
-    // Member order: a, Bx, f, g, h, i, By, c, b, d, e, Gx, Gy.
-    assembleModel(records.model, DimensionSet{2, 5, 2, 3, 3, 3, 0, 3, 3, 3, 1, 7, 2}, records.sketch);
-    CountedPage page(records);
+    ApplicationPages pages(records);
+    assembleModel(records.model, DefaultDimensions, records.sketch);
+    CountedPage page(records, pages);
 
     double cpuAtStart = 0;
     int ticksAtStart = 0;

@@ -4,8 +4,9 @@
 #include "tools/resgen/resgen.h"
 
 #include "animation/frame_renderer.h"
+#include "animation/session.h"
 #include "model/linkage.h"
-#include "platform/avi_clip.h"
+#include "tools/resgen/avi_writer.h"
 
 #include <QFile>
 #include <QTextStream>
@@ -45,8 +46,8 @@ bool writeClip(const QString& dir)
     auto model = std::make_unique<LinkageModel>();   // too big for the stack
     const InputSketch sketch{};
     assembleModel(*model, dims, sketch);
-    model->stepAngle = 1.0;
-    model->degToRad = std::atan(1.0) / 45.0;
+    ViewState view;
+    openAnimation(*model, view);
     runSweep(*model);
     const int steps = model->stepCount;
     if (steps < ClipFrames) {
@@ -63,11 +64,8 @@ bool writeClip(const QString& dir)
             minY = std::min(minY, model->pointY[s][p]);
             maxY = std::max(maxY, model->pointY[s][p]);
         }
-    ViewState view;
     view.viewWidth = ClipSide;
     view.viewHeight = ClipSide;
-    view.jointRadius = 4.0;
-    view.unitLength = 0.025 * std::hypot(dims.Bx, dims.By);
     const double margin = 20.0;
     const double wanted = (ClipSide - 2 * margin) / std::max(maxX - minX, maxY - minY);
     // pixelScale = side * zoom * 0.3 / unitLength * 0.025, solved for zoom.
@@ -83,6 +81,7 @@ bool writeClip(const QString& dir)
     QImage target(ClipSide, ClipSide, QImage::Format_RGB32);
     for (int k = 0; k < ClipFrames; ++k) {
         model->currentFrame = int(std::lround(double(k) * steps / ClipFrames)) % steps;
+        placeView(view);
         drawFrame(target, *model, view, pens, TitleLine::Hidden);
         const QImage frame = target.convertToFormat(QImage::Format_RGB32);
         std::vector<std::uint8_t> indices(std::size_t(ClipSide) * ClipSide);

@@ -7,6 +7,7 @@
 #include "app/help.h"
 #include "app/quorvel.h"
 #include "app/quorvelDlg.h"
+#include "app/version.h"
 #include "input/quorvel1.h"
 #include "platform/clip_player.h"
 #include "platform/page.h"
@@ -184,7 +185,7 @@ int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quorvel"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0.0.1"));
+    QApplication::setApplicationVersion(QString::fromLatin1(QuorvelVersion));
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(applicationIcon());
 

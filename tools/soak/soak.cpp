@@ -3,7 +3,8 @@
 // Usage: quorvel_soak [cycles] [ticks]   (defaults 10000 and 100000). Run with QT_QPA_PLATFORM=offscreen.
 // Exit code 0: memory flat after warm-up; 1: it grew beyond the slack; 2: the run got stuck.
 #include "animation/quorvel_animation.h"
-#include "app/process_records.h"
+#include "app/application_pages.h"
+#include "records/process_records.h"
 #include "input/quorvel1.h"
 #include "platform/controls.h"
 #include "platform/page.h"
@@ -193,12 +194,13 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quorvel"));
     ProcessRecords records;
+    ApplicationPages pages(records);
     records.pageMode = 1;
 
     report("start", 0, readMemory());
     Soak soak(cycles, ticks);
     soak.start();
-    platform::PageDriver::run(std::make_unique<quorvel1>(records));
+    platform::PageDriver::run(pages.input());
 
     const Memory end = readMemory();
     report("end", 0, end);

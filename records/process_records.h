@@ -3,8 +3,10 @@
 // one set for the life of the process and hands it to each page; a test builds its own.
 #pragma once
 
-#include "animation/frame_renderer.h"
 #include "model/linkage.h"
+#include "records/view.h"
+
+#include <QString>
 
 #include <cstdint>
 #include <memory>
@@ -26,4 +28,8 @@ struct ProcessRecords {
 
     // Speed-trackbar position saved by Stop and put back by Animate.
     std::int32_t savedSpeed = 0;
+
+    // A linkage file named on the command line: the first input page opens it as Open would and
+    // clears it, so a later input page starts as usual.
+    QString startupLinkage;
 };

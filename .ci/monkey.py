@@ -1,0 +1,536 @@
+#!/usr/bin/env python3
+"""Random but plausible user actions against the real program on an X display with a window manager.
+
+Run by .ci/steps/monkey.sh, which starts Xvfb and openbox and passes the program. First a fixed
+script pastes from the empty clipboard and selection into each of the four help boxes; then, for
+each seed, a fixed number of actions drawn from that seed: clicks and drags anywhere in the
+program's windows and on its controls, typing numbers and text, keys, right and middle clicks,
+quick runs of Back/Submit/Animate/Stop, closing windows, minimising and restoring. When the program
+ends it is started again until the seed's actions are used up; then its windows are closed one by
+one until it ends.
+
+A seed fails on a crash or any exit code but 0, a sanitizer report in the program's output, a hang
+(a window that does not answer a _NET_WM_PING, or no window at all while the program runs) or a
+window left behind (two pages or two help pages shown at once, or windows still open after the
+closing round). The seed, its settings, the action log and the program's output are
+printed so that the run can be replayed with MONKEY_SEEDS=<seed>.
+"""
+import ctypes
+import ctypes.util
+import os
+import random
+import select
+import subprocess
+import sys
+import time
+
+TITLE_CAPTION = "Animation of Stephenson III Six-bar Linkages"  # the title and the animation page
+INPUT_CAPTION = "Dimensions of Stephenson III Six-bar Linkages"
+HELP_CAPTION = "Help"
+ABOUT_CAPTION = "About Kelvara"
+MESSAGE_CAPTION = "quorvel"
+
+# Each page's size in dialog units, to turn the positions of its controls into pixels.
+PAGE_UNITS = {
+    "title": (314, 253),
+    "input": (442, 287),
+    "animation": (529, 290),
+    "help": (340, 206),
+    "about": (235, 79),
+}
+
+# Controls by page: name -> (x, y, width, height) in dialog units. Pictures take their image's size,
+# which can be smaller than the template's rectangle, so clicks aim near their top-left corner.
+FIELD_ORIGINS = [(307, 145), (307, 163), (307, 182), (307, 201), (307, 220), (307, 239), (307, 258),
+                 (396, 145), (397, 164), (397, 183), (397, 202), (397, 221), (397, 240)]
+FIELDS = {f"field{n + 1}": (x, y, 36, 12) for n, (x, y) in enumerate(FIELD_ORIGINS)}
+CONTROLS = {
+    "title": {"Continue": (217, 93, 40, 10), "Help": (229, 153, 25, 10)},
+    "input": {"Submit": (16, 256, 25, 9), "Clear": (110, 256, 20, 9), "Cancel": (192, 256, 20, 9),
+              "Help": (364, 254, 30, 12), "field": None},
+    "animation": {"Back": (362, 224, 35, 11), "Exit": (441, 224, 35, 11), "Animate": (362, 196, 35, 11),
+                  "Stop": (441, 196, 35, 11), "Help": (404, 253, 30, 12), "speed": (393, 145, 87, 17),
+                  "step": (393, 101, 87, 17), "scale": (393, 57, 87, 17)},
+    "help": {"box1": (7, 7, 159, 83), "box2": (7, 98, 159, 83), "box3": (174, 7, 159, 83),
+             "box4": (174, 98, 159, 83), "OK": (158, 188, 23, 10)},
+    "about": {"OK": (178, 7, 50, 14)},
+}
+# What users type into fields and boxes: ordinary, extreme and malformed numbers, and text.
+TEXTS = ["0", "1", "42", "-7.5", "3.14159", "1e308", "-1e308", "1e-320", "1e999", "nan", "inf", "-0",
+         "99999999999999999999999", "0.000001", "1,5", " 12 ", "12abc", "abc", "\u00c4\u00d6\u00dc\u00df",
+         "\u20ac\u00b5\u00b0", "\u65e5\u672c\u8a9e", "\u0418\u0432\u0430\u043d", "x" * 120, "9" * 60, "1.5e+3",
+         "--5", "+.5"]
+KEYS = ["Return", "Escape", "Tab", "shift+Tab", "F1", "Menu", "ctrl+v", "shift+Insert", "ctrl+a", "ctrl+c",
+        "BackSpace", "Delete", "Up", "Down", "Left", "Right", "space", "Home", "End", "shift+F10", "F10"]
+BURST = ["Back", "Submit", "Animate", "Stop"]
+
+PING_SECONDS = 15     # a window that does not answer a ping for this long hangs
+NO_WINDOW_SECONDS = 20  # the program runs without any window for this long: hang or lost window
+
+
+class Failure(Exception):
+    pass
+
+
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("l", ctypes.c_long * 5)]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("type", ctypes.c_int), ("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+class Display:
+    """The few Xlib calls the driver needs itself: sending _NET_WM_PING and reading the answer."""
+
+    def __init__(self):
+        x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        for name in ("XDefaultRootWindow", "XInternAtom"):
+            getattr(x, name).restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+        x.XFlush.argtypes = x.XPending.argtypes = x.XConnectionNumber.argtypes = [ctypes.c_void_p]
+        x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        self.x = x
+        # A window that closes between listing and pinging raises BadWindow; Xlib's own handler
+        # would end the driver.
+        handler_type = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+        self.handler = handler_type(lambda display, error: 0)
+        x.XSetErrorHandler(self.handler)
+        self.dpy = x.XOpenDisplay(None)
+        if not self.dpy:
+            raise Failure("cannot open the X display")
+        self.root = x.XDefaultRootWindow(self.dpy)
+        self.wm_protocols = x.XInternAtom(self.dpy, b"WM_PROTOCOLS", 0)
+        self.ping_atom = x.XInternAtom(self.dpy, b"_NET_WM_PING", 0)
+        # StructureNotifyMask: the toolkit sends its answer to the root window under that mask.
+        x.XSelectInput(self.dpy, self.root, 1 << 17)
+        self.token = 1000
+
+    def ping(self, window, seconds):
+        """True when the window's client answers a _NET_WM_PING within the time."""
+        self.token += 1
+        event = XEvent()
+        event.xclient.type = 33  # ClientMessage
+        event.xclient.window = window
+        event.xclient.message_type = self.wm_protocols
+        event.xclient.format = 32
+        event.xclient.l[0] = self.ping_atom
+        event.xclient.l[1] = self.token
+        event.xclient.l[2] = window
+        self.x.XSendEvent(self.dpy, window, 0, 0, ctypes.byref(event))
+        self.x.XFlush(self.dpy)
+        deadline = time.monotonic() + seconds
+        fd = self.x.XConnectionNumber(self.dpy)
+        while True:
+            while self.x.XPending(self.dpy):
+                answer = XEvent()
+                self.x.XNextEvent(self.dpy, ctypes.byref(answer))
+                c = answer.xclient
+                if answer.type == 33 and c.l[0] == self.ping_atom and c.l[1] == self.token and c.l[2] == window:
+                    return True
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return False
+            select.select([fd], [], [], min(left, 0.05))
+
+
+def xdotool(*args, check=False):
+    try:
+        done = subprocess.run(["xdotool", *map(str, args)], capture_output=True, text=True, timeout=20)
+    except subprocess.TimeoutExpired:
+        raise Failure("xdotool " + " ".join(map(str, args)) + " did not return within 20 s")
+    if check and done.returncode != 0:
+        raise Failure("xdotool " + " ".join(map(str, args)) + " failed: " + done.stderr.strip())
+    return done.stdout
+
+
+def xwininfo(wid):
+    """Caption and the client area's x, y, width and height on the screen; None once it is gone."""
+    try:
+        done = subprocess.run(["xwininfo", "-id", str(wid)], capture_output=True, text=True, timeout=20,
+                              errors="replace")
+    except subprocess.TimeoutExpired:
+        raise Failure(f"xwininfo -id {wid} did not return within 20 s")
+    if done.returncode != 0:
+        return None
+    values, name = {}, ""
+    for line in done.stdout.splitlines():
+        if "Window id:" in line and '"' in line:
+            name = line[line.index('"') + 1:line.rindex('"')]
+        key, _, value = line.strip().partition(":")
+        if key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"):
+            values[key] = int(value)
+    if len(values) < 4:
+        return None
+    return (name, values["Absolute upper-left X"], values["Absolute upper-left Y"], values["Width"],
+            values["Height"])
+
+
+class Window:
+    def __init__(self, wid, name, x, y, width, height):
+        self.id, self.name, self.x, self.y, self.width, self.height = wid, name, x, y, width, height
+        if name == INPUT_CAPTION:
+            self.kind = "input"
+        elif name == TITLE_CAPTION:
+            # The two pages share a caption; the animation page is far wider than tall.
+            self.kind = "animation" if width > 1.5 * height else "title"
+        elif name == HELP_CAPTION:
+            self.kind = "help"
+        elif name == ABOUT_CAPTION:
+            self.kind = "about"
+        elif name == MESSAGE_CAPTION:
+            self.kind = "message"
+        else:
+            self.kind = "popup"
+
+    def __repr__(self):
+        return f"{self.kind} '{self.name}' {self.width}x{self.height}+{self.x}+{self.y}"
+
+    def point(self, fx, fy, rect=None):
+        """A point inside the window, or inside a control given in dialog units, at fractions fx, fy."""
+        if rect is None:
+            return (self.x + int(fx * (self.width - 1)), self.y + int(fy * (self.height - 1)))
+        units_w, units_h = PAGE_UNITS[self.kind]
+        rx, ry, rw, rh = rect
+        px = (rx + fx * rw) * self.width / units_w
+        py = (ry + fy * rh) * self.height / units_h
+        return (self.x + int(px), self.y + int(py))
+
+
+class Session:
+    """One run of the program, from start to exit."""
+
+    def __init__(self, program, env, log_path):
+        self.log_path = log_path
+        self.log = open(log_path, "w")
+        self.process = subprocess.Popen([program], env=env, stdout=self.log, stderr=subprocess.STDOUT,
+                                        stdin=subprocess.DEVNULL)
+
+    def running(self):
+        return self.process.poll() is None
+
+    def windows(self):
+        found = []
+        for wid in xdotool("search", "--onlyvisible", "--pid", self.process.pid).split():
+            # xwininfo, not xdotool getwindowgeometry: under a reparenting window manager the latter
+            # adds the frame's offset twice.
+            info = xwininfo(wid)
+            if info is not None:
+                found.append(Window(int(wid), *info))
+        return found
+
+    def output(self):
+        if not self.log.closed:
+            self.log.flush()
+        with open(self.log_path, errors="replace") as f:
+            return f.read()
+
+    def finish(self, timeout):
+        try:
+            code = self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            return None
+        self.log.close()
+        return code
+
+    def kill(self):
+        if self.running():
+            self.process.kill()
+            self.process.wait()
+        self.log.close()
+
+
+SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "SUMMARY: ",
+                   "WARNING: AddressSanitizer")
+
+
+class Monkey:
+    def __init__(self, program, seed, actions, workdir, display):
+        self.program, self.seed, self.actions, self.display = program, seed, actions, display
+        self.rng = random.Random(seed)
+        self.workdir = workdir
+        self.env = dict(os.environ, QT_QPA_PLATFORM="xcb")
+        # Every other seed at 1.5 times the size, where rounding of positions and sizes differs.
+        if seed % 2 == 0:
+            self.env["QT_SCALE_FACTOR"] = "1.5"
+        self.log = []
+        self.seen = {}  # the last window seen of each kind
+        self.session = None
+        self.sessions = 0
+        self.start_time = time.monotonic()
+
+    def note(self, text):
+        self.log.append(f"{time.monotonic() - self.start_time:7.2f}  {text}")
+
+    def settings(self):
+        return f"QT_SCALE_FACTOR={self.env.get('QT_SCALE_FACTOR', '1')}"
+
+    # --- the program's life -------------------------------------------------------------------
+    def start(self):
+        self.sessions += 1
+        path = os.path.join(self.workdir, f"seed{self.seed}-run{self.sessions}.log")
+        self.session = Session(self.program, self.env, path)
+        self.note(f"start the program (run {self.sessions}, pid {self.session.process.pid})")
+        self.wait_for_windows("the title page did not appear")
+
+    def check_ended(self):
+        """After the program ended by itself: exit code 0 and nothing from the sanitizers."""
+        code = self.session.finish(timeout=30)
+        out = self.session.output()
+        self.note(f"the program ended with code {code}")
+        if code != 0:
+            raise Failure(f"the program ended with code {code}" +
+                          (" (killed by signal %d)" % -code if code is not None and code < 0 else ""))
+        for mark in SANITIZER_MARKS:
+            if mark in out:
+                raise Failure(f"the program's output holds a sanitizer report ({mark.strip()})")
+        self.session = None
+
+    def wait_for_windows(self, why):
+        deadline = time.monotonic() + NO_WINDOW_SECONDS
+        while time.monotonic() < deadline:
+            if not self.session.running():
+                return []
+            shown = self.session.windows()
+            if shown:
+                return shown
+            time.sleep(0.1)
+        raise Failure(f"{why}: no window for {NO_WINDOW_SECONDS} s while the program runs")
+
+    def observe(self):
+        """The windows shown after an action, checked for a hang and for windows left behind."""
+        if not self.session.running():
+            return []
+        shown = self.wait_for_windows("hang or lost window")
+        self.seen.update((w.kind, w) for w in shown)
+        for w in shown:
+            if w.kind == "popup":
+                continue  # menus answer through the page that owns them
+            if not self.display.ping(w.id, PING_SECONDS):
+                still = [v.id for v in self.session.windows()] if self.session.running() else []
+                if w.id in still:
+                    raise Failure(f"hang: {w} did not answer a ping within {PING_SECONDS} s")
+        for attempt in range(2):
+            pages = [w for w in shown if w.kind in ("title", "input", "animation")]
+            helps = [w for w in shown if w.kind == "help"]
+            if len(pages) <= 1 and len(helps) <= 1:
+                return shown
+            if attempt == 0:
+                time.sleep(1.0)  # a hand-over in progress settles within a moment
+                shown = self.session.windows() if self.session.running() else []
+        raise Failure(f"window left behind: {shown}")
+
+    def top(self, shown):
+        active = xdotool("getactivewindow").strip()
+        for w in shown:
+            if str(w.id) == active:
+                return w
+        order = ["popup", "message", "about", "help", "animation", "input", "title"]
+        return sorted(shown, key=lambda w: order.index(w.kind))[0]
+
+    # --- actions --------------------------------------------------------------------------------
+    def click(self, point, button=1, what=""):
+        self.note(f"click {button} at {point[0]},{point[1]} {what}".rstrip())
+        xdotool("mousemove", point[0], point[1], "click", button)
+
+    def key(self, keys):
+        self.note(f"key {keys}")
+        xdotool("key", "--clearmodifiers", keys)
+
+    def type_text(self, text):
+        shown = text if len(text) < 30 else text[:12] + f"...({len(text)} characters)"
+        self.note(f"type {shown!r}")
+        xdotool("type", "--delay", 4, "--", text)
+
+    def act(self, shown):
+        # Every action draws the same numbers whatever the state, so that a replay from the seed
+        # keeps in step with the recorded log as long as the program does.
+        r = [self.rng.random() for _ in range(7)]
+        top = self.top(shown)
+        controls = CONTROLS.get(top.kind, {})
+        kinds = [("control", 30), ("click", 12), ("drag", 5), ("right", 4), ("middle", 5), ("type", 12),
+                 ("key", 16), ("burst", 5), ("sketch", 2), ("close", 3), ("minimise", 2), ("wait", 4)]
+        total = sum(weight for _, weight in kinds)
+        pick = r[0] * total
+        for kind, weight in kinds:
+            if pick < weight:
+                break
+            pick -= weight
+        if kind == "control" and controls:
+            names = sorted(controls)
+            name = names[int(r[1] * len(names))]
+            if name == "field":
+                name = f"field{1 + int(r[4] * 13)}"
+                self.click(top.point(r[2], r[3], FIELDS[name]), what=f"on {top.kind} {name}")
+            else:
+                self.click(top.point(r[2], r[3], controls[name]), what=f"on {top.kind} {name}")
+        elif kind in ("click", "control"):
+            target = shown[int(r[1] * len(shown))]
+            self.click(target.point(r[2], r[3]), what=f"in {target.kind}")
+        elif kind == "drag":
+            a, b = top.point(r[2], r[3]), top.point(r[4], r[5])
+            self.note(f"drag from {a[0]},{a[1]} to {b[0]},{b[1]} in {top.kind}")
+            xdotool("mousemove", a[0], a[1], "mousedown", 1, "mousemove", (a[0] + b[0]) // 2, (a[1] + b[1]) // 2,
+                    "mousemove", b[0], b[1], "mouseup", 1)
+        elif kind == "right":
+            self.click(top.point(r[2], r[3]), button=3, what=f"in {top.kind}")
+        elif kind == "middle":
+            self.click(top.point(r[2], r[3]), button=2, what=f"in {top.kind}")
+        elif kind == "type":
+            if top.kind == "input" and r[1] < 0.7:
+                field = f"field{1 + int(r[2] * 13)}"
+                self.click(top.point(0.5, 0.5, FIELDS[field]), what=f"on input {field}")
+            self.type_text(TEXTS[int(r[3] * len(TEXTS))])
+            if r[4] < 0.3:
+                self.key("Tab")
+        elif kind == "key":
+            self.key(KEYS[int(r[1] * len(KEYS))])
+        elif kind == "burst" and top.kind in ("input", "animation"):
+            # Back, Submit, Animate and Stop in quick succession, wherever the page is by then.
+            self.note("burst:")
+            for i in range(2 + int(r[1] * 4)):
+                name = BURST[int(r[2 + i % 5] * len(BURST) * (i + 1)) % len(BURST)]
+                # Where the button's page was last seen: pages open at the same place, so this
+                # is where it is or is about to be.
+                page = self.seen.get("input" if name == "Submit" else "animation")
+                if page is not None:
+                    self.click(page.point(0.3, 0.5, CONTROLS[page.kind][name]), what=name)
+        elif kind == "sketch" and top.kind == "input":
+            # Eight joints clicked into the white area at the left.
+            self.note("sketch: eight joints")
+            rng = random.Random(int(r[1] * 1e9))
+            for _ in range(8):
+                self.click(top.point(rng.random() * 0.5, rng.random() * 0.75))
+        elif kind == "close":
+            if r[1] < 0.5:
+                self.note(f"close {top.kind} with alt+F4")
+                xdotool("key", "--clearmodifiers", "alt+F4")
+            else:
+                # The close button at the right of the window manager's title bar.
+                self.click((top.x + top.width - 10, top.y - 10), what=f"on the close box of {top.kind}")
+        elif kind == "minimise" and top.kind != "popup":
+            self.note(f"minimise and restore {top.kind}")
+            xdotool("windowminimize", top.id)
+            time.sleep(0.3)
+            xdotool("windowactivate", top.id)
+        else:
+            self.note("wait")
+            time.sleep(0.3)
+        time.sleep(0.05 + 0.2 * r[6])
+
+    # --- a whole seed ---------------------------------------------------------------------------
+    def run_actions(self):
+        self.start()
+        for _ in range(self.actions):
+            if self.session is None or not self.session.running():
+                if self.session is not None:
+                    self.check_ended()
+                self.start()
+            shown = self.observe()
+            if not shown:
+                continue
+            self.act(shown)
+        self.close_all()
+
+    def close_all(self):
+        """Closes whatever is on top until the program ends: Escape, and alt+F4 now and then."""
+        self.note("closing round")
+        for round_ in range(40):
+            if self.session is None:
+                return
+            if not self.session.running():
+                self.check_ended()
+                return
+            shown = self.observe()
+            if not shown:
+                continue
+            top = self.top(shown)
+            if top.kind != "popup":
+                xdotool("windowactivate", top.id)
+                time.sleep(0.1)
+            if round_ % 4 == 3:
+                self.note(f"close {top.kind} with alt+F4")
+                xdotool("key", "--clearmodifiers", "alt+F4")
+            else:
+                self.key("Escape")
+            time.sleep(0.4)
+        raise Failure("window left behind: the program still runs after the closing round with "
+                      f"{self.session.windows()}")
+
+    def paste_into_help_boxes(self):
+        """From the input page's help: Ctrl+V and a middle click into each box, nothing to paste."""
+        self.start()
+        shown = self.observe()
+        title = self.top(shown)
+        self.click(title.point(0.3, 0.5, CONTROLS["title"]["Continue"]), what="on title Continue")
+        time.sleep(1.0)
+        shown = self.observe()
+        self.key("F1")
+        for _ in range(50):
+            shown = self.observe()
+            if any(w.kind == "help" for w in shown):
+                break
+            time.sleep(0.1)
+        help_page = next((w for w in shown if w.kind == "help"), None)
+        if help_page is None:
+            raise Failure(f"F1 on the input page opened no help page: {shown}")
+        for box in ("box1", "box2", "box3", "box4"):
+            self.click(help_page.point(0.5, 0.5, CONTROLS["help"][box]), what=f"on help {box}")
+            self.key("ctrl+v")
+            self.observe()
+            self.click(help_page.point(0.6, 0.6, CONTROLS["help"][box]), button=2, what=f"on help {box}")
+            time.sleep(0.2)
+            if not self.session.running():
+                raise Failure(f"pasting into help {box} ended the program")
+            self.observe()
+        self.close_all()
+
+
+def main():
+    program = sys.argv[1]
+    seeds = [int(s) for s in os.environ.get("MONKEY_SEEDS", "1 2 3 4").split()]
+    actions = int(os.environ.get("MONKEY_ACTIONS", "70"))
+    workdir = os.environ.get("MONKEY_LOGS") or "/tmp"
+    display = Display()
+    runs = [("paste into every help box", 0, "paste")] + [(f"seed {s}", s, "random") for s in seeds]
+    failed = False
+    for label, seed, mode in runs:
+        monkey = Monkey(program, seed, actions, workdir, display)
+        began = time.monotonic()
+        try:
+            if mode == "paste":
+                monkey.paste_into_help_boxes()
+            else:
+                monkey.run_actions()
+            print(f"monkey: {label} ({monkey.settings()}): {actions if mode == 'random' else 'all'} actions, "
+                  f"{monkey.sessions} run(s) of the program, all ended with code 0 in "
+                  f"{time.monotonic() - began:.0f} s", flush=True)
+            if os.environ.get("MONKEY_VERBOSE"):
+                print("\n".join(monkey.log), flush=True)
+        except Failure as failure:
+            failed = True
+            print(f"monkey: FAILED {label} ({monkey.settings()}): {failure}")
+            if mode == "random":
+                print(f"monkey: replay with MONKEY_SEEDS={seed} .ci/steps/monkey.sh")
+            print("--- action log:")
+            print("\n".join(monkey.log))
+            if monkey.session is not None:
+                monkey.session.kill()
+                print(f"--- program output ({monkey.session.log_path}), last 80 lines:")
+                print("\n".join(monkey.session.output().splitlines()[-80:]))
+            sys.stdout.flush()
+        finally:
+            if monkey.session is not None:
+                monkey.session.kill()
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,33 @@
+// The rules of an animation on the view: what opening an animation resets, and what has to happen
+// before each frame is drawn. Built on the model's movement rules (model/motion.h); the page, the
+// benchmarks, the fuzzer, the clip generator and the tests all follow these, so each draws the
+// frames the page draws.
+#pragma once
+
+#include "model/linkage.h"
+#include "model/motion.h"
+#include "records/view.h"
+
+// The scale trackbar position a new animation opens with.
+inline constexpr int OpeningScalePosition = 50;
+
+// The zoom for a scale trackbar position 0 to 100: scalePos^2 / 2500 + 0.25.
+double zoomFor(int scalePos);
+
+// What a new animation page resets: the model's movement (openMotion at stepPos), the zoom of
+// scalePos, the unit length from ground joint B of row 0 (so the model must be assembled first),
+// joint radius 4, and no pan pending, pressed or active.
+void openAnimation(LinkageModel& model, ViewState& view, int stepPos = OpeningStepPosition,
+                   int scalePos = OpeningScalePosition);
+
+// Puts joint 1 back at its default place on the square: a third across, two thirds down.
+void recentreView(ViewState& view);
+
+// Sets the scale of the next frame from the zoom and unit length, and moves the origin by the
+// pending pan for good (later pans add to it).
+void placeView(ViewState& view);
+
+// The animation page's rule before each frame: when sweepDue, sweeps the model first, and until
+// the user has pressed on the page also re-centres the view and drops a pending pan; then
+// placeView. The frame is then drawn from the model and view as they are.
+void prepareFrame(LinkageModel& model, ViewState& view);

@@ -1,0 +1,33 @@
+// `quorvel curve --batch`: one linkage per line of JSON in, one line of JSON out for each, in the
+// same order, streamed so that any number of lines runs in the memory of the longest one.
+#pragma once
+
+#include "cli/curve_request.h"
+
+#include <QIODevice>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace cli {
+
+// Longer lines get an error line of their own and are skipped, so memory stays bounded.
+inline constexpr std::size_t MaxBatchLineBytes = 1024 * 1024;
+
+// {"dimensions": {...}, "clicks": [[x, y], ...], "step_position": N}, the last two optional, with
+// the linkage file's checks. Empty when accepted; otherwise the first thing wrong.
+std::string readBatchLine(std::string_view line, CurveRequest& request);
+
+// Appends the answer to input line `lineNumber` (1-based), ending in a newline:
+// {"line": n, "steps": count, "assembled": true|false, "coupler": [[x8, y8], ...]} with
+// "joints": [[[x1, y1], ..., [x8, y8]], ...] added when asked for, or {"line": n, "error": "..."}.
+// The model is only working space, reused from line to line.
+void answerBatchLine(std::string& out, std::string_view line, long long lineNumber, bool joints,
+                     LinkageModel& model);
+
+// Answers every line of `input` until its end, writing each answer as it is made. Gives 0, or 1
+// after a read or write failure, which it reports on `errors`.
+int runBatch(std::FILE* input, QIODevice& output, bool joints, std::FILE* errors);
+
+} // namespace cli

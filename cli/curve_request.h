@@ -1,0 +1,32 @@
+// What `quorvel curve` computes from, as the input page would hand it to the animation page: the
+// thirteen dimensions, the clicked sketch that chooses the branches, and the step-size position.
+// The readers of the command line's texts, each answering the first thing wrong in a user's words.
+#pragma once
+
+#include "model/linkage.h"
+#include "model/motion.h"
+
+#include <QString>
+
+namespace cli {
+
+struct CurveRequest {
+    DimensionSet dimensions = DefaultDimensions;
+    // A sketch never clicked gives the branches that typed dimensions give.
+    bool clicked = false;
+    InputSketch sketch{};
+    int stepPosition = OpeningStepPosition;
+};
+
+// "a=2,Bx=5,...": each of the thirteen dimensions exactly once, as a finite number in the C
+// locale. Empty on success; otherwise what is wrong, and `dimensions` is left alone.
+QString readDimensionList(const QString& text, DimensionSet& dimensions);
+
+// "x1,y1,...,x8,y8": sixteen integers from 0 to MaxClickCoordinate, the clicked joints 1 to 8 in
+// sketch pixels (y down), as a linkage file holds them.
+QString readClickList(const QString& text, InputSketch& sketch);
+
+// A step-size trackbar position, an integer 0 to 100.
+QString readStepPosition(const QString& text, int& stepPosition);
+
+} // namespace cli

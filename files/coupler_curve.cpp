@@ -1,0 +1,243 @@
+// The coupler curve as CSV and SVG text. Both are built into one std::string with std::to_chars
+// numbers, because the batch command formats thousands of curves a second.
+#include "files/coupler_curve.h"
+
+#include "files/number_format.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+int solvedSteps(const LinkageModel& model) { return std::clamp(model.stepCount, 0, MaxSteps); }
+
+// The frame's colours: white ground, red curve, blue links and joint outlines.
+constexpr char CurveColour[] = "#ff0000";
+constexpr char LinkColour[] = "#0000ff";
+
+// The links drawn at a step: the crank (joints 1-2) and the two links of each dyad, as figure
+// joint numbers.
+constexpr int Links[][2] = {{1, 2}, {2, 3}, {3, 4}, {2, 5}, {5, 3}, {5, 6}, {6, 7}, {5, 8}, {8, 6}};
+constexpr int GroundJoints[] = {1, 4, 7};
+constexpr int MovingJoints[] = {2, 3, 5, 6};
+
+struct Bounds {
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    bool any = false;
+    void add(double x, double y)
+    {
+        if (!std::isfinite(x) || !std::isfinite(y))
+            return;
+        if (!any) {
+            minX = maxX = x;
+            minY = maxY = y;
+            any = true;
+            return;
+        }
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+    }
+};
+
+double jointX(const LinkageModel& model, int step, int joint) { return model.pointX[step][SlotOfJoint[joint]]; }
+double jointY(const LinkageModel& model, int step, int joint) { return model.pointY[step][SlotOfJoint[joint]]; }
+
+bool finitePoint(double x, double y) { return std::isfinite(x) && std::isfinite(y); }
+
+void appendAttribute(std::string& out, const char* name, double value)
+{
+    out += ' ';
+    out += name;
+    out += "=\"";
+    appendNumber(out, value);
+    out += '"';
+}
+
+}  // namespace
+
+void sweepLinkage(LinkageModel& model, const DimensionSet& dimensions, const InputSketch& sketch, int stepPosition)
+{
+    assembleModel(model, dimensions, sketch);
+    openMotion(model, stepPosition);
+    runSweep(model);
+}
+
+double crankDegrees(const LinkageModel& model, int step)
+{
+    const double dx = jointX(model, step, 2) - jointX(model, step, 1);
+    const double dy = jointY(model, step, 2) - jointY(model, step, 1);
+    return std::atan2(dy, dx) * (180.0 / std::numbers::pi);
+}
+
+void appendCouplerCurveRow(std::string& out, const LinkageModel& model, int step)
+{
+    appendNumber(out, step);
+    out += ',';
+    appendNumber(out, crankDegrees(model, step));
+    for (int joint = 1; joint <= JointCount; ++joint) {
+        out += ',';
+        appendNumber(out, jointX(model, step, joint));
+        out += ',';
+        appendNumber(out, jointY(model, step, joint));
+    }
+    out += '\n';
+}
+
+std::string couplerCurveCsv(const LinkageModel& model)
+{
+    const int steps = solvedSteps(model);
+    std::string out;
+    // A row is at most 2 + 18 numbers of 24 characters.
+    out.reserve(sizeof CouplerCurveCsvHeader + static_cast<std::size_t>(steps) * 200);
+    out += CouplerCurveCsvHeader;
+    for (int step = 0; step < steps; ++step)
+        appendCouplerCurveRow(out, model, step);
+    return out;
+}
+
+int shownStep(const LinkageModel& model)
+{
+    const int steps = solvedSteps(model);
+    const int row = model.currentFrame;
+    return row >= 0 && row < steps ? row : steps - 1;
+}
+
+std::string couplerCurveSvg(const LinkageModel& model, int step)
+{
+    const int steps = solvedSteps(model);
+    const bool linkageShown = step >= 0 && step < steps;
+
+    Bounds bounds;
+    for (int row = 0; row < steps; ++row)
+        for (int joint = 1; joint <= JointCount; ++joint)
+            bounds.add(jointX(model, row, joint), jointY(model, row, joint));
+    // The ground joints stand where they are even when nothing could be solved.
+    for (int joint : GroundJoints)
+        bounds.add(jointX(model, 0, joint), jointY(model, 0, joint));
+    const double spanX = bounds.maxX - bounds.minX;
+    const double spanY = bounds.maxY - bounds.minY;
+    double span = std::max(spanX, spanY);
+    if (!(span > 0.0) || !std::isfinite(span))
+        span = 1.0;
+    // A margin of a tenth of the larger side keeps rings and line ends inside the picture. Sizes
+    // are in units of an imagined 600-pixel picture, as the pens of the frame are in pixels.
+    const double margin = span / 10;
+    const double pixel = (span + 2 * margin) / 600;
+    const double left = bounds.minX - margin;
+    const double top = -(bounds.maxY + margin);   // y is turned upwards by the group's transform
+    const double width = spanX + 2 * margin;
+    const double height = spanY + 2 * margin;
+
+    std::string out;
+    out.reserve(1024 + static_cast<std::size_t>(steps) * 50);
+    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    out += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\"";
+    appendAttribute(out, "width", std::round(width / pixel));
+    appendAttribute(out, "height", std::round(height / pixel));
+    out += " viewBox=\"";
+    appendNumber(out, left);
+    out += ' ';
+    appendNumber(out, top);
+    out += ' ';
+    appendNumber(out, width);
+    out += ' ';
+    appendNumber(out, height);
+    out += "\">\n<title>Stephenson III Six-bar Linkage</title>\n";
+    out += "<rect";
+    appendAttribute(out, "x", left);
+    appendAttribute(out, "y", top);
+    appendAttribute(out, "width", width);
+    appendAttribute(out, "height", height);
+    out += " fill=\"#ffffff\"/>\n";
+    out += "<desc>Coupler curve (red) of joint 8 over ";
+    appendNumber(out, steps);
+    out += " solved steps; the linkage (blue) at step ";
+    appendNumber(out, linkageShown ? step : -1);
+    out += ". Linkage units, y up.</desc>\n";
+    out += "<g transform=\"scale(1,-1)\" fill=\"none\" stroke-linecap=\"round\" stroke-linejoin=\"round\">\n";
+
+    // The curve, closed back to step 0 where the animation page closes it: a full turn from
+    // angle 0, or a start past angle 0.
+    out += "<polyline id=\"coupler-curve\" stroke=\"";
+    out += CurveColour;
+    out += '"';
+    appendAttribute(out, "stroke-width", 2 * pixel);
+    out += " points=\"";
+    bool first = true;
+    const auto point = [&](int row) {
+        const double x = jointX(model, row, 8);
+        const double y = jointY(model, row, 8);
+        if (!finitePoint(x, y))
+            return;
+        if (!first)
+            out += ' ';
+        first = false;
+        appendNumber(out, x);
+        out += ',';
+        appendNumber(out, y);
+    };
+    for (int row = 0; row < steps; ++row)
+        point(row);
+    if (steps > 0 && (model.startAngleIndex > 0 || model.startPasses == 1))
+        point(0);
+    out += "\"/>\n";
+
+    const auto circle = [&](double x, double y, double radius) {
+        if (!finitePoint(x, y))
+            return;
+        out += "<circle";
+        appendAttribute(out, "cx", x);
+        appendAttribute(out, "cy", y);
+        appendAttribute(out, "r", radius);
+        out += "/>\n";
+    };
+
+    out += "<g id=\"ground-joints\" fill=\"#ffffff\" stroke=\"";
+    out += LinkColour;
+    out += '"';
+    appendAttribute(out, "stroke-width", pixel);
+    out += ">\n";
+    for (int joint : GroundJoints)
+        circle(jointX(model, 0, joint), jointY(model, 0, joint), 8 * pixel);
+    out += "</g>\n";
+
+    if (linkageShown) {
+        out += "<g id=\"links\" stroke=\"";
+        out += LinkColour;
+        out += '"';
+        appendAttribute(out, "stroke-width", 3 * pixel);
+        out += ">\n";
+        for (const auto& link : Links) {
+            const double x1 = jointX(model, step, link[0]);
+            const double y1 = jointY(model, step, link[0]);
+            const double x2 = jointX(model, step, link[1]);
+            const double y2 = jointY(model, step, link[1]);
+            if (!finitePoint(x1, y1) || !finitePoint(x2, y2))
+                continue;
+            out += "<line";
+            appendAttribute(out, "x1", x1);
+            appendAttribute(out, "y1", y1);
+            appendAttribute(out, "x2", x2);
+            appendAttribute(out, "y2", y2);
+            out += "/>\n";
+        }
+        out += "</g>\n";
+    }
+
+    out += "<g id=\"joints\" fill=\"#ffffff\" stroke=\"";
+    out += LinkColour;
+    out += '"';
+    appendAttribute(out, "stroke-width", pixel);
+    out += ">\n";
+    for (int joint : GroundJoints)
+        circle(jointX(model, 0, joint), jointY(model, 0, joint), 4 * pixel);
+    if (linkageShown) {
+        for (int joint : MovingJoints)
+            circle(jointX(model, step, joint), jointY(model, step, joint), 4 * pixel);
+    }
+    out += "</g>\n</g>\n</svg>\n";
+    return out;
+}

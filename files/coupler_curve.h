@@ -1,0 +1,37 @@
+// The coupler curve leaving the program: the sweep the animation page runs before its first frame,
+// the curve as CSV rows and as an SVG picture of curve and linkage. Joints are numbered as the
+// input page's figure (1 to 8, 8 the coupler point), in the linkage's units with y up.
+#pragma once
+
+#include "model/linkage.h"
+#include "model/motion.h"
+
+#include <string>
+
+// What a new animation page computes for these dimensions and this sketch at step-size trackbar
+// position stepPosition: assembly, the opening reset and the first sweep. The model is ~1.4 MB:
+// keep it on the heap.
+void sweepLinkage(LinkageModel& model, const DimensionSet& dimensions, const InputSketch& sketch,
+                  int stepPosition = OpeningStepPosition);
+
+inline constexpr char CouplerCurveCsvHeader[] =
+    "step,crank_deg,x1,y1,x2,y2,x3,y3,x4,y4,x5,y5,x6,y6,x7,y7,x8,y8\n";
+
+// The crank's direction from joint 1 to joint 2 at solved step `step`, in degrees (-180 to 180).
+double crankDegrees(const LinkageModel& model, int step);
+
+// Appends the CSV row of solved step `step` (0 to stepCount - 1), ending in a newline.
+void appendCouplerCurveRow(std::string& out, const LinkageModel& model, int step);
+
+// The header and one row per solved step, in sweep order.
+std::string couplerCurveCsv(const LinkageModel& model);
+
+// The step a frame of the model shows: currentFrame, or the last solved step when it lies past
+// the solved steps; -1 when nothing is solved.
+int shownStep(const LinkageModel& model);
+
+// An SVG 1.1 document of the curve (the rows of couplerCurveCsv, closed back to step 0 where the
+// animation page closes it) and of the linkage at solved step `step` (none when it is out of
+// range), in the frame's colours. Drawn in linkage units, y up, with a viewBox round every solved
+// joint and a margin.
+std::string couplerCurveSvg(const LinkageModel& model, int step);

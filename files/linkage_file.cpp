@@ -1,0 +1,216 @@
+// Reading and writing the linkage file. The reader parses the whole text first and then checks
+// every entry before it builds the record, so a refused file leaves nothing half taken over.
+#include "files/linkage_file.h"
+
+#include "files/number_format.h"
+
+#include "files/json_reader.h"
+
+#include <cmath>
+
+namespace {
+
+using Kind = JsonValue::Kind;
+
+std::string quoted(const std::string& text) { return '"' + text + '"'; }
+
+// An integer from 0 to MaxClickCoordinate: JSON has one number type, so 12 and 12.0 are the
+// same value here.
+std::optional<int> coordinate(const JsonValue* value)
+{
+    if (!value || value->kind != Kind::Number)
+        return std::nullopt;
+    const double v = value->number;
+    if (!(v >= 0.0 && v <= MaxClickCoordinate) || v != std::floor(v))
+        return std::nullopt;
+    return static_cast<int>(v);
+}
+
+}  // namespace
+
+std::string readDimensions(const JsonValue* value, DimensionSet& dimensions)
+{
+    if (!value)
+        return "\"dimensions\" is missing";
+    if (value->kind != Kind::Object)
+        return "\"dimensions\" is not an object";
+    for (const DimensionName& dimension : DimensionNames) {
+        const JsonValue* entry = value->member(dimension.name);
+        if (!entry)
+            return std::string("dimension \"") + dimension.name + "\" is missing";
+        // A number beyond the range of a double reads as NaN.
+        if (entry->kind != Kind::Number || !std::isfinite(entry->number))
+            return std::string("dimension \"") + dimension.name + "\" is not a finite number";
+        dimensions.*dimension.value = entry->number;
+    }
+    for (const auto& [key, entry] : value->members) {
+        bool known = false;
+        for (const DimensionName& dimension : DimensionNames)
+            known = known || key == dimension.name;
+        if (!known)
+            return "unknown dimension " + quoted(key);
+    }
+    return {};
+}
+
+std::string readClicks(const JsonValue& value, InputSketch& sketch)
+{
+    if (value.kind != Kind::Array || value.items.size() != 8)
+        return "\"clicks\" is not eight pairs of integers";
+    for (int k = 1; k <= 8; ++k) {
+        const JsonValue& click = value.items[static_cast<std::size_t>(k - 1)];
+        const std::string which = "click " + std::to_string(k);
+        if (click.kind != Kind::Array || click.items.size() != 2)
+            return which + " is not a pair of integers";
+        const std::optional<int> x = coordinate(&click.items[0]);
+        const std::optional<int> y = coordinate(&click.items[1]);
+        if (!x || !y)
+            return which + " is not a pair of integers from 0 to " + std::to_string(MaxClickCoordinate);
+        sketch.clickX[k] = *x;
+        sketch.clickY[k] = *y;
+    }
+    sketch.clickCount = 8;
+    return {};
+}
+
+namespace {
+
+void appendDimensions(std::string& out, const DimensionSet& dimensions)
+{
+    out += "  \"dimensions\": {";
+    bool first = true;
+    for (const DimensionName& dimension : DimensionNames) {
+        out += first ? " \"" : ", \"";
+        first = false;
+        out += dimension.name;
+        out += "\": ";
+        appendNumber(out, dimensions.*dimension.value);
+    }
+    out += " }";
+}
+
+}  // namespace
+
+InputSketch assemblySketch(const LinkageFile& file)
+{
+    if (file.clicks)
+        return *file.clicks;
+    return InputSketch{};
+}
+
+LinkageFile linkageFileOf(const DimensionSet& dimensions, const InputSketch& sketch)
+{
+    LinkageFile file;
+    file.dimensions = dimensions;
+    if (sketch.clickCount == 8) {
+        InputSketch clicks{};
+        clicks.clickCount = 8;
+        for (int k = 1; k <= 8; ++k) {
+            clicks.clickX[k] = sketch.clickX[k];
+            clicks.clickY[k] = sketch.clickY[k];
+        }
+        if (sketch.inputAreaSize > 0) {
+            clicks.inputAreaSize = sketch.inputAreaSize;
+            file.sketchSize = sketch.inputAreaSize;
+        }
+        file.clicks = clicks;
+    }
+    return file;
+}
+
+LinkageFileReading readLinkageFile(std::string_view bytes)
+{
+    if (bytes.size() > MaxLinkageFileBytes)
+        return {std::nullopt, "the file is larger than 1 MB"};
+
+    const JsonParse parse = parseJson(bytes);
+    if (!parse.error.empty())
+        return {std::nullopt, "not JSON (" + parse.error + " at byte " + std::to_string(parse.offset) + ")"};
+    const JsonValue& top = parse.value;
+    if (top.kind != Kind::Object)
+        return {std::nullopt, "not a linkage file (no JSON object)"};
+
+    const JsonValue* format = top.member("format");
+    if (!format || format->kind != Kind::String || format->text != LinkageFileFormat)
+        return {std::nullopt, std::string("not a linkage file (\"format\" is not \"") + LinkageFileFormat + "\")"};
+    const JsonValue* version = top.member("version");
+    if (!version || version->kind != Kind::Number)
+        return {std::nullopt, "\"version\" is missing or not a number"};
+    if (version->number > LinkageFileVersion)
+        return {std::nullopt, "version " + formatNumber(version->number)
+                                  + " is newer than this program reads (version 1)"};
+    if (version->number != LinkageFileVersion)
+        return {std::nullopt, "unknown version " + formatNumber(version->number)};
+
+    for (const auto& [key, entry] : top.members) {
+        if (key != "format" && key != "version" && key != "dimensions" && key != "clicks" && key != "sketch_size")
+            return {std::nullopt, "unknown entry " + quoted(key)};
+    }
+
+    LinkageFile file;
+    if (std::string error = readDimensions(top.member("dimensions"), file.dimensions); !error.empty())
+        return {std::nullopt, error};
+
+    const JsonValue* clicks = top.member("clicks");
+    const JsonValue* sketchSize = top.member("sketch_size");
+    InputSketch sketch{};
+    if (clicks) {
+        if (std::string error = readClicks(*clicks, sketch); !error.empty())
+            return {std::nullopt, error};
+    }
+    if (sketchSize) {
+        if (!clicks)
+            return {std::nullopt, "\"sketch_size\" is given without \"clicks\""};
+        const std::optional<int> side = coordinate(sketchSize);
+        if (!side)
+            return {std::nullopt, "\"sketch_size\" is not an integer from 0 to " + std::to_string(MaxClickCoordinate)};
+        sketch.inputAreaSize = *side;
+        file.sketchSize = *side;
+    }
+    if (clicks)
+        file.clicks = sketch;
+    return {file, {}};
+}
+
+LinkageFileWriting writeLinkageFile(const LinkageFile& file)
+{
+    for (const DimensionName& dimension : DimensionNames) {
+        if (!std::isfinite(file.dimensions.*dimension.value))
+            return {{}, std::string("dimension \"") + dimension.name + "\" is not a finite number"};
+    }
+    const auto inRange = [](int v) { return v >= 0 && v <= MaxClickCoordinate; };
+    if (file.clicks) {
+        for (int k = 1; k <= 8; ++k) {
+            if (!inRange(file.clicks->clickX[k]) || !inRange(file.clicks->clickY[k]))
+                return {{}, "click " + std::to_string(k) + " lies outside 0 to " + std::to_string(MaxClickCoordinate)};
+        }
+    }
+    if (file.sketchSize && (!inRange(*file.sketchSize) || !file.clicks))
+        return {{}, "the sketch size cannot be saved"};
+
+    std::string out;
+    out.reserve(512);
+    out += "{\n  \"format\": \"";
+    out += LinkageFileFormat;
+    out += "\",\n  \"version\": ";
+    appendNumber(out, LinkageFileVersion);
+    out += ",\n";
+    appendDimensions(out, file.dimensions);
+    if (file.clicks) {
+        out += ",\n  \"clicks\": [";
+        for (int k = 1; k <= 8; ++k) {
+            out += k == 1 ? "[" : ", [";
+            appendNumber(out, static_cast<int>(file.clicks->clickX[k]));
+            out += ", ";
+            appendNumber(out, static_cast<int>(file.clicks->clickY[k]));
+            out += "]";
+        }
+        out += "]";
+    }
+    if (file.sketchSize) {
+        out += ",\n  \"sketch_size\": ";
+        appendNumber(out, *file.sketchSize);
+    }
+    out += "\n}\n";
+    return {out, {}};
+}

@@ -1,0 +1,427 @@
+// The real quorvel executable on the command line, as a script runs it: help and version without a
+// display, the curve's rows against the model's own rows, each usage and input error's code and
+// line, the batch's order, and numbers that ignore the user's locale.
+#include "cli/command_line.h"
+#include "files/linkage_file.h"
+#include "model/linkage.h"
+#include "model/motion.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Finished {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Finished quorvel(const QStringList& arguments, const QByteArray& input = {},
+            const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(QUORVEL_EXECUTABLE), arguments);
+    EXPECT_TRUE(process.waitForStarted());
+    process.write(input);
+    process.closeWriteChannel();
+    EXPECT_TRUE(process.waitForFinished(120000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+double number(const QByteArray& text)
+{
+    double value = 0;
+    const auto result = std::from_chars(text.constData(), text.constData() + text.size(), value);
+    EXPECT_TRUE(result.ec == std::errc() && result.ptr == text.constData() + text.size()) << text.constData();
+    return value;
+}
+
+// What the animation page holds after its first frame for this linkage, computed here step by
+// step so that a wrong wiring in the command (another step size, the branches lost) shows.
+std::unique_ptr<LinkageModel> pageRows(const DimensionSet& dimensions, const InputSketch& sketch, int stepPosition)
+{
+    auto model = std::make_unique<LinkageModel>();
+    assembleModel(*model, dimensions, sketch);
+    openMotion(*model, stepPosition);
+    runSweep(*model);
+    return model;
+}
+
+// Every CSV row holds the model's row bit for bit: shortest round-trip numbers read back exactly.
+void expectCsvRows(const QByteArray& csv, const LinkageModel& model)
+{
+    const QList<QByteArray> lines = csv.split('\n');
+    ASSERT_EQ(lines.size(), model.stepCount + 2);   // header, rows, and the empty text after the last newline
+    EXPECT_EQ(lines[0], "step,crank_deg,x1,y1,x2,y2,x3,y3,x4,y4,x5,y5,x6,y6,x7,y7,x8,y8");
+    EXPECT_TRUE(lines.last().isEmpty());
+    for (int step = 0; step < model.stepCount; ++step) {
+        const QList<QByteArray> cells = lines[step + 1].split(',');
+        ASSERT_EQ(cells.size(), 2 + 2 * JointCount) << "step " << step;
+        EXPECT_EQ(number(cells[0]), step);
+        const double crank = std::atan2(model.pointY[step][CrankTipSlot], model.pointX[step][CrankTipSlot]);
+        EXPECT_NEAR(number(cells[1]), crank * 45 / std::atan(1.0), 1e-9);
+        for (int joint = 1; joint <= JointCount; ++joint) {
+            ASSERT_EQ(number(cells[2 * joint]), model.pointX[step][SlotOfJoint[joint]]) << "step " << step << " joint " << joint;
+            ASSERT_EQ(number(cells[2 * joint + 1]), model.pointY[step][SlotOfJoint[joint]]) << "step " << step << " joint " << joint;
+        }
+    }
+}
+
+// The input page's figure clicked upside down: every dyad closes on the other side from typed
+// dimensions.
+const InputSketch Clicked{8, {0, 50, 80, 180, 200, 120, 230, 300, 170}, {0, 100, 150, 180, 100, 250, 260, 100, 340}, 372};
+const QString ClickedText = QStringLiteral("50,100,80,150,180,180,200,100,120,250,230,260,300,100,170,340");
+const QString DefaultDimensionText = QStringLiteral("a=2,Bx=5,By=0,c=3,b=3,d=3,e=1,Gx=7,Gy=2,f=2,g=3,h=3,i=3");
+// The default linkage upside down, which assembles on the upside-down figure's branches.
+constexpr DimensionSet Mirrored{.a = 2, .Bx = 5, .f = 2, .g = 3, .h = 3, .i = 3, .By = 0, .c = 3, .b = 3, .d = 3, .e = 1, .Gx = 7, .Gy = -2};
+const QString MirroredText = QStringLiteral("a=2,Bx=5,By=0,c=3,b=3,d=3,e=1,Gx=7,Gy=-2,f=2,g=3,h=3,i=3");
+
+TEST(CurveCsv, RowsOfTheAnimationPage)
+{
+    const struct {
+        const char* what;
+        QStringList arguments;
+        DimensionSet dimensions;
+        InputSketch sketch;
+        int stepPosition;
+    } cases[] = {
+        {"defaults", {}, DefaultDimensions, InputSketch{}, OpeningStepPosition},
+        {"defaults typed", {"--dimensions", DefaultDimensionText}, DefaultDimensions, InputSketch{}, OpeningStepPosition},
+        {"finest step", {"--step-position", "100"}, DefaultDimensions, InputSketch{}, 100},
+        {"coarsest step", {"--step-position=0"}, DefaultDimensions, InputSketch{}, 0},
+        {"clicked", {"--clicks", ClickedText}, dimensionsFromSketch(Clicked), Clicked, OpeningStepPosition},
+        {"clicked, then typed", {"--clicks", ClickedText, "--dimensions", MirroredText}, Mirrored, Clicked,
+         OpeningStepPosition},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Finished run = quorvel(QStringList{"curve"} + c.arguments);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.err, "");
+        const auto model = pageRows(c.dimensions, c.sketch, c.stepPosition);
+        ASSERT_GT(model->stepCount, 0);
+        expectCsvRows(run.out, *model);
+    }
+    // The clicks matter: the same dimensions typed alone close on other branches.
+    EXPECT_NE(quorvel({"curve", "--clicks", ClickedText, "--dimensions", MirroredText}).out,
+              quorvel({"curve", "--dimensions", MirroredText}).out);
+}
+
+TEST(CurveCsv, FromLinkageFiles)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const struct {
+        const char* name;
+        LinkageFile file;
+        QStringList more;
+        InputSketch sketch;
+        int stepPosition;
+    } cases[] = {
+        {"typed.kelvara", LinkageFile{DefaultDimensions, std::nullopt, std::nullopt}, {}, InputSketch{}, OpeningStepPosition},
+        {"clicked.kelvara", linkageFileOf(dimensionsFromSketch(Clicked), Clicked), {"--step-position", "20"}, Clicked, 20},
+        // Clicks on the command line choose the branches of the file's dimensions.
+        {"typed-then-clicked.kelvara", LinkageFile{DefaultDimensions, std::nullopt, std::nullopt},
+         {"--clicks", ClickedText}, Clicked, OpeningStepPosition},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.filePath(QString::fromLatin1(c.name));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(writeLinkageFile(c.file).bytes));
+        file.close();
+        const Finished run = quorvel(QStringList{"curve", "--linkage", path} + c.more);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.err, "");
+        expectCsvRows(run.out, *pageRows(c.file.dimensions, c.sketch, c.stepPosition));
+    }
+}
+
+TEST(CurveJson, SameRowsWithTheInputs)
+{
+    const Finished csv = quorvel({"curve", "--clicks", ClickedText});
+    const Finished json = quorvel({"curve", "--clicks", ClickedText, "--format", "json"});
+    ASSERT_EQ(json.exitCode, 0);
+    QJsonParseError error{};
+    const QJsonObject document = QJsonDocument::fromJson(json.out, &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+
+    const DimensionSet derived = dimensionsFromSketch(Clicked);
+    for (const DimensionName& dimension : DimensionNames)
+        EXPECT_EQ(document["dimensions"][QLatin1String(dimension.name)].toDouble(), derived.*dimension.value) << dimension.name;
+    EXPECT_EQ(document["clicks"][0], QJsonArray({50, 100}));
+    EXPECT_EQ(document["clicks"][7], QJsonArray({170, 340}));
+    EXPECT_EQ(document["step_position"], 50);
+    EXPECT_EQ(document["assembled"], true);
+
+    const QList<QByteArray> csvLines = csv.out.trimmed().split('\n');
+    const QJsonArray rows = document["rows"].toArray();
+    EXPECT_EQ(document["steps"], rows.size());
+    ASSERT_EQ(rows.size() + 1, csvLines.size());
+    EXPECT_EQ(document["columns"].toVariant().toStringList().join(','), QString::fromLatin1(csvLines[0]));
+    for (qsizetype step = 0; step < rows.size(); ++step) {
+        const QList<QByteArray> cells = csvLines[step + 1].split(',');
+        const QJsonArray row = rows[step].toArray();
+        ASSERT_EQ(row.size(), cells.size());
+        for (qsizetype column = 0; column < row.size(); ++column)
+            ASSERT_EQ(row[column].toDouble(), number(cells[column])) << "step " << step << " column " << column;
+    }
+}
+
+TEST(CurveOutput, SvgAndAtomicOutputFile)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("curve.svg"));
+    const Finished run = quorvel({"curve", "--format", "svg", "-o", path});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray svg = file.readAll();
+    EXPECT_TRUE(svg.startsWith("<?xml")) << svg.left(80).constData();
+    EXPECT_TRUE(svg.contains("<svg"));
+    EXPECT_EQ(svg, quorvel({"curve", "--format=svg"}).out);
+
+    // An existing file is replaced whole; a folder that does not exist gets nothing.
+    EXPECT_EQ(quorvel({"curve", "--output", path}).exitCode, 0);
+    QFile replaced(path);
+    ASSERT_TRUE(replaced.open(QIODevice::ReadOnly));
+    EXPECT_EQ(replaced.readAll(), quorvel({"curve"}).out);
+    const QString missing = folder.filePath(QStringLiteral("no-such-folder/curve.csv"));
+    const Finished failed = quorvel({"curve", "-o", missing});
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_TRUE(failed.err.startsWith("quorvel curve: cannot write " + missing.toLocal8Bit())) << failed.err.constData();
+    EXPECT_FALSE(QFile::exists(missing));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"curve.svg"});
+}
+
+TEST(CurveErrors, OneLineOnStandardErrorNothingOnStandardOutput)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString bad = folder.filePath(QStringLiteral("bad.kelvara"));
+    QFile file(bad);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"format": "kelvara-linkage", "version": 1, "dimensions": {"a": 2}})");
+    file.close();
+    const QString missing = folder.filePath(QStringLiteral("missing.kelvara"));
+    const QString nine = DefaultDimensionText + QStringLiteral(",a=3");
+
+    const struct {
+        QStringList arguments;
+        int exitCode;
+        QString message;
+    } cases[] = {
+        {{"--frobnicate"}, 2, "Unknown option 'frobnicate'."},
+        {{"--linkage"}, 2, "Missing value after '--linkage'."},
+        {{"extra"}, 2, "unexpected argument \"extra\""},
+        {{"--format", "pdf"}, 2, "--format \"pdf\" is not csv, json or svg (jsonl is for --batch)"},
+        {{"--format", "jsonl"}, 2, "--format \"jsonl\" is not csv, json or svg (jsonl is for --batch)"},
+        {{"--joints"}, 2, "--joints is for --batch; --format csv and json have every joint"},
+        {{"--batch", "--format", "csv"}, 2, "--batch writes --format jsonl, not \"csv\""},
+        {{"--batch", "--dimensions", DefaultDimensionText}, 2,
+         "--dimensions cannot be given with --batch, which reads each linkage from its line"},
+        {{"--linkage", bad, "--dimensions", DefaultDimensionText}, 2,
+         "--linkage and --dimensions cannot both give the linkage"},
+        {{"--dimensions", "a=2,Bx=five"}, 2, "--dimensions: Bx=five is not a number"},
+        {{"--dimensions", "a=2,Bx=5x"}, 2, "--dimensions: Bx=5x is not a number"},
+        {{"--dimensions", "a=1e999"}, 2, "--dimensions: a=1e999 is not a number"},
+        {{"--dimensions", "a=inf"}, 2, "--dimensions: a=inf is not a finite number"},
+        {{"--dimensions", "a=2,Bx=5"}, 2, "--dimensions: By is missing (all thirteen are needed)"},
+        {{"--dimensions", nine}, 2, "--dimensions: a is given twice"},
+        {{"--dimensions", "z=1"}, 2,
+         "--dimensions: unknown dimension \"z\" (the thirteen are a, Bx, By, c, b, d, e, Gx, Gy, f, g, h, i)"},
+        {{"--dimensions", "a:2"}, 2, "--dimensions: \"a:2\" is not name=value"},
+        {{"--clicks", "1,2,3"}, 2, "--clicks: 3 numbers, not the eight pairs x1,y1,...,x8,y8"},
+        {{"--clicks", "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16.5"}, 2,
+         "--clicks: \"16.5\" is not a whole number of pixels from 0 to 16777215"},
+        {{"--clicks", "-1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16"}, 2,
+         "--clicks: \"-1\" is not a whole number of pixels from 0 to 16777215"},
+        {{"--step-position", "101"}, 2, "--step-position: \"101\" is not a whole number from 0 to 100"},
+        {{"--step-position", "fifty"}, 2, "--step-position: \"fifty\" is not a whole number from 0 to 100"},
+        {{"--linkage", missing}, 1, missing + ": cannot be read (No such file or directory)"},
+        {{"--linkage", folder.path()}, 1, folder.path() + ": cannot be read"},
+        {{"--linkage", bad}, 1, bad + ": dimension \"Bx\" is missing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const Finished run = quorvel(QStringList{"curve"} + c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(run.err.startsWith("quorvel curve: " + c.message.toLocal8Bit())) << run.err.constData();
+        EXPECT_EQ(run.err.count('\n'), 1);
+        EXPECT_TRUE(run.err.endsWith('\n'));
+    }
+}
+
+TEST(CurveBatch, OneAnswerPerLineInOrder)
+{
+    const QByteArray defaults =
+        R"({"dimensions": {"a": 2, "Bx": 5, "By": 0, "c": 3, "b": 3, "d": 3, "e": 1, "Gx": 7, "Gy": 2, "f": 2, "g": 3, "h": 3, "i": 3}})";
+    const QByteArray clicked = R"({"dimensions": {"a": 2, "Bx": 5, "By": 0, "c": 3, "b": 3, "d": 3, "e": 1, "Gx": 7,)"
+                               R"( "Gy": -2, "f": 2, "g": 3, "h": 3, "i": 3}, "clicks": [[50, 100], [80, 150], [180, 180],)"
+                               R"( [200, 100], [120, 250], [230, 260], [300, 100], [170, 340]], "step_position": 100})";
+    // A crank longer than the whole frame closes at no angle.
+    const QByteArray neverCloses =
+        R"({"dimensions": {"a": 40, "Bx": 5, "By": 0, "c": 3, "b": 3, "d": 3, "e": 1, "Gx": 7, "Gy": 2, "f": 2, "g": 3, "h": 3, "i": 3}})";
+    const QByteArray tooLong = "{\"dimensions\": \"" + QByteArray(1024 * 1024, 'x') + "\"}";
+    const QByteArray input = defaults + "\n" + "not json\n" + clicked + "\r\n" + "\n"
+                           + R"({"dimensions": {"a": 2}})" "\n" + neverCloses + "\n"
+                           + R"([1, 2])" "\n" + tooLong + "\n"
+                           + defaults.chopped(1) + R"(, "step_position": 100.5})" "\n"
+                           + defaults.chopped(1) + R"(, "colour": "red"})" "\n" + defaults;   // no final newline
+
+    const Finished run = quorvel({"curve", "--batch"}, input);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, "");
+    const QList<QByteArray> lines = run.out.split('\n');
+    ASSERT_EQ(lines.size(), 12) << run.out.left(400).constData();
+    EXPECT_TRUE(lines[11].isEmpty());
+
+    std::vector<QJsonObject> answers;
+    for (int k = 0; k < 11; ++k) {
+        QJsonParseError error{};
+        answers.push_back(QJsonDocument::fromJson(lines[k], &error).object());
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << "line " << k + 1;
+        EXPECT_EQ(answers.back()["line"], k + 1);
+    }
+    const auto errorOf = [](const QJsonObject& answer) { return answer["error"].toString().toStdString(); };
+    const auto expectCoupler = [](const QJsonObject& answer, const LinkageModel& model) {
+        EXPECT_EQ(answer["steps"], model.stepCount);
+        EXPECT_EQ(answer["assembled"], true);
+        const QJsonArray coupler = answer["coupler"].toArray();
+        ASSERT_EQ(coupler.size(), model.stepCount);
+        for (int step = 0; step < model.stepCount; ++step) {
+            ASSERT_EQ(coupler[step][0].toDouble(), model.pointX[step][CouplerPointSlot]) << step;
+            ASSERT_EQ(coupler[step][1].toDouble(), model.pointY[step][CouplerPointSlot]) << step;
+        }
+    };
+    expectCoupler(answers[0], *pageRows(DefaultDimensions, InputSketch{}, OpeningStepPosition));
+    expectCoupler(answers[2], *pageRows(Mirrored, Clicked, 100));
+    expectCoupler(answers[10], *pageRows(DefaultDimensions, InputSketch{}, OpeningStepPosition));
+    EXPECT_FALSE(answers[0].contains("joints"));
+
+    EXPECT_TRUE(answers[1]["error"].toString().startsWith("not JSON")) << answers[1]["error"].toString().toStdString();
+    EXPECT_EQ(errorOf(answers[3]), "an empty line, not a linkage");
+    EXPECT_EQ(errorOf(answers[4]), "dimension \"Bx\" is missing");
+    EXPECT_EQ(answers[5]["steps"], 0);
+    EXPECT_EQ(answers[5]["assembled"], false);
+    EXPECT_EQ(answers[5]["coupler"], QJsonArray());
+    EXPECT_EQ(errorOf(answers[6]), "not a JSON object");
+    EXPECT_EQ(errorOf(answers[7]), "the line is longer than 1 MB");
+    EXPECT_EQ(errorOf(answers[8]), "\"step_position\" is not a whole number from 0 to 100");
+    EXPECT_EQ(errorOf(answers[9]), "unknown entry \"colour\"");
+}
+
+TEST(CurveBatch, JointsAddEveryJointOfEachRow)
+{
+    const QByteArray line = R"({"dimensions": {"a": 2, "Bx": 5, "By": 0, "c": 3, "b": 3, "d": 3, "e": 1, "Gx": 7,)"
+                            R"( "Gy": 2, "f": 2, "g": 3, "h": 3, "i": 3}, "step_position": 0})";
+    const Finished run = quorvel({"curve", "--batch", "--joints", "--format", "jsonl"}, line + "\n");
+    EXPECT_EQ(run.exitCode, 0);
+    const QJsonObject answer = QJsonDocument::fromJson(run.out).object();
+    const auto model = pageRows(DefaultDimensions, InputSketch{}, 0);
+    const QJsonArray joints = answer["joints"].toArray();
+    ASSERT_EQ(joints.size(), model->stepCount);
+    EXPECT_EQ(answer["coupler"].toArray().size(), model->stepCount);
+    for (int step = 0; step < model->stepCount; ++step) {
+        ASSERT_EQ(joints[step].toArray().size(), JointCount);
+        for (int joint = 1; joint <= JointCount; ++joint) {
+            ASSERT_EQ(joints[step][joint - 1][0].toDouble(), model->pointX[step][SlotOfJoint[joint]]);
+            ASSERT_EQ(joints[step][joint - 1][1].toDouble(), model->pointY[step][SlotOfJoint[joint]]);
+        }
+    }
+}
+
+TEST(CommandLine, HelpAndVersionNeedNoDisplay)
+{
+    QProcessEnvironment headless = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        headless.remove(QString::fromLatin1(name));
+    for (const char* option : {"--version", "-v"}) {
+        const Finished run = quorvel({option}, {}, headless);
+        EXPECT_EQ(run.exitCode, 0) << option;
+        EXPECT_EQ(run.out, "quorvel " QUORVEL_VERSION "\n") << option;
+        EXPECT_EQ(run.err, "") << option;
+    }
+    for (const QStringList& arguments : {QStringList{"--help"}, QStringList{"-h"}, QStringList{"curve", "--help"}}) {
+        const Finished run = quorvel(arguments, {}, headless);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_TRUE(run.out.startsWith("Usage: quorvel [FILE.kelvara]\n"));
+        for (const char* option : {"--help", "--version", "--linkage", "--dimensions", "--clicks", "--step-position",
+                                   "--format", "--output", "--batch", "--joints"})
+            EXPECT_TRUE(run.out.contains(option)) << option;
+    }
+}
+
+TEST(CommandLine, DesktopArgumentsGoToThePages)
+{
+    const std::vector<std::vector<const char*>> desktop = {
+        {"quorvel"},
+        {"quorvel", "linkage.kelvara"},
+        {"quorvel", "-platform", "offscreen"},
+        {"quorvel", "-reverse"},
+        {"quorvel", "-style", "fusion", "linkage.kelvara"},
+        {"quorvel", "--curve"},
+    };
+    for (const auto& arguments : desktop) {
+        std::vector<char*> argv;
+        for (const char* argument : arguments)
+            argv.push_back(const_cast<char*>(argument));
+        argv.push_back(nullptr);
+        EXPECT_FALSE(cli::dispatch(int(arguments.size()), argv.data()).has_value()) << arguments.back();
+    }
+}
+
+TEST(CurveLocale, NumbersInTheCLocaleWhateverTheUsersLocale)
+{
+    // CI generates the German locale; a machine without it cannot show the difference.
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    const bool installed = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+    std::setlocale(LC_ALL, previous.c_str());
+    if (!installed)
+        GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+    QProcessEnvironment german = QProcessEnvironment::systemEnvironment();
+    german.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
+    const QString halfUp = QStringLiteral("a=2,Bx=5,By=0.5,c=3,b=3,d=3,e=1,Gx=7,Gy=2,f=2,g=3,h=3,i=3");
+    const Finished csv = quorvel({"curve", "--dimensions", halfUp}, {}, german);
+    EXPECT_EQ(csv.exitCode, 0) << csv.err.constData();
+    // Ground joint 4 = (Bx, By) in every row.
+    const QList<QByteArray> firstRow = csv.out.split('\n').value(1).split(',');
+    ASSERT_EQ(firstRow.size(), 18) << csv.out.left(200).constData();
+    EXPECT_EQ(firstRow[8] + ";" + firstRow[9], "5;0.5");
+    const Finished json = quorvel({"curve", "--dimensions", halfUp, "--format", "json"}, {}, german);
+    EXPECT_TRUE(json.out.contains("\"By\": 0.5,"));
+    EXPECT_FALSE(json.out.contains("0,5"));
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
