@@ -13,11 +13,10 @@
 #include "app/help.h"
 #include "input/quorvel1.h"
 #include "platform/controls.h"
-#include "tests/app/modal_script.h"
+#include "tests/support/gui_kit.h"
 
 using namespace fixtures;
-using apptest::ModalScript;
-using apptest::visibleTopLevelWindows;
+using namespace testkit;
 using platform::IDCANCEL;
 using platform::IDOK;
 using Page = quorvel_animation;
@@ -30,31 +29,10 @@ namespace {
 constexpr int ClientHeight = 471;
 const QPoint DefaultOrigin(ClientHeight / 3, 2 * (ClientHeight / 3));
 
-// A left click (or press, or release) at a point of the page's window, routed by Qt to the
-// control under it as a user's click would be.
-void clickAt(Page& page, QPoint at) { QTest::mouseClick(page.windowHandle(), Qt::LeftButton, {}, at); }
-void pressAt(Page& page, QPoint at) { QTest::mousePress(page.windowHandle(), Qt::LeftButton, {}, at); }
-void releaseAt(Page& page, QPoint at) { QTest::mouseRelease(page.windowHandle(), Qt::LeftButton, {}, at); }
-
-QPoint centreOf(Page& page, int id) { return page.control(id)->geometry().center(); }
-void clickControl(Page& page, int id) { clickAt(page, centreOf(page, id)); }
-
 QPoint thumbOf(Page& page, int id)
 {
     platform::Trackbar* bar = page.trackbar(id);
-    QStyleOptionSlider option;
-    option.initFrom(bar);
-    option.orientation = bar->orientation();
-    option.minimum = bar->minimum();
-    option.maximum = bar->maximum();
-    option.sliderPosition = bar->sliderPosition();
-    option.sliderValue = bar->value();
-    option.singleStep = bar->singleStep();
-    option.pageStep = bar->pageStep();
-    option.tickPosition = bar->tickPosition();
-    option.subControls = QStyle::SC_All;
-    const QRect handle = bar->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, bar);
-    return bar->mapTo(&page, handle.center());
+    return bar->mapTo(&page, thumbCentre(*bar));
 }
 
 // Moves a trackbar's thumb with the keyboard: the trackbar says nothing to the page.
@@ -76,7 +54,7 @@ void moveTrackbar(Page& page, int id, int position)
     clickThumb(page, id);
 }
 
-// The animation timer's period, or -1 while it does not run.
+// The period the animation timer runs at, or -1 while it does not run.
 int timerPeriod(Page& page)
 {
     if (!page.hasTimer(Page::AnimationTimer))
@@ -86,8 +64,6 @@ int timerPeriod(Page& page)
             return timer->interval();
     return -1;
 }
-
-void tick(Page& page) { static_cast<platform::Page&>(page).onTimer(Page::AnimationTimer); }
 
 QImage seen(Page& page) { return page.grab().toImage(); }
 
@@ -99,11 +75,22 @@ class AnimationPageTest : public QObject {
     std::unique_ptr<ProcessRecords> records;
     std::unique_ptr<ApplicationPages> pages;
     LinkageModel* model = nullptr;
+    // Set by run(): while a test acts, the animation timer ticks only when the test says.
+    HeldTicks* held = nullptr;
+
+    // One tick of the running animation timer, given now.
+    void tick(Page& page) { QVERIFY(held && held->tick(page, Page::AnimationTimer)); }
+
+    enum class Ticks { Given, Real };
 
     // Runs a new page on the records, acts on it, then ends it with Escape unless the action did.
-    int run(std::function<void(Page&)> action, const DimensionSet& linkage = fullTurn)
+    // Unless asked for real ticks, the page's timer ticks only through tick(), so frames can be
+    // counted however slowly a busy machine runs the test.
+    int run(std::function<void(Page&)> action, const DimensionSet& linkage = fullTurn, Ticks ticks = Ticks::Given)
     {
         submit(*records, linkage);
+        std::unique_ptr<HeldTicks> holding = ticks == Ticks::Given ? std::make_unique<HeldTicks>() : nullptr;
+        held = holding.get();
         Page page(*records, *pages);
         ModalScript script;
         script.on<Page>("act on the animation page", [&](Page& p) {
@@ -117,6 +104,7 @@ class AnimationPageTest : public QObject {
         });
         script.start();
         const int result = page.doModal();
+        held = nullptr;
         if (script.timedOut())
             qWarning("stuck at: %s", qPrintable(script.stuckAt()));
         [&] {
@@ -127,54 +115,48 @@ class AnimationPageTest : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        QApplication::setApplicationName(QStringLiteral("quorvel"));
-        QApplication::setQuitOnLastWindowClosed(false);
-    }
     void init()
     {
         records = std::make_unique<ProcessRecords>();
         pages = std::make_unique<ApplicationPages>(*records);
         model = &records->model;
     }
-    void cleanup() { QCOMPARE(visibleTopLevelWindows(), 0); }
+    void cleanup() { verifyNoWindowLeft(); }
 
-    void constructorResetsTheAnimationAndTheViewOnly()
+    // What a previous animation page left in the records (its frame, stop, speed, zoom, a pan
+    // half done) does not show: the page opens as on fresh records, and Animate starts there.
+    void opensAsFreshWhateverThePreviousPageLeft()
     {
-        submit(*records, defaults);
+        const auto openAndAnimate = [&](QImage& opened, QImage& animated, int& period) {
+            run([&](Page& page) {
+                opened = seen(page);
+                clickControl(page, Page::IDC_animate);
+                period = timerPeriod(page);
+                tick(page);
+                animated = seen(page);
+            });
+        };
+        QImage freshOpened, freshAnimated, staleOpened, staleAnimated;
+        int freshPeriod = 0, stalePeriod = 0;
+        openAndAnimate(freshOpened, freshAnimated, freshPeriod);
+
+        init();
         ViewState& view = records->view;
-        model->stepCount = 77;
-        model->savedStepCount = 5;
         model->currentFrame = 9;
         model->savedFrame = 4;
         model->recomputeRequested = 1;
         model->stepAngle = 2;
         records->savedSpeed = 3;
-        view.originX = 11;
-        view.originY = 12;
         view.panActive = 1;
         view.panDX = view.panDY = view.pressX = view.pressY = 6;
         view.zoom = 3;
         view.jointRadius = 9;
+        openAndAnimate(staleOpened, staleAnimated, stalePeriod);
 
-        Page page(*records, *pages);
-        QCOMPARE(page.speedPos, 50);
-        QCOMPARE(page.stepPos, 50);
-        QCOMPARE(page.scalePos, 50);
-        QCOMPARE(model->stepAngle, 1.0);
-        QCOMPARE(model->degToRad, std::atan(1.0) / 45);
-        QCOMPARE(view.zoom, 1.25);
-        QCOMPARE(view.unitLength, 0.025 * 5);   // B = (5, 0)
-        QCOMPARE(view.jointRadius, 4.0);
-        for (const int field : {model->currentFrame, model->savedFrame, model->recomputeRequested, view.panActive,
-                                view.panDX, view.panDY, view.pressX, view.pressY})
-            QCOMPARE(field, 0);
-        QCOMPARE(records->savedSpeed, 50);
-        // Left for the sweep and the first paint.
-        QCOMPARE(model->stepCount, 77);
-        QCOMPARE(model->savedStepCount, 5);
-        QCOMPARE(QPoint(view.originX, view.originY), QPoint(11, 12));
+        QCOMPARE(stalePeriod, freshPeriod);
+        QVERIFY(staleOpened == freshOpened);
+        QVERIFY(staleAnimated == freshAnimated);
+        QVERIFY(staleAnimated != staleOpened);
     }
 
     void opensOnStepZeroWithThumbsAtFiftyAndNoTimer()
@@ -235,6 +217,7 @@ private slots:
         QFETCH(TickFrames, tickAndFrame);
         run([&](Page& page) {
             seen(page);   // the first paint sweeps
+            clickControl(page, Page::IDC_animate);
             model->stepCount = stepCount;
             int ticks = 0;
             for (const auto& [n, frame] : tickAndFrame) {
@@ -254,17 +237,19 @@ private slots:
 
     void animateRunsTheTimerWhichMovesTheLinkage()
     {
-        run([&](Page& page) {
-            clickControl(page, Page::IDC_animate);
-            QCOMPARE(timerPeriod(page), 166);
-            QTRY_VERIFY_WITH_TIMEOUT(model->currentFrame >= 6, 5000);
-            clickControl(page, Page::IDC_stop);
-            QCOMPARE(timerPeriod(page), -1);
-            const int stopped = model->currentFrame;
-            QTest::qWait(400);
-            QCOMPARE(model->currentFrame, stopped);
-            QVERIFY(showsJointCircle(seen(page), jointPixel(*model, records->view, stopped, CrankTipSlot)));
-        });
+        run(
+            [&](Page& page) {
+                clickControl(page, Page::IDC_animate);
+                QCOMPARE(timerPeriod(page), 166);
+                QTRY_VERIFY_WITH_TIMEOUT(model->currentFrame >= 6, 10000);
+                clickControl(page, Page::IDC_stop);
+                QCOMPARE(timerPeriod(page), -1);
+                const int stopped = model->currentFrame;
+                QVERIFY(periodsPass(166));
+                QCOMPARE(model->currentFrame, stopped);
+                QVERIFY(showsJointCircle(seen(page), jointPixel(*model, records->view, stopped, CrankTipSlot)));
+            },
+            fullTurn, Ticks::Real);
     }
 
     void trackbarReleasesApplyTheirFormulas_data()
@@ -390,6 +375,7 @@ private slots:
         QFETCH(int, frame);
         run([&](Page& page) {
             seen(page);
+            clickControl(page, Page::IDC_animate);
             for (int i = 0; i < 30; ++i)
                 tick(page);
             QCOMPARE(model->currentFrame, 90);
@@ -523,7 +509,7 @@ private slots:
             inHelp.on<help>("help is on top", [&](help& box) {
                 helpSeen = true;
                 const int frame = model->currentFrame;
-                QTRY_VERIFY_WITH_TIMEOUT(model->currentFrame >= frame + 6, 5000);
+                QTRY_VERIFY_WITH_TIMEOUT(model->currentFrame >= frame + 6, 10000);
                 QVERIFY(page.hasTimer(Page::AnimationTimer));
                 QTest::keyClick(&box, Qt::Key_Escape);
             });
@@ -535,7 +521,7 @@ private slots:
             QVERIFY(inHelp.finished());
             QCOMPARE(timerPeriod(page), 166);
             QVERIFY(page.isVisible());
-        });
+        }, fullTurn, Ticks::Real);
         QVERIFY(helpSeen);
     }
 
@@ -555,9 +541,12 @@ private slots:
         submit(*records, fullTurn);
         Page page(*records, *pages);
         ModalScript script;
+        bool ranBeforeTheEnd = false;
         script.on<Page>("animate and end", [&](Page& p) {
             clickControl(p, Page::IDC_animate);
-            QTest::qWait(200);
+            QVERIFY(p.hasTimer(Page::AnimationTimer));
+            QTRY_VERIFY_WITH_TIMEOUT(model->currentFrame != 0, 10000);
+            ranBeforeTheEnd = true;
             if (how == "exit")
                 clickControl(p, IDCANCEL);
             else if (how == "escape")
@@ -570,9 +559,10 @@ private slots:
         script.start();
         QCOMPARE(page.doModal(), result);
         QVERIFY(script.finished());
+        QVERIFY(ranBeforeTheEnd);
         QVERIFY(!page.hasTimer(Page::AnimationTimer));
         const int frame = model->currentFrame;
-        QTest::qWait(300);
+        QVERIFY(periodsPass(166));
         QCOMPARE(model->currentFrame, frame);
     }
 
@@ -585,7 +575,7 @@ private slots:
             .on<Page>("animate, then Back",
                       [&](Page& page) {
                           clickControl(page, Page::IDC_animate);
-                          tick(page);
+                          QVERIFY(page.fireTimer(Page::AnimationTimer));
                           clickControl(page, Page::IDC_back);
                       })
             .on<quorvel1>("the input page shows the submitted linkage", [&](quorvel1& input) {
@@ -595,7 +585,7 @@ private slots:
                 QCOMPARE(input.edit(quorvel1::IDC_s3_2)->text(), QStringLiteral("4"));   // Bx
                 QCOMPARE(input.edit(quorvel1::IDC_s3_8)->text(), QStringLiteral("6"));   // Gx
                 const int frame = model->currentFrame;
-                QTest::qWait(300);
+                QVERIFY(periodsPass(166));
                 QCOMPARE(model->currentFrame, frame);   // the animation stopped with its page
                 QTest::keyClick(&input, Qt::Key_Escape);
             });
@@ -606,5 +596,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(AnimationPageTest)
+QUORVEL_GUI_TEST_MAIN(AnimationPageTest)
 #include "animation_page_test.moc"

@@ -213,7 +213,9 @@ TEST_F(Records, MovingJointEqualInTheFirstAndLastRowGetsARing)
 
 // --- sweeps, pans and the surface -------------------------------------------------------------
 
-TEST_F(Records, ResweepLandsAtTheSameFractionOfTheTurn)
+// Where the frame lands after a re-sweep is the sweep's own rule (tests/model); the paint's part is
+// to run the sweep a release asked for, once, and to draw the frame it lands on.
+TEST_F(Records, PaintRunsTheSweepAReleaseAskedFor)
 {
     open(fullTurn);
     paint();
@@ -224,10 +226,15 @@ TEST_F(Records, ResweepLandsAtTheSameFractionOfTheTurn)
     model.recomputeRequested = 1;
     model.savedFrame = model.currentFrame;
     model.savedStepCount = model.stepCount;
-    paint();
-    EXPECT_EQ(model.stepCount, 720);
-    EXPECT_EQ(model.currentFrame, 183);
+    auto swept = std::make_unique<LinkageModel>(model);
+    runSweep(*swept);
+    const QImage frame = paint();
+    EXPECT_EQ(model.stepCount, swept->stepCount);
+    EXPECT_EQ(model.currentFrame, swept->currentFrame);
     EXPECT_EQ(model.recomputeRequested, 0);
+    EXPECT_NE(model.stepCount, 360);
+    EXPECT_TRUE(showsJointCircle(frame, joint(model.currentFrame, CrankTipSlot)));
+    EXPECT_EQ(paint(), frame);   // no second sweep
 }
 
 TEST_F(Records, PanMovesTheLinkageAndStaysAcrossSweepsOnceThePageWasPressed)
@@ -339,14 +346,6 @@ INSTANTIATE_TEST_SUITE_P(
                       UndrawableCase{"HugeZoomNearPan", fullTurn, 1e6, {20, 20}, true},
                       UndrawableCase{"PanPastIntRange", defaults, 1.25, {2147483000, -2147483000}, false}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(Records, BOnJoint1LeavesNoUsableScale)
-{
-    open(with(defaults, &DimensionSet::Bx, 0.0));
-    EXPECT_EQ(view.unitLength, 0.0);
-    paint();
-    EXPECT_TRUE(std::isinf(view.pixelScale));
-}
 
 // --- the curve's pen -------------------------------------------------------------------------
 

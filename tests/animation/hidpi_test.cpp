@@ -11,11 +11,10 @@
 #include "input/quorvel1.h"
 #include "platform/clip_player.h"
 #include "platform/controls.h"
-#include "tests/app/modal_script.h"
+#include "tests/support/gui_kit.h"
 
 using namespace fixtures;
-using apptest::ModalScript;
-using apptest::visibleTopLevelWindows;
+using namespace testkit;
 
 namespace {
 
@@ -56,12 +55,7 @@ class HiDpiTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QApplication::setApplicationName(QStringLiteral("quorvel"));
-        QApplication::setQuitOnLastWindowClosed(false);
-    }
-    void cleanup() { QCOMPARE(visibleTopLevelWindows(), 0); }
+    void cleanup() { verifyNoWindowLeft(); }
 
     void inputPageKeepsItsLogicalLayoutWithSharpPictures()
     {
@@ -187,5 +181,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(HiDpiTest)
+QUORVEL_GUI_TEST_MAIN(HiDpiTest)
 #include "hidpi_test.moc"

@@ -12,12 +12,12 @@
 #include "app/help.h"
 #include "app/quorvelDlg.h"
 #include "input/quorvel1.h"
-#include "modal_script.h"
+#include "tests/support/gui_kit.h"
 #include "platform/clip_player.h"
 #include "platform/controls.h"
 #include "records/process_records.h"
 
-using namespace apptest;
+using namespace testkit;
 using platform::IDCANCEL;
 using platform::Page;
 
@@ -77,6 +77,8 @@ class AccessibilityTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void cleanup() { verifyNoWindowLeft(); }
+
   void controlsHaveRoleAndName_data() {
     QTest::addColumn<Which>("which");
     QTest::addColumn<int>("id");
@@ -288,5 +290,5 @@ class AccessibilityTest : public QObject {
   }
 };
 
-QTEST_MAIN(AccessibilityTest)
+QUORVEL_GUI_TEST_MAIN(AccessibilityTest)
 #include "accessibility_test.moc"

@@ -8,21 +8,19 @@
 #include "app/application_pages.h"
 #include "app/quorvel.h"
 #include "input/quorvel1.h"
-#include "modal_script.h"
 #include "platform/page.h"
+#include "tests/support/gui_kit.h"
 
-using apptest::ModalScript;
+using namespace testkit;
 
 class AppNameTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() {
-    QApplication::setQuitOnLastWindowClosed(false);
-    nameApplicationAfterExecutable();
-  }
+  // After the kit's set-up, which names the application "quorvel": start-up names it again.
+  void initTestCase() { nameApplicationAfterExecutable(); }
 
-  void cleanup() { QCOMPARE(apptest::visibleTopLevelWindows(), 0); }
+  void cleanup() { verifyNoWindowLeft(); }
 
   void nameIsTheFileNameWithoutItsExtension_data() {
     QTest::addColumn<QString>("path");
@@ -54,15 +52,12 @@ class AppNameTest : public QObject {
       QLineEdit* a = p.edit(quorvel1::IDC_s3_1);
       a->selectAll();
       QTest::keyClicks(a, QStringLiteral("x"));
-      apptest::clickControl(&p, quorvel1::IDC_submit);
+      clickControl(p, quorvel1::IDC_submit);
     });
-    script.then(
-        "the box", [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; },
-        [&caption] {
-          auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-          caption = box->windowTitle();
-          QTest::keyClick(box, Qt::Key_Return);
-        });
+    script.on<QMessageBox>("the box", [&caption](QMessageBox& box) {
+      caption = box.windowTitle();
+      QTest::keyClick(&box, Qt::Key_Return);
+    });
     script.on<quorvel1>("close the page", [](quorvel1& p) { QTest::keyClick(&p, Qt::Key_Escape); });
     script.start();
     page.doModal();
@@ -71,5 +66,5 @@ class AppNameTest : public QObject {
   }
 };
 
-QTEST_MAIN(AppNameTest)
+QUORVEL_GUI_TEST_MAIN(AppNameTest)
 #include "app_name_test.moc"

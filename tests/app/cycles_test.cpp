@@ -17,13 +17,12 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include "app/quorvel.h"
 #include "app/quorvelDlg.h"
 #include "input/quorvel1.h"
-#include "modal_script.h"
+#include "tests/app/first_pages.h"
+#include "tests/support/gui_kit.h"
 
-using namespace apptest;
+using namespace testkit;
 
 namespace {
-
-const QPoint kFigure[8] = {{50, 300}, {80, 250}, {180, 220}, {200, 300}, {120, 150}, {230, 140}, {300, 300}, {170, 60}};
 
 #if defined(__SANITIZE_ADDRESS__)
 // AddressSanitizer holds freed blocks back in quarantine, so the resident size climbs until that is
@@ -52,12 +51,7 @@ class CyclesTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() {
-    QApplication::setApplicationName(QStringLiteral("quorvel"));
-    QApplication::setQuitOnLastWindowClosed(false);
-  }
-
-  void cleanup() { QCOMPARE(visibleTopLevelWindows(), 0); }
+  void cleanup() { verifyNoWindowLeft(); }
 
   void backAndSubmitManyTimes() {
     const int cycles = cyclesToRun();
@@ -73,11 +67,8 @@ class CyclesTest : public QObject {
     int cyclesDone = 0;
     QElapsedTimer clock;
 
-    script.on<CQuorvelDlg>("title page", [](CQuorvelDlg& title) { clickControl(&title, CQuorvelDlg::IDC_continue); })
-        .on<quorvel1>("first input page", [&](quorvel1& input) {
-          for (QPoint joint : kFigure) QTest::mouseClick(input.windowHandle(), Qt::LeftButton, {}, joint);
-          clickControl(&input, quorvel1::IDC_submit);
-        });
+    apptest::continueFromTheTitlePage(script);
+    apptest::submitTheFigure(script);
     for (int cycle = 1; cycle <= cycles; ++cycle) {
       script.on<quorvel_animation>(QStringLiteral("animation page of cycle %1").arg(cycle), [&, cycle](quorvel_animation& page) {
         // The frame address, not a local's: with stack-use-after-return detection the sanitizer
@@ -129,5 +120,5 @@ class CyclesTest : public QObject {
   }
 };
 
-QTEST_MAIN(CyclesTest)
+QUORVEL_GUI_TEST_MAIN(CyclesTest)
 #include "cycles_test.moc"

@@ -10,16 +10,15 @@
 #include "app/quorvel.h"
 #include "app/quorvelDlg.h"
 #include "input/quorvel1.h"
-#include "modal_script.h"
+#include "tests/app/first_pages.h"
+#include "tests/support/figure.h"
+#include "tests/support/gui_kit.h"
 
-using namespace apptest;
+using namespace testkit;
 using platform::IDCANCEL;
 using platform::Page;
 
 namespace {
-
-// A linkage drawn like the reference figure inside the input page's white area, joints 1 to 8.
-const QPoint kFigure[8] = {{50, 300}, {80, 250}, {180, 220}, {200, 300}, {120, 150}, {230, 140}, {300, 300}, {170, 60}};
 
 constexpr int kDimensionFields[13] = {quorvel1::IDC_s3_1,  quorvel1::IDC_s3_2,  quorvel1::IDC_s3_3,  quorvel1::IDC_s3_4,
                                       quorvel1::IDC_s3_5,  quorvel1::IDC_s3_6,  quorvel1::IDC_s3_7,  quorvel1::IDC_s3_8,
@@ -31,9 +30,6 @@ QStringList fieldTexts(const quorvel1& page) {
   for (int id : kDimensionFields) texts << page.edit(id)->text();
   return texts;
 }
-
-// A press and release where the user makes it: the window finds what lies under the point.
-void clickAt(QWidget& page, QPoint at) { QTest::mouseClick(page.windowHandle(), Qt::LeftButton, {}, at); }
 
 // Counts the pages that show after it is armed: once the visible page ends, none may.
 class ShowWatcher : public QObject {
@@ -59,12 +55,9 @@ enum Stage { Title, FirstInput, FirstAnimation, InputAfterBack, AnimationAfterCy
 // Steps that take a fresh run from the title page to the stage.
 void walkTo(ModalScript& script, Stage stage) {
   if (stage == Title) return;
-  script.on<CQuorvelDlg>("title page", [](CQuorvelDlg& title) { clickControl(&title, CQuorvelDlg::IDC_continue); });
+  apptest::continueFromTheTitlePage(script);
   if (stage == FirstInput) return;
-  script.on<quorvel1>("first input page", [](quorvel1& input) {
-    for (QPoint joint : kFigure) clickAt(input, joint);
-    clickControl(&input, quorvel1::IDC_submit);
-  });
+  apptest::submitTheFigure(script);
   if (stage == FirstAnimation) return;
   script.on<quorvel_animation>("first animation page",
                                [](quorvel_animation& page) { clickControl(&page, quorvel_animation::IDC_back); });
@@ -78,12 +71,7 @@ class RoadTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() {
-    QApplication::setApplicationName(QStringLiteral("quorvel"));
-    QApplication::setQuitOnLastWindowClosed(false);
-  }
-
-  void cleanup() { QCOMPARE(visibleTopLevelWindows(), 0); }
+  void cleanup() { verifyNoWindowLeft(); }
 
   void theWholeRoad() {
     CQuorvelApp app;
@@ -91,7 +79,10 @@ class RoadTest : public QObject {
     ModalScript script;
     QStringList submitted;
     int frameAtStop = -1;
-    QElapsedTimer sinceStop;
+    // Ticks of a timer of the animation's period, started at Stop: proof that time passed.
+    QTimer sinceStop;
+    int periodsSinceStop = 0;
+    QObject::connect(&sinceStop, &QTimer::timeout, [&] { ++periodsSinceStop; });
     script
         .on<CQuorvelDlg>("title page",
                          [&](CQuorvelDlg& title) {
@@ -133,10 +124,10 @@ class RoadTest : public QObject {
               QVERIFY(page && page->hasTimer(quorvel_animation::AnimationTimer));
               clickControl(page, quorvel_animation::IDC_stop);
               frameAtStop = records.model.currentFrame;
-              sinceStop.start();
+              sinceStop.start(166);
             })
         .then(
-            "stopped", [&] { return sinceStop.isValid() && sinceStop.elapsed() > 400; },
+            "stopped", [&] { return periodsSinceStop >= 3; },
             [&] {
               QCOMPARE(records.model.currentFrame, frameAtStop);
               clickControl(topPageOf<quorvel_animation>(), quorvel_animation::IDC_help);
@@ -241,5 +232,5 @@ class RoadTest : public QObject {
   }
 };
 
-QTEST_MAIN(RoadTest)
+QUORVEL_GUI_TEST_MAIN(RoadTest)
 #include "road_test.moc"

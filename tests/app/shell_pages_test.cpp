@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
@@ -15,13 +16,12 @@
 #include "app/application_pages.h"
 #include "records/process_records.h"
 #include "app/quorvelDlg.h"
-#include "guide_texts.h"
-#include "modal_script.h"
 #include "platform/clip_player.h"
 #include "platform/controls.h"
 #include "platform/dialog_units.h"
+#include "tests/support/gui_kit.h"
 
-using namespace apptest;
+using namespace testkit;
 using platform::IDCANCEL;
 using platform::IDOK;
 using platform::Page;
@@ -62,12 +62,10 @@ class ShellPagesTest : public QObject {
 
  private slots:
   void initTestCase() {
-    QApplication::setApplicationName(QStringLiteral("quorvel"));
-    QApplication::setQuitOnLastWindowClosed(false);
     platform::setDialogColors(kBackground, QColor(200, 20, 30));
   }
 
-  void cleanup() { QCOMPARE(visibleTopLevelWindows(), 0); }
+  void cleanup() { verifyNoWindowLeft(); }
 
   void titlePageOpensTopLeftWithItsControls() {
     ProcessRecords records;
@@ -318,23 +316,37 @@ class ShellPagesTest : public QObject {
     ModalScript script;
     script.on<help>("help page shown", [&](help& shown) {
       QCOMPARE(shown.windowTitle(), QStringLiteral("Help"));
+      // The guide's known properties, read off what the boxes show: each section under its
+      // heading, one paragraph the box wraps, scrolled to its start, naming the controls of its
+      // page, with the guide's own spelling (its typos are the program's, not ours to mend).
       struct Box {
         int id, x, y;
-        const char* text;
+        const char* heading;
+        QStringList mentions;
       };
-      const Box boxes[] = {{help::kIntroductionBox, 7, 7, kIntroductionText},
-                           {help::kTitlePageBox, 7, 98, kTitlePageText},
-                           {help::kInputPageBox, 174, 7, kInputPageText},
-                           {help::kAnimationPageBox, 174, 98, kAnimationPageText}};
+      const Box boxes[] = {
+          {help::kIntroductionBox, 7, 7, "1. INTRODUCTION:  ", {"six-bar", "coupler curve"}},
+          {help::kTitlePageBox, 7, 98, "2. TITLE PAGE (First Page):  ", {"'Continue'"}},
+          {help::kInputPageBox, 174, 7, "3. DATA INPUT PAGE (Second Page):  ", {"'Submit'", "'Clear'", "eight points"}},
+          {help::kAnimationPageBox, 174, 98, "4. ANIMATION PAGE (Last Page): ",
+           {"'Animate'", "'Stop'", "'Back'", "'Slider Control'", "bwtween", "controled"}}};
       for (const Box& box : boxes) {
         platform::EditBox* edit = shown.editBox(box.id);
         QVERIFY(edit && edit->isVisible());
-        QCOMPARE(edit->toPlainText(), QString::fromLatin1(box.text));
+        const QString text = edit->toPlainText();
+        QVERIFY2(text.startsWith(QLatin1String(box.heading)), qPrintable(text.left(40)));
+        for (const QString& word : box.mentions) QVERIFY2(text.contains(word), qPrintable(word));
+        QVERIFY(!text.contains(QLatin1Char('\n')));
+        QVERIFY(text.endsWith(QLatin1Char('.')));
+        QVERIFY(text.size() > 300 && text.size() < help::kMaxChars);
         QCOMPARE(edit->maxLength(), 2000);
         QVERIFY(!edit->isReadOnly());
         QCOMPARE(edit->geometry(),
                  platform::dialogUnitsToPixels(QRect(box.x, box.y, 159, 83), shown.baseUnitSize()));
         QCOMPARE(edit->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        // Wrapped to the box's width and shown from the heading on.
+        QCOMPARE(edit->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        QCOMPARE(edit->verticalScrollBar()->value(), 0);
         // A box that takes input keeps the system colours, which offscreen are the grey
         // Fusion palette: no pixel of its scroll bar takes the red of the dialog's text (the
         // arrows) or the blue of its lavender (groove and frame).
@@ -408,7 +420,7 @@ class ShellPagesTest : public QObject {
     ProcessRecords records;
     ApplicationPages pages(records);
     ModalScript script;
-    QString readBack;
+    QString readBack, firstShown;
     script
         .then("open help",
               [] { return true; },
@@ -416,17 +428,18 @@ class ShellPagesTest : public QObject {
         .on<help>("first help page",
                   [&](help& shown) {
                     platform::EditBox* box = shown.editBox(help::kIntroductionBox);
+                    firstShown = box->toPlainText();
                     QTest::mouseClick(box->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
                     QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
-                    QTest::keyClicks(box, QString(2000 - 398 + 25, QLatin1Char('x')));
+                    QTest::keyClicks(box, QString(2000 - firstShown.size() + 25, QLatin1Char('x')));
                     QCOMPARE(box->toPlainText().size(), 2000);
-                    QVERIFY(box->toPlainText().startsWith(QString::fromLatin1(kIntroductionText)));
+                    QVERIFY(box->toPlainText().startsWith(firstShown));
                     clickControl(&shown, IDOK);
                     readBack = shown.introductionText;
                   })
         .then("open help again", [] { return topPage() == nullptr; }, [&pages] { openHelpPage(pages); })
         .on<help>("second help page", [&](help& shown) {
-          QCOMPARE(shown.editBox(help::kIntroductionBox)->toPlainText(), QString::fromLatin1(kIntroductionText));
+          QCOMPARE(shown.editBox(help::kIntroductionBox)->toPlainText(), firstShown);
           QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         });
     script.start();
@@ -452,5 +465,5 @@ class ShellPagesTest : public QObject {
   }
 };
 
-QTEST_MAIN(ShellPagesTest)
+QUORVEL_GUI_TEST_MAIN(ShellPagesTest)
 #include "shell_pages_test.moc"

@@ -6,47 +6,17 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
-#include <functional>
 
 #include "app/application_pages.h"
 #include "records/process_records.h"
 #include "files/linkage_file.h"
 #include "input/quorvel1.h"
+#include "tests/support/gui_kit.h"
+
+using namespace testkit;
 
 namespace {
-
-void endTopModal()
-{
-    QWidget* top = QApplication::activeModalWidget();
-    if (auto* page = qobject_cast<platform::Page*>(top))
-        page->endDialog(platform::IDCANCEL);
-    else if (auto* dialog = qobject_cast<QDialog*>(top))
-        dialog->done(0);
-}
-
-// Runs the page modally, acts on it once it is active, then ends it; a watchdog ends a stuck loop.
-void runPage(quorvel1& page, std::function<void(quorvel1&)> act)
-{
-    QTimer watchdog;
-    bool fired = false;
-    watchdog.setInterval(15000);
-    QObject::connect(&watchdog, &QTimer::timeout, [&] {
-        fired = true;
-        watchdog.setInterval(100);
-        endTopModal();
-    });
-    watchdog.start();
-    QTimer::singleShot(0, &page, [&] {
-        if (QTest::qWaitForWindowActive(&page))
-            act(page);
-        if (!page.isEnded())
-            page.endDialog(platform::IDCANCEL);
-    });
-    page.doModal();
-    QVERIFY2(!fired, "the page's loop did not end in time");
-}
 
 QString writeFile(const QTemporaryDir& folder, const char* name, const QByteArray& bytes)
 {
@@ -69,13 +39,7 @@ class StartupFileTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QCoreApplication::setApplicationName(QStringLiteral("quorvel")); }
-
-    void cleanup()
-    {
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            QVERIFY2(!widget->isVisible(), qPrintable(widget->metaObject()->className()));
-    }
+    void cleanup() { verifyNoWindowLeft(); }
 
     void firstInputPageOpensTheFile()
     {
@@ -92,7 +56,7 @@ private slots:
         records.startupLinkage = path;
         ApplicationPages pages(records);
         quorvel1 page(records, pages);
-        runPage(page, [&](quorvel1& p) {
+        runPage<quorvel1>(page, [&](quorvel1& p) {
             QTRY_COMPARE(p.edit(quorvel1::IDC_s3_9)->text(), QStringLiteral("-2.5"));
             QCOMPARE(p.dimensionSet().Gy, -2.5);
             QCOMPARE(records.sketch.clickCount, 8);
@@ -106,7 +70,7 @@ private slots:
         // Opened once: the next input page starts from the defaults.
         records.pageMode = 1;
         quorvel1 next(records, pages);
-        runPage(next, [](quorvel1& p) {
+        runPage<quorvel1>(next, [](quorvel1& p) {
             // An opening would have been posted as the page showed, before it became active.
             QCoreApplication::processEvents();
             QCOMPARE(p.edit(quorvel1::IDC_s3_9)->text(), QStringLiteral("2"));
@@ -123,27 +87,30 @@ private slots:
         records.startupLinkage = path;
         ApplicationPages pages(records);
         quorvel1 page(records, pages);
-        // The box opens as the page shows, in a loop of its own: answered from a timer that waits
-        // for it, as a user would press Enter.
+        // The box opens as the page shows, in a loop of its own: answered with Enter, as a user
+        // would; the page beneath runs on unchanged.
         QString told;
-        std::function<void()> answerBox = [&] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
-                told = box->text();
-                QTest::keyClick(box, Qt::Key_Return);
-            } else {
-                QTimer::singleShot(10, &page, answerBox);
-            }
-        };
-        QTimer::singleShot(0, &page, answerBox);
-        runPage(page, [&](quorvel1& p) {
-            QTRY_VERIFY(!told.isEmpty());
-            QTRY_COMPARE(QApplication::activeModalWidget(), &p);
-            QCOMPARE(p.edit(quorvel1::IDC_s3_9)->text(), QStringLiteral("2"));
-            QCOMPARE(records.sketch.clickCount, 0);
-        });
+        ModalScript script;
+        script
+            .on<QMessageBox>("the refusal",
+                             [&](QMessageBox& box) {
+                                 told = box.text();
+                                 QTest::keyClick(&box, Qt::Key_Return);
+                             })
+            .then(
+                "the page beneath", [&] { return QApplication::activeModalWidget() == &page; },
+                [&] {
+                    page.endDialog(platform::IDCANCEL);
+                    QCOMPARE(page.edit(quorvel1::IDC_s3_9)->text(), QStringLiteral("2"));
+                    QCOMPARE(records.sketch.clickCount, 0);
+                });
+        script.start();
+        page.doModal();
+        QVERIFY2(script.finished(), qPrintable(script.stuckAt()));
+        QVERIFY(!script.timedOut());
         QCOMPARE(told, QStringLiteral("Cannot open half.kelvara: \"dimensions\" is missing."));
     }
 };
 
-QTEST_MAIN(StartupFileTest)
+QUORVEL_GUI_TEST_MAIN(StartupFileTest)
 #include "startup_file_test.moc"

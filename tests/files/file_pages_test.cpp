@@ -29,6 +29,10 @@
 #include "input/linkage_menu.h"
 #include "input/quorvel1.h"
 #include "platform/file_choice.h"
+#include "tests/support/figure.h"
+#include "tests/support/gui_kit.h"
+
+using namespace testkit;
 
 namespace {
 
@@ -36,13 +40,6 @@ constexpr std::array<int, 13> FieldOrder = {
     quorvel1::IDC_s3_1, quorvel1::IDC_s3_2, quorvel1::IDC_s3_3,  quorvel1::IDC_s3_4,  quorvel1::IDC_s3_5,
     quorvel1::IDC_s3_6, quorvel1::IDC_s3_7, quorvel1::IDC_s3_8,  quorvel1::IDC_s3_9,  quorvel1::IDC_s3_10,
     quorvel1::IDC_s3_11, quorvel1::IDC_s3_12, quorvel1::IDC_s3_13};
-
-// The figure of the input page: several dyads close on the right-hand side (branch -1).
-const std::array<QPoint, 8> Figure = {QPoint(50, 300), QPoint(80, 250),  QPoint(180, 220), QPoint(200, 300),
-                                      QPoint(120, 150), QPoint(230, 140), QPoint(300, 300), QPoint(170, 60)};
-
-void clickAt(QWidget& page, QPoint at) { QTest::mouseClick(page.windowHandle(), Qt::LeftButton, {}, at); }
-void clickControl(platform::Page& page, int id) { clickAt(page, page.control(id)->geometry().center()); }
 
 QStringList fieldTexts(const quorvel1& page)
 {
@@ -52,65 +49,19 @@ QStringList fieldTexts(const quorvel1& page)
     return texts;
 }
 
-void typeInto(QLineEdit* field, const QString& text)
-{
-    field->setFocus();
-    field->selectAll();
-    QTest::keyClick(field, Qt::Key_Backspace);
-    QTest::keyClicks(field, text);
-}
-
-void endTopModal()
-{
-    QWidget* top = QApplication::activeModalWidget();
-    if (auto* page = qobject_cast<platform::Page*>(top))
-        page->endDialog(platform::IDCANCEL);
-    else if (auto* dialog = qobject_cast<QDialog*>(top))
-        dialog->done(0);
-}
-
-class Watchdog {
-public:
-    Watchdog()
-    {
-        timer.setInterval(15000);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            fired = true;
-            timer.setInterval(100);
-            endTopModal();
-        });
-        timer.start();
-    }
-    bool fired = false;
-
-private:
-    QTimer timer;
-};
-
-// Runs fn once a visible modal window of type T is on top and active.
-template <typename T>
-void whenOnTop(QObject* scope, std::function<void(T&)> fn)
-{
-    QTimer::singleShot(0, scope, [scope, fn] {
-        auto* top = dynamic_cast<T*>(QApplication::activeModalWidget());
-        if (top && top->isVisible() && QTest::qWaitForWindowActive(top))
-            fn(*top);
-        else
-            QTimer::singleShot(10, scope, [scope, fn] { whenOnTop<T>(scope, fn); });
-    });
-}
-
 // Answers the next message box with Enter and keeps its text and caption.
 struct BoxReader {
     QString text;
     QString caption;
-    void arm(QObject* scope)
+    ModalScript script;
+    void arm()
     {
-        whenOnTop<QMessageBox>(scope, [this](QMessageBox& box) {
+        script.on<QMessageBox>("the message box", [this](QMessageBox& box) {
             text = box.text();
             caption = box.windowTitle();
             QTest::keyClick(&box, Qt::Key_Return);
         });
+        script.start();
     }
 };
 
@@ -162,44 +113,38 @@ struct Seen {
 Seen runInputThenAnimation(ProcessRecords& records, std::function<void(quorvel1&)> act)
 {
     Seen seen;
-    Watchdog watchdog;
-    QObject scope;
     records.pageMode = 1;
-    whenOnTop<quorvel1>(&scope, [&](quorvel1& input) {
-        act(input);
-        seen.fields = fieldTexts(input);
-        seen.sketch = records.sketch;
-        whenOnTop<quorvel_animation>(&scope, [&](quorvel_animation& animation) {
+    ModalScript script;
+    script
+        .on<quorvel1>("input page",
+                      [&](quorvel1& input) {
+                          act(input);
+                          seen.fields = fieldTexts(input);
+                          seen.sketch = records.sketch;
+                          clickControl(input, quorvel1::IDC_submit);
+                      })
+        .on<quorvel_animation>("animation page", [&](quorvel_animation& animation) {
             animation.grab();
             seen.firstFrame = records.view.surface.copy();
             for (int k = 1; k <= 4; ++k)
                 seen.branches[std::size_t(k)] = records.model.dyads[k].branch;
             QTest::keyClick(&animation, Qt::Key_Escape);
         });
-        clickControl(input, quorvel1::IDC_submit);
-    });
     ApplicationPages pages(records);
+    script.start();
     platform::PageDriver::run(pages.input());
-    if (watchdog.fired)
-        qWarning("the pages' loops did not end in time");
+    if (!script.finished() || script.timedOut())
+        qWarning("the pages' loops did not end as scripted; stuck at: %s", qPrintable(script.stuckAt()));
     return seen;
 }
 
 // Runs one input page from the defaults and acts on it from inside its loop.
 void runInput(ProcessRecords& records, std::function<void(quorvel1&)> act)
 {
-    Watchdog watchdog;
     records.pageMode = 1;
     ApplicationPages pages(records);
     quorvel1 page(records, pages);
-    QTimer::singleShot(0, [&] {
-        if (QTest::qWaitForWindowActive(&page))
-            act(page);
-        if (!page.isEnded())
-            page.endDialog(platform::IDCANCEL);
-    });
-    page.doModal();
-    QVERIFY2(!watchdog.fired, "the page's loop did not end in time");
+    runPage<quorvel1>(page, act);
 }
 
 QByteArray fileBytes(const QString& path)
@@ -214,17 +159,9 @@ class FilePagesTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QCoreApplication::setApplicationName(QStringLiteral("quorvel"));
-        QVERIFY(folder.isValid());
-    }
+    void initTestCase() { QVERIFY(folder.isValid()); }
 
-    void cleanup()
-    {
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            QVERIFY2(!widget->isVisible(), qPrintable(widget->metaObject()->className()));
-    }
+    void cleanup() { verifyNoWindowLeft(); }
 
     void itemsFollowTheSystemMenusOwn()
     {
@@ -260,7 +197,7 @@ private slots:
         ProcessRecords first;
         const Seen saved = runInputThenAnimation(first, [&](quorvel1& page) {
             for (int k = 0; k < presses; ++k)
-                clickAt(page, Figure[std::size_t(k)]);
+                clickAt(page, kFigure[std::size_t(k)]);
             if (!typedA.isEmpty())
                 typeInto(page.edit(quorvel1::IDC_s3_1), typedA);
             pressCtrl(page, Qt::Key_S);
@@ -294,8 +231,8 @@ private slots:
         const QString path = folder.filePath(QStringLiteral("sketch.kelvara"));
         InputSketch sketch{8, {}, {}, 372};
         for (int k = 1; k <= 8; ++k) {
-            sketch.clickX[k] = Figure[std::size_t(k - 1)].x();
-            sketch.clickY[k] = Figure[std::size_t(k - 1)].y();
+            sketch.clickX[k] = kFigure[std::size_t(k - 1)].x();
+            sketch.clickY[k] = kFigure[std::size_t(k - 1)].y();
         }
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -304,11 +241,11 @@ private slots:
 
         ProcessRecords records;
         runInput(records, [&](quorvel1& page) {
-            QCOMPARE(page.grab().toImage().pixelColor(Figure[6]), QColor(Qt::white));   // no joint 7 yet
+            QCOMPARE(page.grab().toImage().pixelColor(kFigure[6]), QColor(Qt::white));   // no joint 7 yet
             QVERIFY(openLinkageFile(page, path));
             QCOMPARE(records.sketch.clickCount, 8);
             // Joint 7 is a ground joint: its ring's outline is blue 8 pixels to its left.
-            QTRY_COMPARE(page.grab().toImage().pixelColor(Figure[6] - QPoint(8, 0)), QColor(0, 0, 255));
+            QTRY_COMPARE(page.grab().toImage().pixelColor(kFigure[6] - QPoint(8, 0)), QColor(0, 0, 255));
         });
     }
 
@@ -342,11 +279,11 @@ private slots:
         ProcessRecords records;
         runInput(records, [&](quorvel1& page) {
             for (int k = 0; k < 8; ++k)
-                clickAt(page, Figure[std::size_t(k)]);
+                clickAt(page, kFigure[std::size_t(k)]);
             const QStringList before = fieldTexts(page);
             const InputSketch sketch = records.sketch;
             BoxReader box;
-            box.arm(&page);
+            box.arm();
             pressCtrl(page, Qt::Key_O);
             QTRY_VERIFY(!box.text.isEmpty());
             QCOMPARE(box.text, message.arg(QFileInfo(path).fileName()));
@@ -395,7 +332,7 @@ private slots:
                 typeInto(page.edit(quorvel1::IDC_s3_1), typedA);
             const QStringList before = fieldTexts(page);
             BoxReader box;
-            box.arm(&page);
+            box.arm();
             pressCtrl(page, Qt::Key_S);
             QTRY_VERIFY(!box.text.isEmpty());
             QVERIFY2(box.text.startsWith(message), qPrintable(box.text));
@@ -412,8 +349,6 @@ private slots:
     {
         ProcessRecords records;
         records.pageMode = 1;
-        Watchdog watchdog;
-        QObject scope;
         QStringList texts;
         QImage shown;
         QImage copied;
@@ -427,10 +362,15 @@ private slots:
             QAction* action = page.systemMenu()->actions().at(item);
             action->trigger();
         };
-        whenOnTop<quorvel1>(&scope, [&](quorvel1& input) {
-            for (QPoint joint : Figure)
-                clickAt(input, joint);
-            whenOnTop<quorvel_animation>(&scope, [&](quorvel_animation& animation) {
+        ModalScript script;
+        script
+            .on<quorvel1>("input page",
+                          [&](quorvel1& input) {
+                              for (QPoint joint : kFigure)
+                                  clickAt(input, joint);
+                              clickControl(input, quorvel1::IDC_submit);
+                          })
+            .on<quorvel_animation>("animation page", [&](quorvel_animation& animation) {
                 animation.grab();
                 texts = menuTexts(animation);
                 const int n = int(texts.size());
@@ -444,11 +384,11 @@ private slots:
                 copied = QApplication::clipboard()->image();
                 QTest::keyClick(&animation, Qt::Key_Escape);
             });
-            clickControl(input, quorvel1::IDC_submit);
-        });
         ApplicationPages pages(records);
-    platform::PageDriver::run(pages.input());
-        QVERIFY(!watchdog.fired);
+        script.start();
+        platform::PageDriver::run(pages.input());
+        QVERIFY2(script.finished(), qPrintable(script.stuckAt()));
+        QVERIFY(!script.timedOut());
 
         QCOMPARE(texts.mid(texts.size() - 4),
                  QStringList({"-", "&Export coupler curve...", "Save &frame as image...", "&Copy frame"}));
@@ -484,5 +424,5 @@ private:
     QTemporaryDir folder;
 };
 
-QTEST_MAIN(FilePagesTest)
+QUORVEL_GUI_TEST_MAIN(FilePagesTest)
 #include "file_pages_test.moc"

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QScreen>
 #include <QPointer>
 #include <QPushButton>
@@ -21,6 +22,10 @@
 #include "records/process_records.h"
 #include "input/quorvel1.h"
 #include "platform/controls.h"
+#include "tests/support/figure.h"
+#include "tests/support/gui_kit.h"
+
+using namespace testkit;
 
 namespace {
 
@@ -40,9 +45,7 @@ using Joints = std::array<QPoint, 8>;
 Q_DECLARE_METATYPE(Joints)
 namespace {
 
-// A linkage drawn like the reference figure, inside the white area of the 466-pixel client.
-const Joints Figure = {QPoint(50, 300), QPoint(80, 250),  QPoint(180, 220), QPoint(200, 300),
-                       QPoint(120, 150), QPoint(230, 140), QPoint(300, 300), QPoint(170, 60)};
+const Joints& Figure = testkit::kFigure;
 
 QColor pixel(const QImage& image, QPoint at) { return image.pixelColor(at); }
 
@@ -54,86 +57,10 @@ QStringList fieldTexts(const quorvel1& page)
     return texts;
 }
 
-// A press and release where the user would make it: the window finds the control under the
-// point, so pictures that let the mouse through pass it on to the page.
-void clickAt(QWidget& page, QPoint at) { QTest::mouseClick(page.windowHandle(), Qt::LeftButton, {}, at); }
-
-void clickControl(platform::Page& page, int id)
-{
-    clickAt(page, page.control(id)->geometry().center());
-}
-
 void pressJoints(quorvel1& page, const Joints& joints, int count)
 {
     for (int k = 0; k < count; ++k)
         clickAt(page, joints[k]);
-}
-
-void typeInto(QLineEdit* field, const QString& text)
-{
-    field->setFocus();
-    field->selectAll();
-    QTest::keyClick(field, Qt::Key_Backspace);
-    QTest::keyClicks(field, text);
-}
-
-// Ends whatever modal window is on top; used by the watchdog so that a stuck test fails instead of
-// hanging.
-void endTopModal()
-{
-    QWidget* top = QApplication::activeModalWidget();
-    if (auto* page = qobject_cast<platform::Page*>(top))
-        page->endDialog(platform::IDCANCEL);
-    else if (auto* dialog = qobject_cast<QDialog*>(top))
-        dialog->done(0);
-}
-
-class Watchdog {
-public:
-    Watchdog()
-    {
-        timer.setInterval(15000);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            fired = true;
-            timer.setInterval(100);   // then keeps unwinding nested loops one by one
-            endTopModal();
-        });
-        timer.start();
-    }
-    bool fired = false;
-
-private:
-    QTimer timer;
-};
-
-// Runs fn once a modal window of type T is on top (polling, since a hand-over shows the next page
-// only after the current handler has returned). The wait ends with the scope object, so a window
-// that never comes leaves nothing polling behind the test.
-template <typename T>
-void whenOnTop(QObject* scope, std::function<void(T&)> fn)
-{
-    QTimer::singleShot(0, scope, [scope, fn] {
-        if (auto* top = dynamic_cast<T*>(QApplication::activeModalWidget()); top && top->isVisible())
-            fn(*top);
-        else
-            QTimer::singleShot(10, scope, [scope, fn] { whenOnTop<T>(scope, fn); });
-    });
-}
-
-// Runs the page modally, acts on it from inside its loop, then ends it if the act did not.
-void runPage(quorvel1& page, std::function<void(quorvel1&)> act)
-{
-    Watchdog watchdog;
-    QTimer::singleShot(0, [&] {
-        // Focus checks need the page to be the active window, which the window system makes it
-        // a little after showing it.
-        if (QTest::qWaitForWindowActive(&page))
-            act(page);
-        if (!page.isEnded())
-            page.endDialog(platform::IDCANCEL);
-    });
-    page.doModal();
-    QVERIFY2(!watchdog.fired, "the page's loop did not end in time");
 }
 
 // Counts the paints a widget receives.
@@ -151,11 +78,35 @@ protected:
     }
 };
 
-void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-}
+// A one-pixel opaque child in the page's corner. Its repaint, asked for after an action, comes in
+// the same pass of the window's painting as any repaint the action asked of the page, so once it
+// has painted, a repaint of the page that did not come was never asked for.
+class PaintMarker : public QWidget {
+public:
+    explicit PaintMarker(QWidget* page) : QWidget(page)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setGeometry(page->width() - 1, page->height() - 1, 1, 1);
+        show();
+    }
+    // Waits until the window has painted everything asked of it so far.
+    bool passDone()
+    {
+        const int before = paints;
+        update();
+        return QTest::qWaitFor([&] { return paints > before; }, 10000);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        ++paints;
+        QPainter(this).fillRect(rect(), palette().window());
+    }
+
+private:
+    int paints = 0;
+};
 
 }  // namespace
 
@@ -165,15 +116,10 @@ class InputPageTest : public QObject {
 private slots:
     void initTestCase()
     {
-        QCoreApplication::setApplicationName(QStringLiteral("quorvel"));
         platform::setDialogColors(Lavender, QColor(200, 20, 30));
     }
 
-    void cleanup()
-    {
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            QVERIFY2(!widget->isVisible(), qPrintable(widget->metaObject()->className()));
-    }
+    void cleanup() { verifyNoWindowLeft(); }
 
     void freshPageShowsDefaultsWithFocusInA()
     {
@@ -183,7 +129,7 @@ private slots:
         records.sketch.clickCount = 5;
         quorvel1 page(records, pages);
         QCOMPARE(records.sketch.clickCount, 0);
-        runPage(page, [](quorvel1& p) {
+        runPage<quorvel1>(page, [](quorvel1& p) {
             QCOMPARE(p.windowTitle(), QStringLiteral("Dimensions of Stephenson III Six-bar Linkages"));
             QCOMPARE(p.size(), QSize(663, 466));
             QCOMPARE(fieldTexts(p), QStringList({"2", "5", "0", "3", "3", "3", "1", "7", "2", "2", "3", "3", "3"}));
@@ -246,7 +192,7 @@ private slots:
         ApplicationPages pages(records);
         records.pageMode = 1;
         quorvel1 page(records, pages);
-        runPage(page, [&](quorvel1& p) {
+        runPage<quorvel1>(page, [&](quorvel1& p) {
             pressJoints(p, Figure, presses);
             QCOMPARE(records.sketch.clickCount, presses);
             const QImage image = p.grab().toImage();
@@ -270,7 +216,7 @@ private slots:
         ApplicationPages pages(records);
         records.pageMode = 1;
         quorvel1 page(records, pages);
-        runPage(page, [&](quorvel1& p) {
+        runPage<quorvel1>(page, [&](quorvel1& p) {
             p.setFixedSize(p.width(), clientHeight);
             const QImage image = p.grab().toImage();
             QCOMPARE(records.sketch.inputAreaSize, width);
@@ -313,7 +259,7 @@ private slots:
         ApplicationPages pages(records);
         records.pageMode = 1;
         quorvel1 page(records, pages);
-        runPage(page, [&](quorvel1& p) {
+        runPage<quorvel1>(page, [&](quorvel1& p) {
             pressJoints(p, joints, 7);
             QCOMPARE(p.edit(quorvel1::IDC_s3_1)->text(), QStringLiteral("2"));
             pressJoints(p, {joints[7]}, 1);
@@ -327,17 +273,18 @@ private slots:
         ApplicationPages pages(records);
         records.pageMode = 1;
         quorvel1 page(records, pages);
-        runPage(page, [&](quorvel1& p) {
+        runPage<quorvel1>(page, [&](quorvel1& p) {
             PaintCounter counter(&p);
+            PaintMarker marker(&p);
             pressJoints(p, Figure, 8);
-            settle();
+            QVERIFY(marker.passDone());
             QVERIFY(counter.paints > 0);
             typeInto(p.edit(quorvel1::IDC_s3_1), QStringLiteral("9"));
-            settle();
+            QVERIFY(marker.passDone());
             counter.paints = 0;
             const InputSketch before = records.sketch;
             clickAt(p, QPoint(20, 20));
-            settle();
+            QVERIFY(marker.passDone());
             QCOMPARE(counter.paints, 0);
             QCOMPARE(records.sketch.clickCount, 8);
             QCOMPARE(records.sketch.clickX[8], before.clickX[8]);
@@ -354,7 +301,7 @@ private slots:
         ApplicationPages pages(records);
         records.pageMode = 1;
         quorvel1 page(records, pages);
-        runPage(page, [&](quorvel1& p) {
+        runPage<quorvel1>(page, [&](quorvel1& p) {
             QTest::mouseDClick(p.windowHandle(), Qt::LeftButton, {}, QPoint(120, 200));
             QCOMPARE(records.sketch.clickCount, 2);
         });
@@ -366,7 +313,7 @@ private slots:
         ApplicationPages pages(records);
         records.pageMode = 1;
         quorvel1 page(records, pages);
-        runPage(page, [&](quorvel1& p) {
+        runPage<quorvel1>(page, [&](quorvel1& p) {
             pressJoints(p, Figure, 8);
             const QStringList derived = fieldTexts(p);
             clickControl(p, quorvel1::IDC_clear);
@@ -409,7 +356,7 @@ private slots:
         ApplicationPages pages(records);
         records.pageMode = 1;
         quorvel1 page(records, pages);
-        runPage(page, [&](quorvel1& p) {
+        runPage<quorvel1>(page, [&](quorvel1& p) {
             const QRect where = p.control(control)->geometry();
             QWindow* window = p.windowHandle();
             // A press only: a release on a command picture would run its command.
@@ -453,7 +400,7 @@ private slots:
         records.pageMode = pageMode;
         quorvel1 page(records, pages);
         QCOMPARE(records.sketch.clickCount, 8);
-        runPage(page, [&](quorvel1& p) {
+        runPage<quorvel1>(page, [&](quorvel1& p) {
             const QStringList expected =
                 withSketch ? QStringList({"2.5", "5.25", "-0.5", "3", "3", "3", "1e-07", "7", "1234567.89", "2", "3",
                                           "3.125", "3"})
@@ -492,9 +439,16 @@ private slots:
         QVERIFY(std::isfinite(d.a) && d.a > 0);
         records.pageMode = 3;
         quorvel1 page(records, pages);
-        runPage(page, [&](quorvel1& p) {
+        runPage<quorvel1>(page, [&](quorvel1& p) {
+            // Every joint and link lies far outside the client: nothing of them may wrap round
+            // into the white area, which shows only its prompt.
             const QImage image = p.grab().toImage();
-            QCOMPARE(pixel(image, {200, 200}).alpha(), 255);
+            const int side = records.sketch.inputAreaSize;
+            QVERIFY(side > 300);
+            for (int y = 30; y < side + 20; y += 3)
+                for (int x = 0; x < side; x += 3)
+                    if (pixel(image, {x, y}) != White)
+                        QFAIL(qPrintable(QStringLiteral("not white at %1,%2").arg(x).arg(y)));
         });
     }
 
@@ -518,7 +472,7 @@ private slots:
         records.pageMode = 1;
         quorvel1 page(records, pages);
         QString shownMessage, shownCaption;
-        runPage(page, [&](quorvel1& p) {
+        runPage<quorvel1>(page, [&](quorvel1& p) {
             pressJoints(p, Figure, 8);
             // c comes before Gy and after a in exchange order; a holds a good new value.
             typeInto(p.edit(quorvel1::IDC_s3_1), QStringLiteral("4.5"));
@@ -529,13 +483,16 @@ private slots:
             const InputSketch sketch = records.sketch;
 
             QRect boxFrame;
-            whenOnTop<QMessageBox>(&p, [&](QMessageBox& box) {
+            ModalScript refusal;
+            refusal.on<QMessageBox>("the refusal", [&](QMessageBox& box) {
                 shownMessage = box.text();
                 shownCaption = box.windowTitle();
                 boxFrame = box.frameGeometry();
                 QTest::keyClick(&box, Qt::Key_Return);
             });
+            refusal.start();
             clickControl(p, quorvel1::IDC_submit);
+            QVERIFY(refusal.finished());
 
             QCOMPARE(shownMessage, QStringLiteral("Please enter a number."));
             QCOMPARE(shownCaption, QStringLiteral("quorvel"));
@@ -576,21 +533,22 @@ private slots:
         records.pageMode = 1;
         quorvel1 page(records, pages);
         bool helpShown = false;
-        runPage(page, [&](quorvel1& p) {
+        runPage<quorvel1>(page, [&](quorvel1& p) {
             pressJoints(p, Figure, 8);
             QLineEdit* f = p.edit(quorvel1::IDC_s3_10);
             typeInto(f, QStringLiteral("12.5"));
-            whenOnTop<help>(&p, [&](help& h) {
+            ModalScript covering;
+            covering.on<help>("the help page", [&](help& h) {
                 helpShown = true;
                 QTest::keyClick(&h, Qt::Key_Escape);
             });
+            covering.start();
             if (byKey)
                 QTest::keyClick(f, Qt::Key_F1);
             else
                 clickControl(p, quorvel1::IDC_help);
             QVERIFY(helpShown);
             QVERIFY(!p.isEnded());
-            settle();
             const QImage image = p.grab().toImage();
             QCOMPARE(pixel(image, Figure[7]), Blue);
             QCOMPARE(f->text(), QStringLiteral("12.5"));
@@ -616,23 +574,20 @@ private slots:
         records.pageMode = 1;
         quorvel1 page(records, pages);
         int messages = 0;
-        int ended = -1;
-        Watchdog watchdog;
-        QTimer::singleShot(0, [&] {
-            QVERIFY(QTest::qWaitForWindowActive(&page));
-            QLineEdit* g = page.edit(quorvel1::IDC_s3_11);
+        const int ended = runPage<quorvel1>(page, [&](quorvel1& p) {
+            QLineEdit* g = p.edit(quorvel1::IDC_s3_11);
             typeInto(g, text);
-            whenOnTop<QMessageBox>(&page, [&](QMessageBox& box) {
+            ModalScript refusal;
+            refusal.on<QMessageBox>("the refusal", [&](QMessageBox& box) {
                 ++messages;
                 QTest::keyClick(&box, Qt::Key_Return);
             });
+            refusal.start();
             QTest::keyClick(g, Qt::Key_Return);
             // Still open after a refusal: Exit ends it.
-            if (!page.isEnded())
-                clickControl(page, platform::IDCANCEL);
+            if (!p.isEnded())
+                clickControl(p, platform::IDCANCEL);
         });
-        ended = page.doModal();
-        QVERIFY(!watchdog.fired);
         QCOMPARE(ended, result);
         QCOMPARE(messages, result == platform::IDOK ? 0 : 1);
         QCOMPARE(records.model.dyadCount, 0);
@@ -645,24 +600,28 @@ private slots:
         ProcessRecords records;
         ApplicationPages pages(records);
         records.pageMode = 1;
-        Watchdog watchdog;
-        QObject scope;
         bool inputHidden = false;
-        whenOnTop<quorvel1>(&scope, [&](quorvel1& p) {
-            pressJoints(p, Figure, 8);
-            typeInto(p.edit(quorvel1::IDC_s3_1), QStringLiteral(" 40 "));
-            typeInto(p.edit(quorvel1::IDC_s3_3), QStringLiteral("0"));
-            // The driver may already have destroyed the input page when the animation page shows.
-            const QPointer<quorvel1> input(&p);
-            whenOnTop<quorvel_animation>(&scope, [&, input](quorvel_animation& animation) {
+        // The driver may already have destroyed the input page when the animation page shows.
+        QPointer<quorvel1> input;
+        ModalScript script;
+        script
+            .on<quorvel1>("input page",
+                          [&](quorvel1& p) {
+                              pressJoints(p, Figure, 8);
+                              typeInto(p.edit(quorvel1::IDC_s3_1), QStringLiteral(" 40 "));
+                              typeInto(p.edit(quorvel1::IDC_s3_3), QStringLiteral("0"));
+                              input = &p;
+                              clickControl(p, quorvel1::IDC_submit);
+                          })
+            .on<quorvel_animation>("animation page", [&](quorvel_animation& animation) {
                 inputHidden = !input || !input->isVisible();
                 animation.grab();
                 QTest::keyClick(&animation, Qt::Key_Escape);
             });
-            clickControl(p, quorvel1::IDC_submit);
-        });
+        script.start();
         platform::PageDriver::run(pages.input());
-        QVERIFY(!watchdog.fired);
+        QVERIFY2(script.finished(), qPrintable(script.stuckAt()));
+        QVERIFY(!script.timedOut());
         QVERIFY(inputHidden);
 
         const DimensionSet expected = dimensionsFromSketch(records.sketch);
@@ -682,8 +641,6 @@ private slots:
         ProcessRecords records;
         ApplicationPages pages(records);
         records.pageMode = 1;
-        Watchdog watchdog;
-        QObject scope;
         struct Start {
             std::array<double, 16> joints{};
             std::array<int, 5> branches{};
@@ -700,27 +657,34 @@ private slots:
                 s.branches[k] = records.model.dyads[k].branch;
             starts.push_back(s);
         };
-        whenOnTop<quorvel1>(&scope, [&](quorvel1& first) {
-            pressJoints(first, Figure, 8);
-            fieldsFirst = fieldTexts(first);
-            whenOnTop<quorvel_animation>(&scope, [&](quorvel_animation& animation) {
-                animation.grab();
+        ModalScript script;
+        script
+            .on<quorvel1>("first input page",
+                          [&](quorvel1& first) {
+                              pressJoints(first, Figure, 8);
+                              fieldsFirst = fieldTexts(first);
+                              clickControl(first, quorvel1::IDC_submit);
+                          })
+            .on<quorvel_animation>("first animation page",
+                                   [&](quorvel_animation& animation) {
+                                       animation.grab();
+                                       record();
+                                       clickControl(animation, quorvel_animation::IDC_back);
+                                   })
+            .on<quorvel1>("input page after Back",
+                          [&](quorvel1& second) {
+                              fieldsAfterBack = fieldTexts(second);
+                              clickControl(second, quorvel1::IDC_submit);
+                          })
+            .on<quorvel_animation>("second animation page", [&](quorvel_animation& again) {
+                again.grab();
                 record();
-                whenOnTop<quorvel1>(&scope, [&](quorvel1& second) {
-                    fieldsAfterBack = fieldTexts(second);
-                    whenOnTop<quorvel_animation>(&scope, [&](quorvel_animation& again) {
-                        again.grab();
-                        record();
-                        QTest::keyClick(&again, Qt::Key_Escape);
-                    });
-                    clickControl(second, quorvel1::IDC_submit);
-                });
-                clickControl(animation, quorvel_animation::IDC_back);
+                QTest::keyClick(&again, Qt::Key_Escape);
             });
-            clickControl(first, quorvel1::IDC_submit);
-        });
+        script.start();
         platform::PageDriver::run(pages.input());
-        QVERIFY(!watchdog.fired);
+        QVERIFY2(script.finished(), qPrintable(script.stuckAt()));
+        QVERIFY(!script.timedOut());
 
         QCOMPARE(fieldsAfterBack, fieldsFirst);
         QCOMPARE(starts.size(), std::size_t(2));
@@ -734,5 +698,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(InputPageTest)
+QUORVEL_GUI_TEST_MAIN(InputPageTest)
 #include "input_page_test.moc"

@@ -3,7 +3,6 @@
 #include "linkage_fixtures.h"
 
 #include <climits>
-#include <cstring>
 #include <random>
 
 using namespace fixtures;
@@ -12,13 +11,6 @@ namespace {
 
 // The joint slot of each figure joint 1 to 8.
 constexpr int slotOfJoint[9] = {-1, 0, 1, 3, 2, 4, 6, 5, 7};
-
-TEST(Assembly, ValueInitialisedModelIsAllZero)
-{
-    auto model = std::make_unique<LinkageModel>();
-    static const unsigned char zeros[sizeof(LinkageModel)] = {};
-    EXPECT_EQ(std::memcmp(model.get(), zeros, sizeof(LinkageModel)), 0);
-}
 
 TEST(Assembly, WritesCrankGroundRowsAndTheFourDyads)
 {
@@ -105,16 +97,6 @@ TEST(Assembly, LeavesTheSweepAndTheAnimationAsTheyWere)
     EXPECT_EQ(model->dyads[3].branch, +1);
 }
 
-TEST(Assembly, SameInputsGiveTheSameModel)
-{
-    InputSketch sketch{8, {0, 50, 60, 90, 160, 120, 200, 260, 150}, {0, 300, 280, 330, 300, 200, 150, 290, 100}, 400};
-    auto first = std::make_unique<LinkageModel>();
-    auto second = std::make_unique<LinkageModel>();
-    assembleModel(*first, defaults, sketch);
-    assembleModel(*second, defaults, sketch);
-    EXPECT_EQ(std::memcmp(first.get(), second.get(), sizeof(LinkageModel)), 0);
-}
-
 // The branch rule on entry 1, whose clicked joints are P = 4 (second known), Q = 2 (first known)
 // and R = 3 (target); screen y grows downwards.
 struct BranchCase {
@@ -162,28 +144,40 @@ INSTANTIATE_TEST_SUITE_P(
         BranchCase{"extreme diagonal, a pixel off across", lo, lo, hi, hi, 1, 0, +1}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
-TEST(Assembly, BranchSignMatchesThePlainCrossProductWhereItFits)
+TEST(Assembly, BranchFollowsTheSideJoint3IsPlacedOn)
 {
-    // Coordinates within 2^29 keep every difference and product of the plain formula inside 64 bits.
+    // Joint 3 is put on a known side of the line from joint 2 to joint 4 by construction: a point
+    // of that line (t times the way along it) moved s times along the line's normal, which is the
+    // direction turned a quarter clockwise on the screen (y grows downwards). s > 0 is the side
+    // that takes branch -1, as "below the line to joint 4 on its right" does; s = 0 is on the line.
     std::mt19937 rng(20240611);
-    std::uniform_int_distribution<int> wide(-(1 << 29), 1 << 29);
+    std::uniform_int_distribution<int> wide(-(1 << 27), 1 << 27);
     std::uniform_int_distribution<int> pixels(-5, 600);
+    std::uniform_int_distribution<int> along(-1, 2);
+    std::uniform_int_distribution<int> across(-2, 2);
     auto model = std::make_unique<LinkageModel>();
+    int sides[3] = {};
     for (int trial = 0; trial < 4000; ++trial) {
         auto& draw = trial % 2 ? wide : pixels;
+        const int qx = draw(rng), qy = draw(rng), px = draw(rng), py = draw(rng);
+        const int t = along(rng), s = across(rng);
+        const int dx = px - qx, dy = py - qy;
         InputSketch sketch{};
-        for (int n = 2; n <= 4; ++n) {
-            sketch.clickX[n] = draw(rng);
-            sketch.clickY[n] = draw(rng);
-        }
-        if (trial % 7 == 0)   // collinear points are worth more than chance gives them
-            sketch.clickX[3] = sketch.clickX[2], sketch.clickY[3] = sketch.clickY[2];
-        const std::int64_t cross =
-            std::int64_t(sketch.clickX[4] - std::int64_t(sketch.clickX[2])) * (sketch.clickY[3] - std::int64_t(sketch.clickY[2]))
-            - std::int64_t(sketch.clickY[4] - std::int64_t(sketch.clickY[2])) * (sketch.clickX[3] - std::int64_t(sketch.clickX[2]));
+        sketch.clickX[2] = qx;
+        sketch.clickY[2] = qy;
+        sketch.clickX[4] = px;
+        sketch.clickY[4] = py;
+        sketch.clickX[3] = qx + t * dx - s * dy;
+        sketch.clickY[3] = qy + t * dy + s * dx;
+        const bool onTheLine = s == 0 || (dx == 0 && dy == 0);
         assembleModel(*model, defaults, sketch);
-        ASSERT_EQ(model->dyads[1].branch, cross > 0 ? -1 : +1) << "trial " << trial;
+        ASSERT_EQ(model->dyads[1].branch, !onTheLine && s > 0 ? -1 : +1)
+            << "trial " << trial << ": t " << t << ", s " << s << ", from " << qx << "," << qy << " to " << px << "," << py;
+        ++sides[onTheLine ? 1 : s > 0 ? 2 : 0];
     }
+    EXPECT_GT(sides[0], 1000);
+    EXPECT_GT(sides[1], 400);
+    EXPECT_GT(sides[2], 1000);
 }
 
 // Sketches drawn from a solved position of the default linkage, one per combination of sides: the

@@ -11,62 +11,34 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
-#include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
 #include <QtTest>
 
-#include <clocale>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstdint>
-#include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "platform/controls.h"
 #include "platform/dialog_units.h"
 #include "platform/page.h"
+#include "tests/support/gui_kit.h"
 
 using namespace platform;
+using testkit::settle;
+using testkit::topPage;
+using testkit::Watchdog;
 
 namespace {
 
 const QColor kBackground(180, 180, 230);
 const QColor kText(200, 20, 30);
 
-// Ends every loop still running when a test gets stuck, so that it fails instead of hanging CI.
-class Watchdog {
- public:
-  explicit Watchdog(int milliseconds = 15000) {
-    timer_.setInterval(milliseconds);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      fired = true;
-      timer_.setInterval(100);  // keep unwinding nested loops one by one
-      if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
-      if (auto* page = qobject_cast<Page*>(QApplication::activeModalWidget())) page->endDialog(-2);
-      else if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->done(0);
-    });
-    timer_.start();
-  }
-  bool fired = false;
-
- private:
-  QTimer timer_;
-};
-
 void later(int milliseconds, std::function<void()> action) {
   QTimer::singleShot(milliseconds, qApp, std::move(action));
-}
-
-Page* topPage() { return qobject_cast<Page*>(QApplication::activeModalWidget()); }
-
-// The window system shows and activates a window a little after the call that shows it; keys and
-// the focus need an active window, pixels an exposed one.
-bool settle(QWidget* window) {
-  return window && QTest::qWaitForWindowExposed(window) && QTest::qWaitForWindowActive(window);
 }
 
 DialogTemplate sansTemplate(int width, int height, std::vector<ControlTemplate> controls,
@@ -151,18 +123,6 @@ struct Chain : Probe {
   ChainRecord& record;
 };
 
-QPoint thumbCentre(QSlider* slider) {
-  QStyleOptionSlider option;
-  option.initFrom(slider);
-  option.orientation = slider->orientation();
-  option.minimum = slider->minimum();
-  option.maximum = slider->maximum();
-  option.sliderPosition = slider->sliderPosition();
-  option.sliderValue = slider->value();
-  option.upsideDown = false;
-  return slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider).center();
-}
-
 void sendMove(QWidget* widget, QPoint at) {
   QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(widget, &move);
@@ -210,10 +170,7 @@ class PageTest : public QObject {
     QCOMPARE(platform::centredFramePosition(beneath, outer, QRect(0, 0, 1280, 1024)), at);
   }
 
-  void cleanup() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      QVERIFY2(!w->isVisible(), qPrintable("window left open: " + w->windowTitle()));
-  }
+  void cleanup() { testkit::verifyNoWindowLeft(); }
 
   void dialogUnitsFollowTheTemplateFont() {
     QCOMPARE(baseUnits("MS Sans Serif", 8, 96), QSize(6, 13));
@@ -266,9 +223,8 @@ class PageTest : public QObject {
     QString boxText;
     Watchdog watchdog;
     later(0, [&] {
-      Page* top = topPage();
-      QCOMPARE(top, &page);
       QVERIFY(settle(&page));
+      QCOMPARE(topPage(), &page);
       QCOMPARE(QApplication::focusWidget(), page.edit(11));  // the first tab stop
       if (action == "enter") QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
       if (action == "escape") QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -471,8 +427,8 @@ class PageTest : public QObject {
       for (QWidget* w : QApplication::topLevelWidgets())
         if (qobject_cast<Page*>(w) && w->isVisible()) ++shown;
       visiblePages.push_back(shown);
+      QTRY_VERIFY(topPage());
       auto* page = static_cast<Chain*>(topPage());
-      QVERIFY(page);
       if (page->depth < 6) {
         later(0, step);
         QTest::mouseClick(page->picture(100), Qt::LeftButton);
@@ -511,6 +467,7 @@ class PageTest : public QObject {
     int runs = 0;
     std::function<void()> step = [&] {
       ++runs;
+      QTRY_VERIFY(topPage());
       if (runs < 4) {
         later(0, step);
         topPage()->sendCommand(100);
@@ -540,11 +497,15 @@ class PageTest : public QObject {
       later(0, [&] {
         QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Return);  // the message box
         later(0, [&] {
+          QTRY_VERIFY(topPage());
           Page* next = topPage();
-          QVERIFY(next && next != &page);
+          QVERIFY(next != &page);
           firstVisibleBeneath = page.isVisible();
           QTest::keyClick(next, Qt::Key_Escape);
-          later(0, [&] { QTest::keyClick(topPage(), Qt::Key_Escape); });
+          later(0, [&] {
+            QTRY_VERIFY(topPage() == &page);
+            QTest::keyClick(&page, Qt::Key_Escape);
+          });
         });
       });
       page.sendCommand(100);
@@ -557,28 +518,34 @@ class PageTest : public QObject {
 
   void timerKeepsTickingUnderABoxCentredAbovePage() {
     Probe page(sansTemplate(300, 200, {}));
-    int ticks = 0;
+    Probe* box = nullptr;
+    int ticks = 0, ticksWhenBoxOpened = -1, ticksWhenBoxClosing = -1;
+    // Four ticks of the page's timer while the box runs its own loop end the box: without them
+    // the box stays open until the watchdog fails the test.
     page.tick = [&](int id) {
-      if (id == 1) ++ticks;
+      if (id != 1) return;
+      ++ticks;
+      if (box && ticksWhenBoxOpened >= 0 && ticksWhenBoxClosing < 0 && ticks >= ticksWhenBoxOpened + 4) {
+        ticksWhenBoxClosing = ticks;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      }
     };
     const DialogTemplate boxTemplate =
         sansTemplate(120, 50, {{IDOK, ControlKind::PushButton, 60, 30, 50, 14, "OK", TabStop | DefaultButton | Group}},
                      Caption | SystemMenu | ModalFrame);
-    int ticksWhenBoxOpened = -1, ticksWhenBoxClosing = -1, boxResult = 0;
+    int boxResult = 0;
     QPoint boxCentre, pageCentre;
     page.onCommand(16, [&] {
-      Probe box(boxTemplate);
+      Probe shown(boxTemplate);
+      box = &shown;
       later(0, [&] {
-        QVERIFY(settle(&box));
+        QVERIFY(settle(&shown));
         ticksWhenBoxOpened = ticks;
-        boxCentre = box.frameGeometry().center();
+        boxCentre = shown.frameGeometry().center();
         pageCentre = page.frameGeometry().center();
-        QTimer::singleShot(250, [&] {
-          ticksWhenBoxClosing = ticks;
-          QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        });
       });
-      boxResult = box.doModal();
+      boxResult = shown.doModal();
+      box = nullptr;
       later(0, [&] { QTest::keyClick(&page, Qt::Key_Escape); });
     });
     Watchdog watchdog;
@@ -589,31 +556,41 @@ class PageTest : public QObject {
     QCOMPARE(page.doModal(), IDCANCEL);
     QVERIFY(!watchdog.fired);
     QCOMPARE(boxResult, IDOK);
-    QVERIFY2(ticksWhenBoxClosing > ticksWhenBoxOpened + 3,
-             qPrintable(QString("%1 -> %2").arg(ticksWhenBoxOpened).arg(ticksWhenBoxClosing)));
+    QCOMPARE(ticksWhenBoxClosing, ticksWhenBoxOpened + 4);
     QVERIFY((boxCentre - pageCentre).manhattanLength() <= 4);
     QVERIFY(!page.hasTimer(1));  // stopped when the page's window went
     QVERIFY(page.destroyed);
   }
 
+  // Timer 3 ticks to show that time passed; in that time the others show what their set and kill
+  // calls left: 1 was set short and then long (replaced: it must not tick), 4 long and then short
+  // (replaced: it ticks), 2 was killed, 9 was never started.
   void timersReplaceAndStopById() {
     Probe page(sansTemplate(100, 50, {}));
-    std::vector<int> ticks;
-    page.tick = [&](int id) { ticks.push_back(id); };
+    std::map<int, int> ticks;
+    page.tick = [&](int id) {
+      ++ticks[id];
+      if (ticks[3] == 8) QTest::keyClick(&page, Qt::Key_Escape);
+    };
     Watchdog watchdog;
     later(0, [&] {
-      page.setTimer(1, 10000);
-      page.setTimer(1, 20);  // the same id: replaced, not added
+      page.setTimer(1, 20);
+      page.setTimer(1, 100000);
+      page.setTimer(4, 100000);
+      page.setTimer(4, 20);
       page.setTimer(2, 20);
       page.killTimer(2);
       page.killTimer(9);  // never started: nothing happens
-      QTimer::singleShot(150, [&] { QTest::keyClick(&page, Qt::Key_Escape); });
+      page.setTimer(3, 20);
     });
     page.doModal();
     QVERIFY(!watchdog.fired);
-    QVERIFY(ticks.size() >= 3);
-    QVERIFY(std::all_of(ticks.begin(), ticks.end(), [](int id) { return id == 1; }));
-    QVERIFY(!page.hasTimer(1));
+    QCOMPARE(ticks[3], 8);
+    QCOMPARE(ticks[1], 0);
+    QCOMPARE(ticks[2], 0);
+    QVERIFY2(ticks[4] >= 4, qPrintable(QString::number(ticks[4])));
+    QCOMPARE(ticks.count(9), std::size_t(0));
+    for (int id : {1, 3, 4}) QVERIFY(!page.hasTimer(id));  // all stopped with the window
   }
 
   void firedTimerTicksAtOnceOnlyWhileRunning() {
@@ -643,7 +620,7 @@ class PageTest : public QObject {
     Watchdog watchdog;
     later(0, [&] {
       // Drag the thumb to the right.
-      const QPoint thumb = thumbCentre(bar);
+      const QPoint thumb = testkit::thumbCentre(*bar);
       QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, thumb);
       sendMove(bar, thumb + QPoint(30, 0));
       sendMove(bar, thumb + QPoint(60, 0));
@@ -830,16 +807,5 @@ class PageTest : public QObject {
   }
 };
 
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);  // takes the locale from the environment, as the program does
-  QCoreApplication::setApplicationName("quorvel");
-  if (std::getenv("QUORVEL_EXPECT_COMMA") && std::strcmp(std::localeconv()->decimal_point, ",") != 0) {
-    std::printf("skipped: locale %s is not installed here (its decimal point would be a comma)\n",
-                std::getenv("LC_ALL") ? std::getenv("LC_ALL") : "?");
-    return 77;
-  }
-  PageTest test;
-  return QTest::qExec(&test, argc, argv);
-}
-
+QUORVEL_GUI_TEST_MAIN(PageTest)
 #include "page_test.moc"

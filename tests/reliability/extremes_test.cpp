@@ -9,13 +9,26 @@
 #include <cmath>
 #include <memory>
 
+#include "animation/quorvel_animation.h"
 #include "app/application_pages.h"
+#include "input/quorvel1.h"
+#include "platform/controls.h"
 #include "records/process_records.h"
-#include "page_actions.h"
+#include "tests/support/gui_kit.h"
 
-using namespace reliability;
+using namespace testkit;
 
 namespace {
+
+// Moves a trackbar's thumb to one end with the keyboard, then clicks on the thumb where it now
+// sits: the click's release is the trackbar's release, without moving the thumb again.
+void trackbarToEnd(platform::Page& page, int id, bool right)
+{
+    platform::Trackbar* bar = page.trackbar(id);
+    bar->setFocus();
+    QTest::keyClick(bar, right ? Qt::Key_End : Qt::Key_Home);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, thumbCentre(*bar));
+}
 
 constexpr std::array<int, 13> Fields = {
     quorvel1::IDC_s3_1, quorvel1::IDC_s3_2, quorvel1::IDC_s3_3,  quorvel1::IDC_s3_4,  quorvel1::IDC_s3_5,
@@ -36,7 +49,7 @@ void animateAndLook(quorvel_animation& page, Seen& seen)
 {
     seen.opened = true;
     clickControl(page, quorvel_animation::IDC_animate);
-    seen.ticked = tick(page, 7);
+    seen.ticked = tick(page, quorvel_animation::AnimationTimer, 7);
     seen.corner = page.grab().toImage().pixelColor(1, 1);
 }
 
@@ -46,13 +59,7 @@ class ExtremesTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QApplication::setApplicationName(QStringLiteral("quorvel"));
-        QApplication::setQuitOnLastWindowClosed(false);
-    }
-
-    void cleanup() { QCOMPARE(apptest::visibleTopLevelWindows(), 0); }
+    void cleanup() { verifyNoWindowLeft(); }
 
     void extremeDimensionSubmitted_data()
     {
@@ -76,7 +83,7 @@ private slots:
         Seen seen;
         QString restored;
 
-        apptest::ModalScript script;
+        ModalScript script;
         script
             .on<quorvel1>("input page",
                           [&](quorvel1& page) {
@@ -116,7 +123,7 @@ private slots:
         Seen seen;
         QString crank;
 
-        apptest::ModalScript script;
+        ModalScript script;
         script
             .on<quorvel1>("input page",
                           [&](quorvel1& page) {
@@ -163,7 +170,7 @@ private slots:
         Seen seen;
         int originX = 0, originY = 0;
 
-        apptest::ModalScript script;
+        ModalScript script;
         script.on<quorvel1>("input page", [&](quorvel1& page) { clickControl(page, quorvel1::IDC_submit); })
             .on<quorvel_animation>("animation page", [&](quorvel_animation& page) {
                 page.grab();
@@ -197,7 +204,7 @@ private slots:
         Seen seen;
         int framesBefore = -1;
 
-        apptest::ModalScript script;
+        ModalScript script;
         script
             .on<quorvel1>("input page, a crank no dyad can follow",
                           [&](quorvel1& page) {
@@ -232,14 +239,15 @@ private slots:
         records.pageMode = 1;
         Seen first, second;
         bool firstTimerStopped = false;
+        int frameAtAnimate = -1, frameAfterRealTicks = -1;
 
-        apptest::ModalScript script;
+        ModalScript script;
         script.on<quorvel1>("input page", [&](quorvel1& page) { clickControl(page, quorvel1::IDC_submit); })
             .on<quorvel_animation>("first animation page",
                                    [&](quorvel_animation& page) {
                                        animateAndLook(page, first);
                                        clickControl(page, quorvel_animation::IDC_back);
-                                       firstTimerStopped = animationTimer(page) == nullptr;
+                                       firstTimerStopped = !page.hasTimer(quorvel_animation::AnimationTimer);
                                    })
             .on<quorvel1>("input page again", [&](quorvel1& page) { clickControl(page, quorvel1::IDC_submit); })
             .on<quorvel_animation>("second animation page", [&](quorvel_animation& page) {
@@ -250,7 +258,10 @@ private slots:
             .on<quorvel1>("input page last", [&](quorvel1& page) { clickControl(page, quorvel1::IDC_submit); })
             .on<quorvel_animation>("last animation page", [&](quorvel_animation& page) {
                 clickControl(page, quorvel_animation::IDC_animate);
-                QTest::qWait(60);   // real ticks through the loop, from the page's own timer
+                // A real tick through the loop, from the page's own timer, not one given by the test.
+                frameAtAnimate = records.model.currentFrame;
+                QTRY_VERIFY_WITH_TIMEOUT(records.model.currentFrame != frameAtAnimate, 10000);
+                frameAfterRealTicks = records.model.currentFrame;
                 clickControl(page, platform::IDCANCEL);
             });
         script.start();
@@ -259,6 +270,7 @@ private slots:
         QVERIFY2(script.finished(), qPrintable(script.stuckAt()));
         QVERIFY(first.ticked && second.ticked);
         QVERIFY(firstTimerStopped);
+        QVERIFY(frameAfterRealTicks != frameAtAnimate);
         QCOMPARE(first.corner, White);
         QCOMPARE(second.corner, White);
         QVERIFY(records.model.stepCount > 0);
@@ -266,5 +278,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ExtremesTest)
+QUORVEL_GUI_TEST_MAIN(ExtremesTest)
 #include "extremes_test.moc"

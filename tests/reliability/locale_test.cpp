@@ -5,31 +5,22 @@
 #include <QMessageBox>
 #include <QtTest>
 #include <clocale>
+#include <cstdio>
 #include <memory>
 
+#include "animation/quorvel_animation.h"
 #include "app/application_pages.h"
+#include "input/quorvel1.h"
 #include "records/process_records.h"
-#include "page_actions.h"
+#include "tests/support/gui_kit.h"
 
-using namespace reliability;
+using namespace testkit;
 
 class LocaleTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QApplication::setApplicationName(QStringLiteral("quorvel"));
-        QApplication::setQuitOnLastWindowClosed(false);
-        // The CI locale pass sets LC_ALL for the whole suite; where the German locale is installed
-        // this test takes it in any run, so the comma is really the desktop's separator here.
-        if (std::setlocale(LC_ALL, "de_DE.UTF-8"))
-            QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-        qInfo("numeric locale: %s, Qt locale decimal point '%s'", std::setlocale(LC_NUMERIC, nullptr),
-              qPrintable(QString(QLocale().decimalPoint())));
-    }
-
-    void cleanup() { QCOMPARE(apptest::visibleTopLevelWindows(), 0); }
+    void cleanup() { verifyNoWindowLeft(); }
 
     void commaRefusedPointShownAgain()
     {
@@ -39,7 +30,7 @@ private slots:
         QString refusal, fieldAfterRefusal, restored;
         bool animationOpened = false;
 
-        apptest::ModalScript script;
+        ModalScript script;
         script
             .on<quorvel1>("input page, comma typed",
                           [&](quorvel1& page) {
@@ -81,5 +72,18 @@ private slots:
     }
 };
 
-QTEST_MAIN(LocaleTest)
+// Runs only on a German desktop: in any other locale the comma would be refused for another reason
+// and the test would prove nothing, so it is skipped where the locale is not installed.
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    prepareApplication();
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) {
+        std::printf("skipped: the de_DE.UTF-8 locale is not installed here\n");
+        return kSkipped;
+    }
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    LocaleTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "locale_test.moc"

@@ -2,13 +2,20 @@
 // plays it in a loop, keeps time while hidden, and stays empty on any bad clip.
 #include "platform/clip_player.h"
 #include "tests/resources/clip_bytes.h"
+#include "tests/support/gui_kit.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
 
 using namespace cliptest;
+
+namespace {
+// The embedded clip's frame period: 66667 microseconds, 15 frames a second.
+constexpr int ClipFrameMs = 67;
+}
 
 class PlayerTest : public QObject {
     Q_OBJECT
@@ -26,7 +33,12 @@ class PlayerTest : public QObject {
     }
 
 private slots:
-    void cleanup() { QVERIFY(QApplication::topLevelWidgets().isEmpty()); }
+    // Each test destroys its widgets: none may be left, shown or hidden.
+    void cleanup()
+    {
+        testkit::verifyNoWindowLeft();
+        QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    }
 
     void opensTheClipAtItsCornerAndPlaysIt()
     {
@@ -65,12 +77,22 @@ private slots:
         page->show();
         QVERIFY(QTest::qWaitForWindowExposed(page.get()));
         QVERIFY(player->seek(0));
+        QElapsedTimer sinceSeek;
+        sinceSeek.start();
         page->hide();
-        QTest::qWait(400);
+        // Six frame periods pass, proven by a timer of that period: the player's own ticks came.
+        QVERIFY(testkit::periodsPass(ClipFrameMs, 6));
         QCOMPARE(player->currentFrame(), 0);   // nothing decoded while hidden
+        const qint64 framesBefore = sinceSeek.elapsed() / ClipFrameMs;
         page->show();
-        // About six frames have passed; the frame due is shown as soon as the page is back.
-        QVERIFY(player->currentFrame() >= 4);
+        const qint64 framesAfter = sinceSeek.elapsed() / ClipFrameMs + 1;
+        // The frame due by the clock is shown as soon as the page is back, however long the wait.
+        const int frame = player->currentFrame();
+        bool due = false;
+        for (qint64 n = framesBefore; n <= framesAfter; ++n)
+            due = due || frame == int(n % player->frameCount());
+        QVERIFY2(due && framesBefore >= 5, qPrintable(QStringLiteral("frame %1 after %2 to %3 periods")
+                                                           .arg(frame).arg(framesBefore).arg(framesAfter)));
         page.reset();
     }
 
@@ -131,10 +153,12 @@ private slots:
         QVERIFY(player->frameImage().isNull());
         QCOMPARE(player->frameCount(), 0);
         QCOMPARE(player->pos(), QPoint(21, 70));
-        QTest::qWait(100);   // no tick may touch the emptied control
+        // Ticks of the good clip's period pass: none may touch the emptied control.
+        QVERIFY(testkit::periodsPass(ClipFrameMs, 2));
+        QVERIFY(player->frameImage().isNull());
         page.reset();
     }
 };
 
-QTEST_MAIN(PlayerTest)
+QUORVEL_GUI_TEST_MAIN(PlayerTest)
 #include "player_test.moc"
