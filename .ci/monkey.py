@@ -61,7 +61,9 @@ TEXTS = ["0", "1", "42", "-7.5", "3.14159", "1e308", "-1e308", "1e-320", "1e999"
          "\u20ac\u00b5\u00b0", "\u65e5\u672c\u8a9e", "\u0418\u0432\u0430\u043d", "x" * 120, "9" * 60, "1.5e+3",
          "--5", "+.5"]
 KEYS = ["Return", "Escape", "Tab", "shift+Tab", "F1", "Menu", "ctrl+v", "shift+Insert", "ctrl+a", "ctrl+c",
-        "BackSpace", "Delete", "Up", "Down", "Left", "Right", "space", "Home", "End", "shift+F10", "F10"]
+        "BackSpace", "Delete", "Up", "Down", "Left", "Right", "space", "Home", "End", "shift+F10", "F10",
+        # The command pictures' Alt keys.
+        "alt+a", "alt+b", "alt+c", "alt+h", "alt+s", "alt+t", "alt+x"]
 BURST = ["Back", "Submit", "Animate", "Stop"]
 
 PING_SECONDS = 15     # a window that does not answer a ping for this long hangs
