@@ -54,13 +54,15 @@ dpkg-deb -x "$deb" "$work/root"
 # Hardened as Debian's own packages are: position independent, relocations read-only and bound at
 # start-up, stack canaries, and the checked forms of the C library's string and memory calls.
 binary="$work/root/usr/bin/quorvel"
-readelf -h "$binary" | grep -q 'Type:.*DYN' || { echo "package.sh: quorvel is not position independent"; fail=1; }
-readelf -lW "$binary" | grep -q 'GNU_RELRO' || { echo "package.sh: quorvel lacks RELRO"; fail=1; }
-readelf -dW "$binary" | grep -Eq 'BIND_NOW|FLAGS.*NOW' || { echo "package.sh: quorvel is not bound at start-up"; fail=1; }
-readelf -sW --dyn-syms "$binary" | grep -q '__stack_chk_fail' \
-  || { echo "package.sh: quorvel has no stack protector"; fail=1; }
-readelf -sW --dyn-syms "$binary" | grep -q '__[a-z]*_chk@' \
-  || { echo "package.sh: quorvel calls no fortified function"; fail=1; }
+# Read into variables first: grep -q ends early, and under pipefail readelf's broken pipe would fail
+# the check.
+header=$(readelf -h "$binary"); segments=$(readelf -lW "$binary")
+dynamic=$(readelf -dW "$binary"); symbols=$(readelf -sW --dyn-syms "$binary")
+grep -q 'Type:.*DYN' <<<"$header" || { echo "package.sh: quorvel is not position independent"; fail=1; }
+grep -q 'GNU_RELRO' <<<"$segments" || { echo "package.sh: quorvel lacks RELRO"; fail=1; }
+grep -Eq 'BIND_NOW|FLAGS.*NOW' <<<"$dynamic" || { echo "package.sh: quorvel is not bound at start-up"; fail=1; }
+grep -q '__stack_chk_fail' <<<"$symbols" || { echo "package.sh: quorvel has no stack protector"; fail=1; }
+grep -q '__[a-z]*_chk@' <<<"$symbols" || { echo "package.sh: quorvel calls no fortified function"; fail=1; }
 [ "$fail" = 0 ] && echo "package.sh: quorvel is hardened (PIE, RELRO, BIND_NOW, stack protector, fortify)"
 desktop-file-validate "$work/root/usr/share/applications/$id.desktop" || fail=1
 # The one pedantic note left is the id's upper-case K, which the reverse-DNS id keeps on purpose
