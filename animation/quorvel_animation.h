@@ -54,9 +54,9 @@ private:
     void onStepSizeReleased();
     void onScaleReleased();
 
-    ProcessRecords& records;
-    Pages& pages;
+    ProcessRecords& records_;
+    Pages& pages_;
     // Set by a press the page itself received and cleared by the release that ends it: a release
     // whose press went to a button, a trackbar or another window must not pan from an old point.
-    bool panPressTaken = false;
+    bool panPressTaken_ = false;
 };

@@ -18,7 +18,7 @@ namespace {
 const QString kAboutItemText = QStringLiteral("&About quorvel...");
 
 // Visible and at 0, 0: the title page opens at the top-left corner of the screen, not centred.
-const DialogTemplate kTitleTemplate{
+const DialogTemplate TitleTemplate{
     QStringLiteral("Animation of Stephenson III Six-bar Linkages"),
     QStringLiteral("Times New Roman MT Extra Bold"),
     10,
@@ -36,7 +36,7 @@ const DialogTemplate kTitleTemplate{
       NotifyClicks}}};
 
 // Not visible in its template and at 0, 0: the box is centred over the title page.
-const DialogTemplate kAboutTemplate{
+const DialogTemplate AboutTemplate{
     QStringLiteral("About Kelvara"),
     QStringLiteral("MS Sans Serif"),
     8,
@@ -62,12 +62,12 @@ QIcon applicationIcon() {
   return icon;
 }
 
-CAboutDlg::CAboutDlg() : Page(kAboutTemplate) {}
+CAboutDlg::CAboutDlg() : Page(AboutTemplate) {}
 
 CQuorvelDlg::CQuorvelDlg(ProcessRecords& records, Pages& pages)
-    : Page(kTitleTemplate), records(records), pages(pages), appIcon_(applicationIcon()) {
+    : Page(TitleTemplate), records_(records), pages_(pages), appIcon_(applicationIcon()) {
   onCommand(IDC_continue, [this] { onContinue(); });
-  onCommand(IDC_help, [this] { openHelpPage(this->pages); });
+  onCommand(IDC_help, [this] { openHelpPage(pages_); });
   bindHelpKey(*this, pages);
 
   if (QWidget* slot = clipPlayerSlot(IDC_ANIMATE1)) {
@@ -112,7 +112,7 @@ void CQuorvelDlg::onSysCommand(int id) {
 }
 
 void CQuorvelDlg::onContinue() {
-  records.pageMode = 1;
+  records_.pageMode = 1;
   // Set before the input page is made: its constructor reads it to start from the defaults.
-  handOver([this] { return pages.input(); });
+  handOver([this] { return pages_.input(); });
 }

@@ -39,7 +39,7 @@ public:
     // from the model and shows the stored sketch at once.
     quorvel1(ProcessRecords& records, Pages& pages);
 
-    const DimensionSet& dimensionSet() const { return dimensions; }
+    const DimensionSet& dimensionSet() const { return dimensions_; }
 
     // Shows a linkage from elsewhere (a file) as if the user had typed the dimensions and clicked
     // the sketch: the fields and the sketch show it, Submit assembles it with the sketch's branches.
@@ -55,7 +55,7 @@ private:
     void onSubmit();
     void onClear();
 
-    ProcessRecords& records;
-    Pages& pages;
-    DimensionSet dimensions{};
+    ProcessRecords& records_;
+    Pages& pages_;
+    DimensionSet dimensions_{};
 };

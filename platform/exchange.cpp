@@ -100,7 +100,7 @@ void DataExchange::text(int controlId, double& value) {
   if (!readText(control, text)) return;
   double parsed = 0;
   if (!parseDouble(text.toStdString(), parsed)) {
-    refuse(controlId, QString::fromLatin1(kNotANumberMessage));
+    refuse(controlId, QString::fromLatin1(NotANumberMessage));
     return;
   }
   value = parsed;

@@ -91,12 +91,12 @@ bool frameKnown(const QWidget* window) {
 // caption are added to it; once the frame is known, move() places the frame itself.
 void centreFrame(QWidget* box, const QWidget* beneath) {
   const bool known = frameKnown(box);
-  const QSize outer = known ? box->frameGeometry().size() : box->size() + QSize(kNominalFrameWidth, kNominalFrameHeight);
+  const QSize outer = known ? box->frameGeometry().size() : box->size() + QSize(NominalFrameWidth, NominalFrameHeight);
   const QScreen* screen = beneath->screen() ? beneath->screen() : QGuiApplication::primaryScreen();
   const QRect available = screen ? screen->availableGeometry() : QRect();
   const QPoint at = centredFramePosition(beneath->frameGeometry(), outer, available);
   const bool created = box->testAttribute(Qt::WA_WState_Created);
-  box->move(known || !created ? at : at + QPoint(kNominalFrameWidth / 2, kNominalFrameHeight - kNominalFrameWidth / 2));
+  box->move(known || !created ? at : at + QPoint(NominalFrameWidth / 2, NominalFrameHeight - NominalFrameWidth / 2));
 }
 
 // Centres the box once more when the window system first reports its real frame, which some
@@ -387,7 +387,7 @@ bool Page::frameReported() const {
 
 QSize Page::outerSize() const {
   if (frameReported()) return frameGeometry().size();
-  return size() + QSize(kNominalFrameWidth, kNominalFrameHeight);
+  return size() + QSize(NominalFrameWidth, NominalFrameHeight);
 }
 
 void Page::fitOuterSize(QSize outer) {

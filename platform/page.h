@@ -3,7 +3,7 @@
 //
 // How a page is written:
 //
-//   const platform::DialogTemplate kFormTemplate{
+//   const platform::DialogTemplate FormTemplate{
 //       "Caption", "MS Sans Serif", 8, 0, 0, 442, 287,
 //       platform::Visible | platform::Caption | platform::SystemMenu | platform::ModalFrame,
 //       {{1052, platform::ControlKind::Edit, 307, 145, 36, 12, {}, platform::TabStop | platform::Border},
@@ -12,7 +12,7 @@
 //
 //   class Form : public platform::Page {
 //    public:
-//     Form() : Page(kFormTemplate) {
+//     Form() : Page(FormTemplate) {
 //       onCommand(1002, [this] { onSubmit(); });             // the message map
 //       onNotify(1007, platform::NM_RELEASEDCAPTURE, [this] { onSpeedReleased(); });
 //     }
@@ -68,8 +68,8 @@ void messageBox(const QString& text);
 
 // Nominal caption + border added to the client height when the window system reports no frame
 // (offscreen, a bare X server, Wayland before mapping): a 24-pixel caption and 3-pixel borders.
-inline constexpr int kNominalFrameWidth = 6;
-inline constexpr int kNominalFrameHeight = 30;
+inline constexpr int NominalFrameWidth = 6;
+inline constexpr int NominalFrameHeight = 30;
 
 // Where a box's frame goes: its top-left corner when its outer size is centred over the frame of
 // the page beneath, then moved inside the screen's available area; a box larger than that area

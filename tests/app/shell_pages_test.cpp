@@ -50,8 +50,8 @@ bool centredOver(const QWidget& box, const QWidget& page) {
   const QPoint expected = platform::centredFramePosition(page.frameGeometry(), frame.size(), box.screen()->availableGeometry());
   const QPoint offset = frame.topLeft() - expected;
   const bool reported = frame.size() != box.geometry().size();
-  const int slackX = reported ? 0 : platform::kNominalFrameWidth;
-  const int slackY = reported ? 0 : platform::kNominalFrameHeight;
+  const int slackX = reported ? 0 : platform::NominalFrameWidth;
+  const int slackY = reported ? 0 : platform::NominalFrameHeight;
   return std::abs(offset.x()) <= slackX && std::abs(offset.y()) <= slackY && box.screen()->availableGeometry().contains(frame.topLeft());
 }
 
@@ -108,7 +108,7 @@ class ShellPagesTest : public QObject {
                              QCOMPARE(picture->size(), e.size);
                            }
                            // The clip plays in a 1-pixel frame at its own size, corner at the template's.
-                           ClipPlayer* clip = title.clipPlayer();
+                           platform::ClipPlayer* clip = title.clipPlayer();
                            QVERIFY(clip && clip->isVisible());
                            QVERIFY(clip->isPlaying());
                            QCOMPARE(clip->pos(), templatePosition(title, 14, 43));
@@ -290,7 +290,7 @@ class ShellPagesTest : public QObject {
         .on<help>("help page from F1",
                   [&](help& guide) {
                     QTest::keyClick(&guide, Qt::Key_F1);
-                    QTest::keyClick(guide.editBox(help::kIntroductionBox), Qt::Key_F1);
+                    QTest::keyClick(guide.editBox(help::IntroductionBox), Qt::Key_F1);
                   })
         .on<help>("F1 on the help page opened no other",
                   [&](help& guide) {
@@ -322,10 +322,10 @@ class ShellPagesTest : public QObject {
         int id, x, y;
         const char* text;
       };
-      const Box boxes[] = {{help::kIntroductionBox, 7, 7, kIntroductionText},
-                           {help::kTitlePageBox, 7, 98, kTitlePageText},
-                           {help::kInputPageBox, 174, 7, kInputPageText},
-                           {help::kAnimationPageBox, 174, 98, kAnimationPageText}};
+      const Box boxes[] = {{help::IntroductionBox, 7, 7, kIntroductionText},
+                           {help::TitlePageBox, 7, 98, kTitlePageText},
+                           {help::InputPageBox, 174, 7, kInputPageText},
+                           {help::AnimationPageBox, 174, 98, kAnimationPageText}};
       for (const Box& box : boxes) {
         platform::EditBox* edit = shown.editBox(box.id);
         QVERIFY(edit && edit->isVisible());
@@ -382,7 +382,7 @@ class ShellPagesTest : public QObject {
     help guide;
     ModalScript script;
     script.on<help>("help page shown", [&](help& shown) {
-      platform::EditBox* box = shown.editBox(help::kInputPageBox);
+      platform::EditBox* box = shown.editBox(help::InputPageBox);
       if (keys == "enter") QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
       if (keys == "escape") QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
       if (keys == "click ok") clickControl(&shown, IDOK);
@@ -415,7 +415,7 @@ class ShellPagesTest : public QObject {
               [&pages] { openHelpPage(pages); })
         .on<help>("first help page",
                   [&](help& shown) {
-                    platform::EditBox* box = shown.editBox(help::kIntroductionBox);
+                    platform::EditBox* box = shown.editBox(help::IntroductionBox);
                     QTest::mouseClick(box->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
                     QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
                     QTest::keyClicks(box, QString(2000 - 398 + 25, QLatin1Char('x')));
@@ -426,7 +426,7 @@ class ShellPagesTest : public QObject {
                   })
         .then("open help again", [] { return topPage() == nullptr; }, [&pages] { openHelpPage(pages); })
         .on<help>("second help page", [&](help& shown) {
-          QCOMPARE(shown.editBox(help::kIntroductionBox)->toPlainText(), QString::fromLatin1(kIntroductionText));
+          QCOMPARE(shown.editBox(help::IntroductionBox)->toPlainText(), QString::fromLatin1(kIntroductionText));
           QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         });
     script.start();

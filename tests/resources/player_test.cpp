@@ -9,6 +9,7 @@
 #include <memory>
 
 using namespace cliptest;
+using platform::ClipPlayer;
 
 class PlayerTest : public QObject {
     Q_OBJECT

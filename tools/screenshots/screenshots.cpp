@@ -122,7 +122,7 @@ private:
     void onTitle(CQuorvelDlg& title)
     {
         // The clip plays on its own clock; one chosen frame keeps the picture the same every run.
-        if (ClipPlayer* player = title.clipPlayer())
+        if (platform::ClipPlayer* player = title.clipPlayer())
             player->seek(kTitleClipFrame);
         save(title, QStringLiteral("title"));
 
