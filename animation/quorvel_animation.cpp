@@ -101,8 +101,6 @@ void quorvel_animation::doDataExchange(platform::DataExchange& exchange)
     exchange.slider(IDC_SLIDER3, scalePos);
 }
 
-void quorvel_animation::onCancel() { Page::onCancel(); }
-
 void quorvel_animation::onPaint(QPainter& painter)
 {
     paintFrame(records_.model, records_.view, records_.pens, height(), devicePixelRatioF());
@@ -183,8 +181,8 @@ void quorvel_animation::onBack()
 {
     killTimer(AnimationTimer);
     updateData(true);
-    // Set before the input page is made: its constructor restores the submitted linkage on 3.
-    records_.pageMode = 3;
+    // Set before the input page is made: its constructor restores the submitted linkage.
+    records_.pageMode = PageMode::Returning;
     handOver([this] { return pages_.input(); });
 }
 

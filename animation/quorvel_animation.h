@@ -15,8 +15,7 @@ int timerPeriodFor(int speedPos);       // milliseconds: 1000 / (speedPos / 10 +
 
 class quorvel_animation : public platform::Page {
 public:
-    // Template 138 and its control ids.
-    static constexpr int IDD = 138;
+    // The control ids of template 138.
     static constexpr int IDC_SLIDER1 = 1007;   // speed
     static constexpr int IDC_SLIDER2 = 1008;   // step size
     static constexpr int IDC_SLIDER3 = 1009;   // scale
@@ -34,8 +33,6 @@ public:
 
     // The animation timer.
     static constexpr int AnimationTimer = 1;
-
-    void onCancel() override;
 
 protected:
     void doDataExchange(platform::DataExchange& exchange) override;

@@ -15,7 +15,7 @@ using namespace platform;
 namespace {
 
 // The window system's text for the About item (string 101); '&' marks the access key.
-const QString kAboutItemText = QStringLiteral("&About quorvel...");
+const QString AboutItemText = QStringLiteral("&About quorvel...");
 
 // Visible and at 0, 0: the title page opens at the top-left corner of the screen, not centred.
 const DialogTemplate TitleTemplate{
@@ -65,7 +65,7 @@ QIcon applicationIcon() {
 CAboutDlg::CAboutDlg() : Page(AboutTemplate) {}
 
 CQuorvelDlg::CQuorvelDlg(ProcessRecords& records, Pages& pages)
-    : Page(TitleTemplate), records_(records), pages_(pages), appIcon_(applicationIcon()) {
+    : Page(TitleTemplate), records_(records), pages_(pages) {
   onCommand(IDC_continue, [this] { onContinue(); });
   onCommand(IDC_help, [this] { openHelpPage(pages_); });
   bindHelpKey(*this, pages);
@@ -89,12 +89,12 @@ CQuorvelDlg::~CQuorvelDlg() = default;
 bool CQuorvelDlg::onInitDialog() {
   Page::onInitDialog();
 
-  if (QMenu* menu = systemMenu(); menu && !kAboutItemText.isEmpty()) {
+  if (QMenu* menu = systemMenu()) {
     menu->addSeparator();
-    menu->addAction(kAboutItemText)->setData(IDM_ABOUTBOX);
+    menu->addAction(AboutItemText)->setData(IDM_ABOUTBOX);
   }
 
-  setWindowIcon(appIcon_);
+  setWindowIcon(applicationIcon());
   keepMinimumHeight();
 
   // A clip that cannot be opened leaves the control empty; the page works on without it.
@@ -112,7 +112,7 @@ void CQuorvelDlg::onSysCommand(int id) {
 }
 
 void CQuorvelDlg::onContinue() {
-  records_.pageMode = 1;
+  records_.pageMode = PageMode::Fresh;
   // Set before the input page is made: its constructor reads it to start from the defaults.
   handOver([this] { return pages_.input(); });
 }

@@ -33,7 +33,6 @@ class CQuorvelDlg : public platform::Page {
   static constexpr int IDM_ABOUTBOX = 0x0010;
 
   platform::ClipPlayer* clipPlayer() const { return clipPlayer_; }
-  const QIcon& appIcon() const { return appIcon_; }
 
  protected:
   // No paint of its own: the desktop draws no minimised window, so the base's painting is all.
@@ -46,7 +45,6 @@ class CQuorvelDlg : public platform::Page {
   ProcessRecords& records_;
   Pages& pages_;
   platform::ClipPlayer* clipPlayer_ = nullptr;  // a child of the page, destroyed with its window
-  QIcon appIcon_;
 };
 
 // The application icon (icon 128): both sizes, for captions, the task bar and the About box.

@@ -30,7 +30,6 @@ constexpr int JointRadius = 4;
 // The white area is this much taller than wide, so the prompt has room above a square sketch.
 constexpr int AreaExtraHeight = 20;
 
-constexpr QRgb PromptColor = 0xFF00B43C;   // RGB(0, 180, 60)
 constexpr char Prompt[] = "Please click eight points in this area.";
 
 // A press always lands on the page, so stored joints are small; a circle whose box could not be
@@ -170,12 +169,12 @@ int inputAreaSizeFor(int clientHeight)
 quorvel1::quorvel1(ProcessRecords& records, Pages& pages)
     : Page(inputPageTemplate()), records_(records), pages_(pages)
 {
-    if (records.pageMode == 1) {
+    if (records.pageMode == PageMode::Fresh) {
         dimensions_ = DefaultDimensions;
         records.sketch.clickCount = 0;
     } else {
         dimensions_ = assembledDimensions(records.model);
-        records.sketch.clickCount = 8;
+        records.sketch.clickCount = JointCount;
     }
 
     onCommand(IDC_submit, [this] { onSubmit(); });
@@ -231,14 +230,14 @@ void quorvel1::onPaint(QPainter& painter)
     painter.restore();
 
     painter.setFont(frameTitleFont());
-    painter.setPen(QColor::fromRgb(PromptColor));
+    painter.setPen(QColor::fromRgb(FrameTitleColor));
     painter.setBackgroundMode(Qt::OpaqueMode);
     painter.setBackground(Qt::white);
     painter.drawText(QPoint(5, 5 + QFontMetrics(painter.font()).ascent()), QString::fromLatin1(Prompt));
     painter.setBackgroundMode(Qt::TransparentMode);
 
     SketchPainter sketchPainter(painter, sketch, records_.pens);
-    const int joints = std::clamp(sketch.clickCount, 0, 8);
+    const int joints = std::clamp(sketch.clickCount, 0, JointCount);
     for (int k = 1; k <= joints; ++k)
         sketchPainter.step(k);
 }
@@ -247,15 +246,15 @@ void quorvel1::onLButtonDown(QPoint point)
 {
     InputSketch& sketch = records_.sketch;
     // Once all eight joints are in, further presses are ignored until Clear, and nothing repaints.
-    if (sketch.clickCount >= 8) {
-        sketch.clickCount = 8;
+    if (sketch.clickCount >= JointCount) {
+        sketch.clickCount = JointCount;
         return;
     }
     const int k = std::max(sketch.clickCount, 0) + 1;
     sketch.clickCount = k;
     sketch.clickX[k] = point.x();
     sketch.clickY[k] = point.y();
-    if (k == 8) {
+    if (k == JointCount) {
         dimensions_ = dimensionsFromSketch(sketch);
         updateData(false);
     }

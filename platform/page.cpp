@@ -400,12 +400,13 @@ void Page::fitOuterSize(QSize outer) {
 }
 
 void Page::keepMinimumHeight() {
-  if (outerSize().height() >= 480) return;
+  const QSize minimumOuter(MinimumOuterWidth, MinimumOuterHeight);
+  if (outerSize().height() >= minimumOuter.height()) return;
   const QPoint at = pos();
-  fitOuterSize(QSize(640, 480));
+  fitOuterSize(minimumOuter);
   // Before the window is shown the frame is only a nominal one; the size is made exact once the
   // window system reports the real frame.
-  pendingOuter_ = frameReported() ? QSize() : QSize(640, 480);
+  pendingOuter_ = frameReported() ? QSize() : minimumOuter;
   const bool wasVisible = isVisible();
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
   move(at);

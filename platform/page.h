@@ -71,6 +71,11 @@ void messageBox(const QString& text);
 inline constexpr int NominalFrameWidth = 6;
 inline constexpr int NominalFrameHeight = 30;
 
+// The rule for full-window pages (Page::keepMinimumHeight): an outer size under this height grows
+// to this width and height.
+inline constexpr int MinimumOuterWidth = 640;
+inline constexpr int MinimumOuterHeight = 480;
+
 // Where a box's frame goes: its top-left corner when its outer size is centred over the frame of
 // the page beneath, then moved inside the screen's available area; a box larger than that area
 // keeps its top-left corner on screen.
@@ -145,8 +150,9 @@ class Page : public QDialog {
   // on the menu key or Shift+F10.
   QMenu* systemMenu() const { return systemMenu_; }
 
-  // The rule for full-window pages: a window whose outer height (client + frame) is under 480
-  // pixels becomes 640 x 480 outer at the same place and stays above ordinary windows.
+  // The rule for full-window pages: a window whose outer height (client + frame) is under
+  // MinimumOuterHeight pixels becomes MinimumOuterWidth x MinimumOuterHeight outer at the same place
+  // and stays above ordinary windows.
   void keepMinimumHeight();
   // Outer (frame) size as the window system reports it, with the nominal frame where it reports none.
   QSize outerSize() const;
