@@ -247,8 +247,12 @@ QWidget* Page::buildControl(const ControlTemplate& c) {
       }
       picture->setGeometry(geometry);
       const QPixmap image = loadPicture(c.content, devicePixelRatioF());
-      // A picture takes its image's size; a missing image leaves the template's empty rectangle.
-      if (!image.isNull()) picture->setImage(image);
+      // A picture takes its image's size; a missing image leaves the template's empty rectangle,
+      // and says which, since the page then lacks a button's or a label's face.
+      if (!image.isNull())
+        picture->setImage(image);
+      else if (!c.content.isEmpty())
+        qWarning("platform::Page: the image %s of control %d cannot be loaded", qUtf8Printable(c.content), c.id);
       picture->setFocusPolicy(Qt::NoFocus);
       if (clicks) connect(picture, &Picture::clicked, this, [this, id = c.id] { sendCommand(id); });
       widget = picture;
@@ -529,8 +533,13 @@ void Page::handOver(std::function<std::unique_ptr<Page>()> makeNext) {
 }
 
 QWidget* Page::control(int id) const {
-  auto it = controls_.find(id);
-  return it == controls_.end() ? nullptr : it->second;
+  if (auto it = controls_.find(id); it != controls_.end()) return it->second;
+  // The controls are fixed by the template, so asking for an id it does not have is a mistake in
+  // the page's code; it is said, not passed over.
+  const auto& controls = template_.controls;
+  if (std::none_of(controls.begin(), controls.end(), [id](const ControlTemplate& c) { return c.id == id; }))
+    qWarning("platform::Page: no control %d in the template \"%s\"", id, qUtf8Printable(template_.caption));
+  return nullptr;
 }
 QLineEdit* Page::edit(int id) const { return qobject_cast<QLineEdit*>(control(id)); }
 EditBox* Page::editBox(int id) const { return qobject_cast<EditBox*>(control(id)); }
