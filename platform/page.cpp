@@ -519,7 +519,7 @@ void Page::sendNotify(int controlId, int code) {
   }
 }
 
-void Page::handOver(std::function<std::unique_ptr<Page>()> makeNext) {
+void Page::handOver(const std::function<std::unique_ptr<Page>()>& makeNext) {
   // The next page is made first: its constructor reads what the handler has just set.
   std::unique_ptr<Page> next = makeNext ? makeNext() : nullptr;
   onOK();
@@ -685,7 +685,8 @@ void Page::keyPressEvent(QKeyEvent* event) {
     systemMenu_->popup(mapToGlobal(QPoint(0, 0)));
     return;
   }
-  QWidget::keyPressEvent(event);
+  // Past QDialog on purpose: its own Escape and Enter handling is replaced by the lines above.
+  QWidget::keyPressEvent(event);  // NOLINT(bugprone-parent-virtual-call)
 }
 
 void Page::contextMenuEvent(QContextMenuEvent* event) {

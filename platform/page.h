@@ -116,7 +116,7 @@ class Page : public QDialog {
   // The hand-over to the next page, in this order: makeNext() constructs the next page, this page's
   // onOK() runs, and then the next page runs. If onOK() ended this page, the next page is run by
   // the PageDriver after this page's doModal has returned; otherwise it runs nested, here.
-  void handOver(std::function<std::unique_ptr<Page>()> makeNext);
+  void handOver(const std::function<std::unique_ptr<Page>()>& makeNext);
 
   // Controls by id (nullptr when absent or of another kind).
   QWidget* control(int id) const;
