@@ -10,6 +10,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QSvgGenerator>
+#include <functional>
+#include <utility>
 
 #include "animation/frame_renderer.h"
 #include "files/coupler_curve.h"
@@ -28,7 +30,7 @@ void addItem(platform::Page& page, const QString& text, const QKeySequence& shor
         // The page holds the action too, so the shortcut works while the menu is closed.
         page.addAction(action);
     }
-    QObject::connect(action, &QAction::triggered, &page, [act] { act(); });
+    QObject::connect(action, &QAction::triggered, &page, [act = std::move(act)] { act(); });
 }
 
 void save(const QString& path, const QByteArray& bytes)

@@ -60,17 +60,17 @@ QPen scaledPen(const QPen& pen, double ratio)
 // frame is drawn (every coordinate is scaled here before it is truncated) and put back after.
 class DevicePixels {
 public:
-    explicit DevicePixels(QImage& target) : target(target), ratio(target.devicePixelRatio())
+    explicit DevicePixels(QImage& target) : target_(target), ratio_(target.devicePixelRatio())
     {
         target.setDevicePixelRatio(1.0);
     }
-    ~DevicePixels() { target.setDevicePixelRatio(ratio); }
+    ~DevicePixels() { target_.setDevicePixelRatio(ratio_); }
     DevicePixels(const DevicePixels&) = delete;
     DevicePixels& operator=(const DevicePixels&) = delete;
 
 private:
-    QImage& target;
-    const double ratio;
+    QImage& target_;
+    const double ratio_;
 };
 
 class FramePainter {
@@ -79,8 +79,8 @@ public:
     // on any other device (an SVG generator) the pen is stroked.
     FramePainter(QPaintDevice& target, QImage* image, const LinkageModel& model, const ViewState& view,
                  double ratio)
-        : painter(&target), ratio(ratio), image(image), model(model), view(view),
-          low(-ClipMargin * ratio), high((view.viewWidth + ClipMargin) * ratio)
+        : painter(&target), ratio(ratio), image_(image), model_(model), view_(view),
+          low_(-ClipMargin * ratio), high_((view.viewWidth + ClipMargin) * ratio)
     {
         painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setRenderHint(QPainter::TextAntialiasing, false);
@@ -89,12 +89,12 @@ public:
     // Device position of joint slot j at step row s, before truncation: y is turned upwards.
     Point at(int row, int slot) const
     {
-        return {(view.pixelScale * model.pointX[row][slot] + view.originX) * ratio,
-                (-view.pixelScale * model.pointY[row][slot] + view.originY) * ratio};
+        return {(view_.pixelScale * model_.pointX[row][slot] + view_.originX) * ratio,
+                (-view_.pixelScale * model_.pointY[row][slot] + view_.originY) * ratio};
     }
-    Point origin() const { return {view.originX * ratio, view.originY * ratio}; }
+    Point origin() const { return {view_.originX * ratio, view_.originY * ratio}; }
 
-    bool inside(Point p) const { return p.x >= low && p.x <= high && p.y >= low && p.y <= high; }
+    bool inside(Point p) const { return p.x >= low_ && p.x <= high_ && p.y >= low_ && p.y <= high_; }
 
     void select(const QPen& pen) { painter.setPen(scaledPen(pen, ratio)); }
 
@@ -165,13 +165,13 @@ private:
     // frame's budget.
     void roundPenSegment(Point a, Point b, double radius, QRgb colour)
     {
-        if (!image) {
+        if (!image_) {
             // Qt puts pixel centres at half-pixel coordinates.
             painter.setPen(QPen(QColor::fromRgb(colour), 2 * radius, Qt::SolidLine, Qt::RoundCap));
             painter.drawLine(QPointF(a.x + 0.5, a.y + 0.5), QPointF(b.x + 0.5, b.y + 0.5));
             return;
         }
-        QImage& target = *image;
+        QImage& target = *image_;
         const int width = target.width();
         const int height = target.height();
         const double dx = b.x - a.x;
@@ -251,7 +251,7 @@ private:
         double t0 = 0.0;
         double t1 = 1.0;
         const double p[4] = {-dx, dx, -dy, dy};
-        const double q[4] = {from.x - low, high - from.x, from.y - low, high - from.y};
+        const double q[4] = {from.x - low_, high_ - from.x, from.y - low_, high_ - from.y};
         for (int i = 0; i < 4; ++i) {
             if (p[i] == 0.0) {
                 if (q[i] < 0.0)
@@ -280,11 +280,11 @@ private:
         return inside(from) && inside(to);
     }
 
-    QImage* const image;
-    const LinkageModel& model;
-    const ViewState& view;
-    const double low;
-    const double high;
+    QImage* const image_;
+    const LinkageModel& model_;
+    const ViewState& view_;
+    const double low_;
+    const double high_;
 };
 
 int validSlot(int slot) { return slot >= 0 && slot < MaxPointSlots ? slot : 0; }

@@ -9,9 +9,8 @@
 
 enum class TitleLine { Shown, Hidden };
 
-// The title line's text and colour, and where its top-left corner sits.
+// The title line's text (its colour, FrameTitleColor, is in records/view.h).
 inline constexpr char FrameTitle[] = "Stephenson III Six-bar Linkage";
-inline constexpr QRgb FrameTitleColor = 0xFF00B43C;   // RGB(0, 180, 60)
 
 // Draws one frame of row model.currentFrame onto target, a square of logical side view.viewWidth
 // (device side times the target's device pixel ratio, drawn at device resolution), at the scale

@@ -76,7 +76,7 @@ int timerPeriodFor(int speedPos)
 }
 
 quorvel_animation::quorvel_animation(ProcessRecords& records, Pages& pages)
-    : Page(animationTemplate()), records(records), pages(pages)
+    : Page(animationTemplate()), records_(records), pages_(pages)
 {
     speedPos = 50;
     stepPos = OpeningStepPosition;
@@ -117,17 +117,15 @@ void quorvel_animation::doDataExchange(platform::DataExchange& exchange)
     exchange.slider(IDC_SLIDER3, scalePos);
 }
 
-void quorvel_animation::onCancel() { Page::onCancel(); }
-
 void quorvel_animation::onPaint(QPainter& painter)
 {
-    paintFrame(records.model, records.view, records.pens, height(), devicePixelRatioF());
-    painter.drawImage(0, 0, records.view.surface);
+    paintFrame(records_.model, records_.view, records_.pens, height(), devicePixelRatioF());
+    painter.drawImage(0, 0, records_.view.surface);
 }
 
 void quorvel_animation::onTimer(int)
 {
-    advanceFrame(records.model);
+    advanceFrame(records_.model);
     invalidate();
     updateWindow();
 }
@@ -141,15 +139,15 @@ void quorvel_animation::onDestroy()
 void quorvel_animation::onAnimate()
 {
     // The thumb stays where it is; only the member takes the speed saved by Stop.
-    records.model.currentFrame = records.model.savedFrame;
-    speedPos = records.savedSpeed;
+    records_.model.currentFrame = records_.model.savedFrame;
+    speedPos = records_.savedSpeed;
     setTimer(AnimationTimer, timerPeriodFor(speedPos));
 }
 
 void quorvel_animation::onStop()
 {
-    records.model.savedFrame = records.model.currentFrame;
-    records.savedSpeed = speedPos;
+    records_.model.savedFrame = records_.model.currentFrame;
+    records_.savedSpeed = speedPos;
     killTimer(AnimationTimer);
 }
 
@@ -163,35 +161,35 @@ void quorvel_animation::onStepSizeReleased()
 {
     // The next paint sweeps with the new step and puts the frame at the same fraction of the turn.
     updateData(true);
-    releaseStepSize(records.model, stepPos);
+    releaseStepSize(records_.model, stepPos);
     setTimer(AnimationTimer, timerPeriodFor(speedPos));
 }
 
 void quorvel_animation::onScaleReleased()
 {
     updateData(true);
-    records.view.zoom = zoomFor(scalePos);
+    records_.view.zoom = zoomFor(scalePos);
     invalidate();
 }
 
 void quorvel_animation::onLButtonDown(QPoint point)
 {
-    records.view.pressX = point.x();
-    records.view.pressY = point.y();
-    records.view.panActive = 1;
-    panPressTaken = true;
+    records_.view.pressX = point.x();
+    records_.view.pressY = point.y();
+    records_.view.panActive = 1;
+    panPressTaken_ = true;
 }
 
 void quorvel_animation::onLButtonUp(QPoint point)
 {
     // Only the release of a press the page took pans, and only over the page itself: a release
     // whose press went elsewhere would jump the linkage by a vector the user never dragged.
-    const bool taken = panPressTaken;
-    panPressTaken = false;
+    const bool taken = panPressTaken_;
+    panPressTaken_ = false;
     if (!taken || !rect().contains(point))
         return;
-    records.view.panDX = point.x() - records.view.pressX;
-    records.view.panDY = point.y() - records.view.pressY;
+    records_.view.panDX = point.x() - records_.view.pressX;
+    records_.view.panDY = point.y() - records_.view.pressY;
     invalidate();
 }
 
@@ -199,13 +197,13 @@ void quorvel_animation::onBack()
 {
     killTimer(AnimationTimer);
     updateData(true);
-    // Set before the input page is made: its constructor restores the submitted linkage on 3.
-    records.pageMode = 3;
-    handOver([this] { return pages.input(); });
+    // Set before the input page is made: its constructor restores the submitted linkage.
+    records_.pageMode = PageMode::Returning;
+    handOver([this] { return pages_.input(); });
 }
 
 void quorvel_animation::onHelp()
 {
     // Not a hand-over: the timer keeps running and its ticks arrive through the help page's loop.
-    openHelpPage(pages);
+    openHelpPage(pages_);
 }

@@ -15,8 +15,7 @@ int timerPeriodFor(int speedPos);       // milliseconds: 1000 / (speedPos / 10 +
 
 class quorvel_animation : public platform::Page {
 public:
-    // Template 138 and its control ids.
-    static constexpr int IDD = 138;
+    // The control ids of template 138.
     static constexpr int IDC_SLIDER1 = 1007;   // speed
     static constexpr int IDC_SLIDER2 = 1008;   // step size
     static constexpr int IDC_SLIDER3 = 1009;   // scale
@@ -35,8 +34,6 @@ public:
     // The animation timer.
     static constexpr int AnimationTimer = 1;
 
-    void onCancel() override;
-
 protected:
     void doDataExchange(platform::DataExchange& exchange) override;
     void onPaint(QPainter& painter) override;
@@ -54,9 +51,9 @@ private:
     void onStepSizeReleased();
     void onScaleReleased();
 
-    ProcessRecords& records;
-    Pages& pages;
+    ProcessRecords& records_;
+    Pages& pages_;
     // Set by a press the page itself received and cleared by the release that ends it: a release
     // whose press went to a button, a trackbar or another window must not pan from an old point.
-    bool panPressTaken = false;
+    bool panPressTaken_ = false;
 };

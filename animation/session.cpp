@@ -25,7 +25,7 @@ void openAnimation(LinkageModel& model, ViewState& view, int stepPos, int scaleP
     // The order matters: unitLength reads row 0 of the model that Submit has just assembled.
     openMotion(model, stepPos);
     view.zoom = zoomFor(scalePos);
-    view.unitLength = 0.025 * std::sqrt(model.pointX[0][GroundBSlot] * model.pointX[0][GroundBSlot] +
+    view.unitLength = UnitLengthFactor * std::sqrt(model.pointX[0][GroundBSlot] * model.pointX[0][GroundBSlot] +
                                         model.pointY[0][GroundBSlot] * model.pointY[0][GroundBSlot]);
     view.jointRadius = 4.0;
     view.panActive = 0;
@@ -44,8 +44,8 @@ void recentreView(ViewState& view)
 
 void placeView(ViewState& view)
 {
-    // Scale: the ground distance from joint 1 to joint 4 spans 0.3 x zoom of the square.
-    view.pixelScale = view.viewWidth * view.zoom * 0.3 / view.unitLength * 0.025;
+    // The ground distance from joint 1 to joint 4 spans GroundSpanOfView x zoom of the square.
+    view.pixelScale = view.viewWidth * view.zoom * GroundSpanOfView / view.unitLength * UnitLengthFactor;
 
     // A pan moves the origin for good; later pans add to it.
     view.originX = saturatingAdd(view.originX, view.panDX);

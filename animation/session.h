@@ -8,6 +8,12 @@
 #include "model/motion.h"
 #include "records/view.h"
 
+// The scale rule. A new animation's unit length is UnitLengthFactor times the distance of ground
+// joint B from joint 1, and each frame's pixel scale makes that distance span GroundSpanOfView x
+// zoom of the view square's width.
+inline constexpr double UnitLengthFactor = 0.025;
+inline constexpr double GroundSpanOfView = 0.3;
+
 // The scale trackbar position a new animation opens with.
 inline constexpr int OpeningScalePosition = 50;
 

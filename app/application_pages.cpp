@@ -6,13 +6,13 @@
 #include "app/quorvelDlg.h"
 #include "input/quorvel1.h"
 
-std::unique_ptr<platform::Page> ApplicationPages::title() { return std::make_unique<CQuorvelDlg>(records, *this); }
+std::unique_ptr<platform::Page> ApplicationPages::title() { return std::make_unique<CQuorvelDlg>(records_, *this); }
 
-std::unique_ptr<platform::Page> ApplicationPages::input() { return std::make_unique<quorvel1>(records, *this); }
+std::unique_ptr<platform::Page> ApplicationPages::input() { return std::make_unique<quorvel1>(records_, *this); }
 
 std::unique_ptr<platform::Page> ApplicationPages::animation()
 {
-    return std::make_unique<quorvel_animation>(records, *this);
+    return std::make_unique<quorvel_animation>(records_, *this);
 }
 
 std::unique_ptr<platform::Page> ApplicationPages::help() { return std::make_unique<::help>(); }

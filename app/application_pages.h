@@ -7,7 +7,7 @@
 
 class ApplicationPages final : public Pages {
 public:
-    explicit ApplicationPages(ProcessRecords& records) : records(records) {}
+    explicit ApplicationPages(ProcessRecords& records) : records_(records) {}
 
     // The title page, the first page of the program.
     std::unique_ptr<platform::Page> title();
@@ -17,5 +17,5 @@ public:
     std::unique_ptr<platform::Page> help() override;
 
 private:
-    ProcessRecords& records;
+    ProcessRecords& records_;
 };

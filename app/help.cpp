@@ -9,10 +9,10 @@ namespace {
 
 // The boxes take input (they are not read-only) but are reached only by clicking: no tab stop, so
 // the focus starts on OK and Enter closes the page.
-constexpr unsigned kBoxStyle = Border | VerticalScroll | MultiLine | WantReturn;
+constexpr unsigned BoxStyle = Border | VerticalScroll | MultiLine | WantReturn;
 
 // Not visible in the template and at 0, 0: the page is centred over the page that opened it.
-const DialogTemplate kHelpTemplate{
+const DialogTemplate HelpTemplate{
     QStringLiteral("Help"),
     QStringLiteral("Times New Roman"),
     12,
@@ -21,24 +21,24 @@ const DialogTemplate kHelpTemplate{
     340,
     206,
     Caption | SystemMenu | ModalFrame,
-    {{help::kIntroductionBox, ControlKind::MultiLineEdit, 7, 7, 159, 83, {}, kBoxStyle},
+    {{help::IntroductionBox, ControlKind::MultiLineEdit, 7, 7, 159, 83, {}, BoxStyle},
      {IDOK, ControlKind::PushButton, 158, 188, 23, 10, QStringLiteral("OK"), DefaultButton | TabStop},
-     {help::kTitlePageBox, ControlKind::MultiLineEdit, 7, 98, 159, 83, {}, kBoxStyle},
-     {help::kInputPageBox, ControlKind::MultiLineEdit, 174, 7, 159, 83, {}, kBoxStyle},
-     {help::kAnimationPageBox, ControlKind::MultiLineEdit, 174, 98, 159, 83, {}, kBoxStyle}}};
+     {help::TitlePageBox, ControlKind::MultiLineEdit, 7, 98, 159, 83, {}, BoxStyle},
+     {help::InputPageBox, ControlKind::MultiLineEdit, 174, 7, 159, 83, {}, BoxStyle},
+     {help::AnimationPageBox, ControlKind::MultiLineEdit, 174, 98, 159, 83, {}, BoxStyle}}};
 
 // Each box is named by the section of the guide it holds.
-const AccessibleControl kHelpControls[] = {
-    {help::kIntroductionBox, "Introduction"},
-    {help::kTitlePageBox, "Title page"},
-    {help::kInputPageBox, "Data input page"},
-    {help::kAnimationPageBox, "Animation page"},
+const AccessibleControl HelpControls[] = {
+    {help::IntroductionBox, "Introduction"},
+    {help::TitlePageBox, "Title page"},
+    {help::InputPageBox, "Data input page"},
+    {help::AnimationPageBox, "Animation page"},
 };
 
 }  // namespace
 
-help::help() : Page(kHelpTemplate) {
-  describeControls(*this, kHelpControls);
+help::help() : Page(HelpTemplate) {
+  describeControls(*this, HelpControls);
   // Each text is one line; the boxes wrap it. The spacing and spelling are the guide's own.
   introductionText = QStringLiteral(
       "1. INTRODUCTION:  This software is to animate a Stephenson III six-bar linkage with all "
@@ -87,8 +87,8 @@ help::help() : Page(kHelpTemplate) {
 
 void help::doDataExchange(DataExchange& exchange) {
   Page::doDataExchange(exchange);
-  exchange.text(kIntroductionBox, introductionText, kMaxChars);
-  exchange.text(kTitlePageBox, titlePageText, kMaxChars);
-  exchange.text(kInputPageBox, inputPageText, kMaxChars);
-  exchange.text(kAnimationPageBox, animationPageText, kMaxChars);
+  exchange.text(IntroductionBox, introductionText, MaxChars);
+  exchange.text(TitlePageBox, titlePageText, MaxChars);
+  exchange.text(InputPageBox, inputPageText, MaxChars);
+  exchange.text(AnimationPageBox, animationPageText, MaxChars);
 }

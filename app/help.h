@@ -12,12 +12,12 @@ class help : public platform::Page {
   help();
 
   // Control ids of the four boxes, top left, bottom left, top right, bottom right.
-  static constexpr int kIntroductionBox = 1060;
-  static constexpr int kTitlePageBox = 1061;
-  static constexpr int kInputPageBox = 1062;
-  static constexpr int kAnimationPageBox = 1063;
+  static constexpr int IntroductionBox = 1060;
+  static constexpr int TitlePageBox = 1061;
+  static constexpr int InputPageBox = 1062;
+  static constexpr int AnimationPageBox = 1063;
   // Longest text a box takes; every stored text is shorter.
-  static constexpr int kMaxChars = 2000;
+  static constexpr int MaxChars = 2000;
 
   QString introductionText;
   QString titlePageText;

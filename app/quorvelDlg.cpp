@@ -16,10 +16,10 @@ using namespace platform;
 namespace {
 
 // The window system's text for the About item (string 101); '&' marks the access key.
-const QString kAboutItemText = QStringLiteral("&About quorvel...");
+const QString AboutItemText = QStringLiteral("&About quorvel...");
 
 // Visible and at 0, 0: the title page opens at the top-left corner of the screen, not centred.
-const DialogTemplate kTitleTemplate{
+const DialogTemplate TitleTemplate{
     QStringLiteral("Animation of Stephenson III Six-bar Linkages"),
     QStringLiteral("Times New Roman MT Extra Bold"),
     10,
@@ -37,7 +37,7 @@ const DialogTemplate kTitleTemplate{
       NotifyClicks}}};
 
 // Not visible in its template and at 0, 0: the box is centred over the title page.
-const DialogTemplate kAboutTemplate{
+const DialogTemplate AboutTemplate{
     QStringLiteral("About Kelvara"),
     QStringLiteral("MS Sans Serif"),
     8,
@@ -51,7 +51,7 @@ const DialogTemplate kAboutTemplate{
      {IDOK, ControlKind::PushButton, 178, 7, 50, 14, QStringLiteral("OK"), DefaultButton | Group | TabStop}}};
 
 // What a screen reader calls the title page's controls, and the command pictures' Alt keys.
-const AccessibleControl kTitleControls[] = {
+const AccessibleControl TitleControls[] = {
     {CQuorvelDlg::IDC_continue, "Continue", 'C'},
     {CQuorvelDlg::IDC_help, "Help", 'H'},
     {CQuorvelDlg::IDC_ANIMATE1, "Sample movie of a six-bar linkage"},
@@ -71,14 +71,14 @@ QIcon applicationIcon() {
   return icon;
 }
 
-CAboutDlg::CAboutDlg() : Page(kAboutTemplate) {}
+CAboutDlg::CAboutDlg() : Page(AboutTemplate) {}
 
 CQuorvelDlg::CQuorvelDlg(ProcessRecords& records, Pages& pages)
-    : Page(kTitleTemplate), records(records), pages(pages), appIcon_(applicationIcon()) {
+    : Page(TitleTemplate), records_(records), pages_(pages) {
   onCommand(IDC_continue, [this] { onContinue(); });
-  onCommand(IDC_help, [this] { openHelpPage(this->pages); });
+  onCommand(IDC_help, [this] { openHelpPage(pages_); });
   bindHelpKey(*this, pages);
-  describeControls(*this, kTitleControls);
+  describeControls(*this, TitleControls);
 
   if (QWidget* slot = clipPlayerSlot(IDC_ANIMATE1)) {
     clipPlayer_ = new ClipPlayer(slot->parentWidget());
@@ -100,12 +100,12 @@ CQuorvelDlg::~CQuorvelDlg() = default;
 bool CQuorvelDlg::onInitDialog() {
   Page::onInitDialog();
 
-  if (QMenu* menu = systemMenu(); menu && !kAboutItemText.isEmpty()) {
+  if (QMenu* menu = systemMenu()) {
     menu->addSeparator();
-    menu->addAction(kAboutItemText)->setData(IDM_ABOUTBOX);
+    menu->addAction(AboutItemText)->setData(IDM_ABOUTBOX);
   }
 
-  setWindowIcon(appIcon_);
+  setWindowIcon(applicationIcon());
   keepMinimumHeight();
 
   // A clip that cannot be opened leaves the control empty; the page works on without it.
@@ -123,7 +123,7 @@ void CQuorvelDlg::onSysCommand(int id) {
 }
 
 void CQuorvelDlg::onContinue() {
-  records.pageMode = 1;
+  records_.pageMode = PageMode::Fresh;
   // Set before the input page is made: its constructor reads it to start from the defaults.
-  handOver([this] { return pages.input(); });
+  handOver([this] { return pages_.input(); });
 }

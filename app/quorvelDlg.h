@@ -8,7 +8,10 @@
 
 class Pages;
 struct ProcessRecords;
+
+namespace platform {
 class ClipPlayer;
+}
 
 class CAboutDlg : public platform::Page {
   Q_OBJECT
@@ -29,8 +32,7 @@ class CQuorvelDlg : public platform::Page {
   // System command of the About item; the window system keeps the low four bits for itself.
   static constexpr int IDM_ABOUTBOX = 0x0010;
 
-  ClipPlayer* clipPlayer() const { return clipPlayer_; }
-  const QIcon& appIcon() const { return appIcon_; }
+  platform::ClipPlayer* clipPlayer() const { return clipPlayer_; }
 
  protected:
   // No paint of its own: the desktop draws no minimised window, so the base's painting is all.
@@ -40,10 +42,9 @@ class CQuorvelDlg : public platform::Page {
  private:
   void onContinue();
 
-  ProcessRecords& records;
-  Pages& pages;
-  ClipPlayer* clipPlayer_ = nullptr;  // a child of the page, destroyed with its window
-  QIcon appIcon_;
+  ProcessRecords& records_;
+  Pages& pages_;
+  platform::ClipPlayer* clipPlayer_ = nullptr;  // a child of the page, destroyed with its window
 };
 
 // The application icon (icon 128): both sizes, for captions, the task bar and the About box.

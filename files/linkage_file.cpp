@@ -55,9 +55,9 @@ std::string readDimensions(const JsonValue* value, DimensionSet& dimensions)
 
 std::string readClicks(const JsonValue& value, InputSketch& sketch)
 {
-    if (value.kind != Kind::Array || value.items.size() != 8)
+    if (value.kind != Kind::Array || value.items.size() != JointCount)
         return "\"clicks\" is not eight pairs of integers";
-    for (int k = 1; k <= 8; ++k) {
+    for (int k = 1; k <= JointCount; ++k) {
         const JsonValue& click = value.items[static_cast<std::size_t>(k - 1)];
         const std::string which = "click " + std::to_string(k);
         if (click.kind != Kind::Array || click.items.size() != 2)
@@ -69,7 +69,7 @@ std::string readClicks(const JsonValue& value, InputSketch& sketch)
         sketch.clickX[k] = *x;
         sketch.clickY[k] = *y;
     }
-    sketch.clickCount = 8;
+    sketch.clickCount = JointCount;
     return {};
 }
 
@@ -102,10 +102,10 @@ LinkageFile linkageFileOf(const DimensionSet& dimensions, const InputSketch& ske
 {
     LinkageFile file;
     file.dimensions = dimensions;
-    if (sketch.clickCount == 8) {
+    if (sketch.clickCount == JointCount) {
         InputSketch clicks{};
-        clicks.clickCount = 8;
-        for (int k = 1; k <= 8; ++k) {
+        clicks.clickCount = JointCount;
+        for (int k = 1; k <= JointCount; ++k) {
             clicks.clickX[k] = sketch.clickX[k];
             clicks.clickY[k] = sketch.clickY[k];
         }
@@ -180,7 +180,7 @@ LinkageFileWriting writeLinkageFile(const LinkageFile& file)
     }
     const auto inRange = [](int v) { return v >= 0 && v <= MaxClickCoordinate; };
     if (file.clicks) {
-        for (int k = 1; k <= 8; ++k) {
+        for (int k = 1; k <= JointCount; ++k) {
             if (!inRange(file.clicks->clickX[k]) || !inRange(file.clicks->clickY[k]))
                 return {{}, "click " + std::to_string(k) + " lies outside 0 to " + std::to_string(MaxClickCoordinate)};
         }
@@ -198,7 +198,7 @@ LinkageFileWriting writeLinkageFile(const LinkageFile& file)
     appendDimensions(out, file.dimensions);
     if (file.clicks) {
         out += ",\n  \"clicks\": [";
-        for (int k = 1; k <= 8; ++k) {
+        for (int k = 1; k <= JointCount; ++k) {
             out += k == 1 ? "[" : ", [";
             appendNumber(out, static_cast<int>(file.clicks->clickX[k]));
             out += ", ";

@@ -8,6 +8,8 @@
 #include <span>
 #include <vector>
 
+using namespace platform;
+
 namespace {
 
 // The player decodes frames one after the other for as long as it plays; a bound keeps one input

@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QMenu>
+#include <functional>
+#include <utility>
 
 #include "files/linkage_file.h"
 #include "input/quorvel1.h"
@@ -22,7 +24,7 @@ void addItem(quorvel1& page, const QString& text, const QKeySequence& shortcut, 
     action->setShortcut(shortcut);
     // The page holds the action too, so the shortcut works while the menu is closed.
     page.addAction(action);
-    QObject::connect(action, &QAction::triggered, &page, [act] { act(); });
+    QObject::connect(action, &QAction::triggered, &page, [act = std::move(act)] { act(); });
 }
 
 }  // namespace

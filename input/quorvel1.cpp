@@ -31,7 +31,6 @@ constexpr int JointRadius = 4;
 // The white area is this much taller than wide, so the prompt has room above a square sketch.
 constexpr int AreaExtraHeight = 20;
 
-constexpr QRgb PromptColor = 0xFF00B43C;   // RGB(0, 180, 60)
 constexpr char Prompt[] = "Please click eight points in this area.";
 
 // A press always lands on the page, so stored joints are small; a circle whose box could not be
@@ -77,7 +76,7 @@ constexpr char AccessibleDescription[] =
 class SketchPainter {
 public:
     SketchPainter(QPainter& painter, const InputSketch& sketch, const DrawingPens& pens)
-        : painter(painter), sketch(sketch), pens(pens)
+        : painter_(painter), sketch_(sketch), pens_(pens)
     {
     }
 
@@ -97,7 +96,7 @@ public:
     }
 
 private:
-    QPoint at(int k) const { return {sketch.clickX[k], sketch.clickY[k]}; }
+    QPoint at(int k) const { return {sketch_.clickX[k], sketch_.clickY[k]}; }
 
     void line(int from, int to)
     {
@@ -106,8 +105,8 @@ private:
         // A line never covers its end point, so a line between coincident joints draws nothing.
         if (a == b)
             return;
-        painter.setPen(pens.linkPen);
-        painter.drawLine(a, b);
+        painter_.setPen(pens_.linkPen);
+        painter_.drawLine(a, b);
     }
 
     // Filled white, so it hides the ends of the lines drawn into it before.
@@ -117,19 +116,19 @@ private:
         const auto drawable = [](int v) { return v >= -DrawableLimit && v <= DrawableLimit; };
         if (!drawable(c.x()) || !drawable(c.y()))
             return;
-        painter.setPen(pens.jointPen);
-        painter.setBrush(Qt::white);
+        painter_.setPen(pens_.jointPen);
+        painter_.setBrush(Qt::white);
         // The box (x - r, y - r) to (x + r, y + r) leaves out its right and bottom edges, whereas
         // Qt's outline covers both edges of the rectangle it is given.
-        painter.drawEllipse(QRect(c.x() - radius, c.y() - radius, 2 * radius - 1, 2 * radius - 1));
+        painter_.drawEllipse(QRect(c.x() - radius, c.y() - radius, 2 * radius - 1, 2 * radius - 1));
     }
 
     void ground(int k) { circle(k, GroundRadius); }
     void joint(int k) { circle(k, JointRadius); }
 
-    QPainter& painter;
-    const InputSketch& sketch;
-    const DrawingPens& pens;
+    QPainter& painter_;
+    const InputSketch& sketch_;
+    const DrawingPens& pens_;
 };
 
 }  // namespace
@@ -188,18 +187,18 @@ int inputAreaSizeFor(int clientHeight)
 }
 
 quorvel1::quorvel1(ProcessRecords& records, Pages& pages)
-    : Page(inputPageTemplate()), records(records), pages(pages)
+    : Page(inputPageTemplate()), records_(records), pages_(pages)
 {
-    if (records.pageMode == 1) {
-        dimensions = DefaultDimensions;
+    if (records.pageMode == PageMode::Fresh) {
+        dimensions_ = DefaultDimensions;
         records.sketch.clickCount = 0;
     } else {
-        dimensions = assembledDimensions(records.model);
-        records.sketch.clickCount = 8;
+        dimensions_ = assembledDimensions(records.model);
+        records.sketch.clickCount = JointCount;
     }
 
     onCommand(IDC_submit, [this] { onSubmit(); });
-    onCommand(IDC_help, [this] { openHelpPage(this->pages); });
+    onCommand(IDC_help, [this] { openHelpPage(pages_); });
     onCommand(IDC_clear, [this] { onClear(); });
     bindHelpKey(*this, pages);
     platform::describeControls(*this, AccessibleControls);
@@ -211,23 +210,23 @@ void quorvel1::doDataExchange(platform::DataExchange& exchange)
     Page::doDataExchange(exchange);
     // Read into a copy: a refused field then leaves every dimension as it was, also those read
     // before it.
-    DimensionSet values = dimensions;
+    DimensionSet values = dimensions_;
     for (const FieldBinding& field : ExchangeOrder)
         exchange.text(field.id, values.*field.value);
     if (exchange.saveAndValidate() && !exchange.failed())
-        dimensions = values;
+        dimensions_ = values;
 }
 
 bool quorvel1::onInitDialog()
 {
     Page::onInitDialog();
     keepMinimumHeight();
-    addLinkageMenu(*this, records);
+    addLinkageMenu(*this, records_);
     // A file named on the command line opens once the page shows, so that a refusal's message box
     // stands over the page as it does after Open.
-    if (!records.startupLinkage.isEmpty()) {
+    if (!records_.startupLinkage.isEmpty()) {
         QTimer::singleShot(0, this, [this] {
-            openLinkageFile(*this, std::exchange(records.startupLinkage, QString()));
+            openLinkageFile(*this, std::exchange(records_.startupLinkage, QString()));
         });
     }
     return true;
@@ -235,7 +234,7 @@ bool quorvel1::onInitDialog()
 
 void quorvel1::onPaint(QPainter& painter)
 {
-    InputSketch& sketch = records.sketch;
+    InputSketch& sketch = records_.sketch;
     const int size = inputAreaSizeFor(height());
     sketch.inputAreaSize = size;
 
@@ -247,38 +246,38 @@ void quorvel1::onPaint(QPainter& painter)
     const QRect area(0, 0, size, size + AreaExtraHeight);
     painter.save();
     painter.setClipRect(area);
-    painter.setPen(records.pens.whitePen);
+    painter.setPen(records_.pens.whitePen);
     painter.setBrush(Qt::white);
     painter.drawRect(area.adjusted(0, 0, -1, -1));
     painter.restore();
 
     painter.setFont(frameTitleFont());
-    painter.setPen(QColor::fromRgb(PromptColor));
+    painter.setPen(QColor::fromRgb(FrameTitleColor));
     painter.setBackgroundMode(Qt::OpaqueMode);
     painter.setBackground(Qt::white);
     painter.drawText(QPoint(5, 5 + QFontMetrics(painter.font()).ascent()), QString::fromLatin1(Prompt));
     painter.setBackgroundMode(Qt::TransparentMode);
 
-    SketchPainter sketchPainter(painter, sketch, records.pens);
-    const int joints = std::clamp(sketch.clickCount, 0, 8);
+    SketchPainter sketchPainter(painter, sketch, records_.pens);
+    const int joints = std::clamp(sketch.clickCount, 0, JointCount);
     for (int k = 1; k <= joints; ++k)
         sketchPainter.step(k);
 }
 
 void quorvel1::onLButtonDown(QPoint point)
 {
-    InputSketch& sketch = records.sketch;
+    InputSketch& sketch = records_.sketch;
     // Once all eight joints are in, further presses are ignored until Clear, and nothing repaints.
-    if (sketch.clickCount >= 8) {
-        sketch.clickCount = 8;
+    if (sketch.clickCount >= JointCount) {
+        sketch.clickCount = JointCount;
         return;
     }
     const int k = std::max(sketch.clickCount, 0) + 1;
     sketch.clickCount = k;
     sketch.clickX[k] = point.x();
     sketch.clickY[k] = point.y();
-    if (k == 8) {
-        dimensions = dimensionsFromSketch(sketch);
+    if (k == JointCount) {
+        dimensions_ = dimensionsFromSketch(sketch);
         updateData(false);
     }
     invalidate();
@@ -287,14 +286,14 @@ void quorvel1::onLButtonDown(QPoint point)
 void quorvel1::onClear()
 {
     // The stored joints and the fields stay; the next press becomes joint 1 again.
-    records.sketch.clickCount = 0;
+    records_.sketch.clickCount = 0;
     invalidate();
 }
 
 void quorvel1::showLinkage(const DimensionSet& shown, const InputSketch& sketch)
 {
-    dimensions = shown;
-    records.sketch = sketch;
+    dimensions_ = shown;
+    records_.sketch = sketch;
     updateData(false);
     invalidate();
 }
@@ -303,7 +302,7 @@ void quorvel1::onSubmit()
 {
     if (!updateData(true))
         return;
-    assembleModel(records.model, dimensions, records.sketch);
+    assembleModel(records_.model, dimensions_, records_.sketch);
     // The animation page is made only now: its constructor reads the ground joint just assembled.
-    handOver([this] { return pages.animation(); });
+    handOver([this] { return pages_.animation(); });
 }

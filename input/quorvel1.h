@@ -16,8 +16,7 @@ int inputAreaSizeFor(int clientHeight);
 class quorvel1 : public platform::Page {
     Q_OBJECT
 public:
-    // Template 129 and its control ids.
-    static constexpr int IDD = 129;
+    // The control ids of template 129.
     static constexpr int IDC_submit = 1002;
     static constexpr int IDC_help = 1049;
     static constexpr int IDC_clear = 1059;
@@ -35,11 +34,11 @@ public:
     static constexpr int IDC_s3_12 = 1022;   // h
     static constexpr int IDC_s3_13 = 1023;   // i
 
-    // Takes the defaults when records.pageMode is 1, otherwise restores the last submitted linkage
+    // Takes the defaults when records.pageMode is PageMode::Fresh, otherwise restores the last submitted linkage
     // from the model and shows the stored sketch at once.
     quorvel1(ProcessRecords& records, Pages& pages);
 
-    const DimensionSet& dimensionSet() const { return dimensions; }
+    const DimensionSet& dimensionSet() const { return dimensions_; }
 
     // Shows a linkage from elsewhere (a file) as if the user had typed the dimensions and clicked
     // the sketch: the fields and the sketch show it, Submit assembles it with the sketch's branches.
@@ -55,7 +54,7 @@ private:
     void onSubmit();
     void onClear();
 
-    ProcessRecords& records;
-    Pages& pages;
-    DimensionSet dimensions{};
+    ProcessRecords& records_;
+    Pages& pages_;
+    DimensionSet dimensions_{};
 };

@@ -19,10 +19,10 @@ namespace platform {
 namespace {
 
 // The command picture's shortcut, kept on the picture for its accessible interface.
-constexpr char kShortcutProperty[] = "platformShortcut";
+constexpr char ShortcutProperty[] = "platformShortcut";
 
 QString shortcutText(const QWidget* widget) {
-  return widget->property(kShortcutProperty).value<QKeySequence>().toString(QKeySequence::NativeText);
+  return widget->property(ShortcutProperty).value<QKeySequence>().toString(QKeySequence::NativeText);
 }
 
 // A command picture is a push button to a screen reader: Qt would describe it as the QLabel it is
@@ -63,7 +63,7 @@ QAccessibleInterface* controlInterface(const QString& className, QObject* object
     // A label picture stays the graphic that Qt's own interface for labels describes.
     if (picture && picture->notifiesClicks()) return new CommandPictureInterface(picture);
   }
-  if (className == QLatin1String("ClipPlayer")) {
+  if (className == QLatin1String("platform::ClipPlayer")) {
     if (auto* player = qobject_cast<QWidget*>(object)) return new QAccessibleWidget(player, QAccessible::Animation);
   }
   return nullptr;
@@ -90,8 +90,8 @@ bool textFits(const QLineEdit* field) {
   option.features = QStyleOptionFrame::None;
   const QRect contents = field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field);
   const QMargins margins = field->textMargins();
-  constexpr int kLineEditMargin = 2;
-  const int room = contents.width() - margins.left() - margins.right() - 2 * kLineEditMargin;
+  constexpr int LineEditMargin = 2;
+  const int room = contents.width() - margins.left() - margins.right() - 2 * LineEditMargin;
   const QFontMetrics metrics = field->fontMetrics();
   const int overhangs = std::max(0, -metrics.minLeftBearing()) + std::max(0, -metrics.minRightBearing());
   return metrics.horizontalAdvance(field->text()) + 1 + overhangs <= room;
@@ -119,7 +119,7 @@ void describeControls(Page& page, std::span<const AccessibleControl> controls) {
     if (control.key == 0 || !picture || !picture->notifiesClicks()) continue;
     const QChar letter = QChar::fromLatin1(control.key).toUpper();
     const QKeySequence keys(QKeyCombination(Qt::AltModifier, static_cast<Qt::Key>(letter.unicode())));
-    picture->setProperty(kShortcutProperty, keys);
+    picture->setProperty(ShortcutProperty, keys);
     picture->setToolTip(QStringLiteral("%1 (%2)").arg(name, keys.toString(QKeySequence::NativeText)));
     // A shortcut of the page's window, as F1 is: it does nothing while a box is open above the page.
     // Held down it fires once, as a click does.

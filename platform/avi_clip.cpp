@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+namespace platform {
+
 namespace {
 
 std::uint32_t readU32(std::span<const std::uint8_t> b, std::size_t at)
@@ -299,3 +301,5 @@ bool decodeFrame(const AviClip& clip, std::span<const std::uint8_t> bytes, int i
     }
     return true;
 }
+
+}  // namespace platform

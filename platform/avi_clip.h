@@ -8,6 +8,8 @@
 #include <span>
 #include <vector>
 
+namespace platform {
+
 // Frames larger than this on either side are refused; no clip of ours comes near it, and it keeps
 // the canvas a malformed header can ask for small.
 inline constexpr int MaxClipSide = 4096;
@@ -46,3 +48,5 @@ bool decodeFrame(const AviClip& clip, std::span<const std::uint8_t> bytes, int i
 // Decodes one RLE8 frame's data onto a top-line-first canvas of width x height.
 bool decodeRle8(std::span<const std::uint8_t> data, int width, int height,
                 std::vector<std::uint8_t>& canvas);
+
+}  // namespace platform

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QPainter>
 
+namespace platform {
+
 namespace {
 
 // A clip larger than this is not one of ours; refusing it keeps a bad resource from using memory.
@@ -14,8 +16,8 @@ constexpr qint64 MaxClipBytes = 64 * 1024 * 1024;
 
 ClipPlayer::ClipPlayer(QWidget* parent) : QWidget(parent)
 {
-    ticker.setTimerType(Qt::PreciseTimer);
-    connect(&ticker, &QTimer::timeout, this, &ClipPlayer::advance);
+    ticker_.setTimerType(Qt::PreciseTimer);
+    connect(&ticker_, &QTimer::timeout, this, &ClipPlayer::advance);
 }
 
 bool ClipPlayer::open(const QString& resourcePath)
@@ -25,9 +27,9 @@ bool ClipPlayer::open(const QString& resourcePath)
     if (!file.open(QIODevice::ReadOnly) || file.size() > MaxClipBytes)
         return false;
     const QByteArray data = file.readAll();
-    bytes.assign(data.begin(), data.end());
-    clip = parseAvi(bytes);
-    if (!clip) {
+    bytes_.assign(data.begin(), data.end());
+    clip_ = parseAvi(bytes_);
+    if (!clip_) {
         close();
         return false;
     }
@@ -35,7 +37,7 @@ bool ClipPlayer::open(const QString& resourcePath)
     // instead of freezing on its first bad frame.
     std::vector<std::uint8_t> scratch;
     for (int k = 0; k < frameCount(); ++k) {
-        if (!decodeFrame(*clip, bytes, k, scratch)) {
+        if (!decodeFrame(*clip_, bytes_, k, scratch)) {
             close();
             return false;
         }
@@ -45,11 +47,11 @@ bool ClipPlayer::open(const QString& resourcePath)
         return false;
     }
     resizeToClip();
-    if (autoplay) {
-        clockFrameOffset = 0;
-        clock.start();
+    if (autoplay_) {
+        clockFrameOffset_ = 0;
+        clock_.start();
         // The frame shown is worked out from the clock; the tick only asks for it to be shown.
-        ticker.start(std::max(1, int(clip->microsecondsPerFrame / 1000)));
+        ticker_.start(std::max(1, int(clip_->microsecondsPerFrame / 1000)));
     }
     update();
     return true;
@@ -57,47 +59,47 @@ bool ClipPlayer::open(const QString& resourcePath)
 
 void ClipPlayer::close()
 {
-    ticker.stop();
-    clip.reset();
-    bytes.clear();
-    canvas.clear();
-    decodedFrame = -1;
-    shownFrame = -1;
-    picture = QImage();
+    ticker_.stop();
+    clip_.reset();
+    bytes_.clear();
+    canvas_.clear();
+    decodedFrame_ = -1;
+    shownFrame_ = -1;
+    picture_ = QImage();
     update();
 }
 
 void ClipPlayer::setBorder(bool on)
 {
-    border = on;
-    if (clip)
+    border_ = on;
+    if (clip_)
         resizeToClip();
     update();
 }
 
 int ClipPlayer::frameCount() const
 {
-    return clip ? int(clip->frames.size()) : 0;
+    return clip_ ? int(clip_->frames.size()) : 0;
 }
 
 bool ClipPlayer::seek(int index)
 {
-    if (!clip || index < 0 || index >= frameCount())
+    if (!clip_ || index < 0 || index >= frameCount())
         return false;
     if (!decodeUpTo(index))
         return false;
-    clockFrameOffset = index;
-    clock.restart();
+    clockFrameOffset_ = index;
+    clock_.restart();
     update();
     return true;
 }
 
 QSize ClipPlayer::sizeHint() const
 {
-    const int edge = border ? 2 : 0;
-    if (!clip)
+    const int edge = border_ ? 2 : 0;
+    if (!clip_)
         return QWidget::sizeHint();
-    return {clip->width + edge, clip->height + edge};
+    return {clip_->width + edge, clip_->height + edge};
 }
 
 void ClipPlayer::resizeToClip()
@@ -110,38 +112,38 @@ void ClipPlayer::resizeToClip()
 void ClipPlayer::advance()
 {
     // A hidden control skips decoding; the clock still runs, so the frame due is shown on return.
-    if (!clip || !isVisible() || !clock.isValid())
+    if (!clip_ || !isVisible() || !clock_.isValid())
         return;
-    const qint64 elapsedFrames = clock.nsecsElapsed() / 1000 / qint64(clip->microsecondsPerFrame);
-    const int due = int((clockFrameOffset + elapsedFrames) % frameCount());
-    if (due != shownFrame && decodeUpTo(due))
+    const qint64 elapsedFrames = clock_.nsecsElapsed() / 1000 / qint64(clip_->microsecondsPerFrame);
+    const int due = int((clockFrameOffset_ + elapsedFrames) % frameCount());
+    if (due != shownFrame_ && decodeUpTo(due))
         update();
 }
 
 bool ClipPlayer::decodeUpTo(int index)
 {
-    if (!clip || index < 0 || index >= frameCount())
+    if (!clip_ || index < 0 || index >= frameCount())
         return false;
     // Frames after the first may change only some pixels, so going back starts from the first.
-    if (index < decodedFrame || decodedFrame < 0) {
-        canvas.assign(std::size_t(clip->width) * std::size_t(clip->height), 0);
-        decodedFrame = -1;
+    if (index < decodedFrame_ || decodedFrame_ < 0) {
+        canvas_.assign(std::size_t(clip_->width) * std::size_t(clip_->height), 0);
+        decodedFrame_ = -1;
     }
-    while (decodedFrame < index) {
-        if (!decodeFrame(*clip, bytes, decodedFrame + 1, canvas)) {
+    while (decodedFrame_ < index) {
+        if (!decodeFrame(*clip_, bytes_, decodedFrame_ + 1, canvas_)) {
             close();
             return false;
         }
-        ++decodedFrame;
+        ++decodedFrame_;
     }
-    picture = QImage(clip->width, clip->height, QImage::Format_RGB32);
-    for (int y = 0; y < clip->height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
-        const std::uint8_t* source = canvas.data() + std::size_t(y) * std::size_t(clip->width);
-        for (int x = 0; x < clip->width; ++x)
-            line[x] = clip->palette[source[x]];
+    picture_ = QImage(clip_->width, clip_->height, QImage::Format_RGB32);
+    for (int y = 0; y < clip_->height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture_.scanLine(y));
+        const std::uint8_t* source = canvas_.data() + std::size_t(y) * std::size_t(clip_->width);
+        for (int x = 0; x < clip_->width; ++x)
+            line[x] = clip_->palette[source[x]];
     }
-    shownFrame = index;
+    shownFrame_ = index;
     return true;
 }
 
@@ -154,14 +156,16 @@ void ClipPlayer::showEvent(QShowEvent* event)
 void ClipPlayer::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const int edge = border ? 1 : 0;
-    if (border) {
+    const int edge = border_ ? 1 : 0;
+    if (border_) {
         painter.setPen(Qt::black);
         painter.drawRect(0, 0, width() - 1, height() - 1);
     }
     // The clip's frames are a fixed-size video: on a HiDPI screen each of its pixels becomes a
     // block of device pixels, never a blend that would blur its one-pixel lines.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    if (!picture.isNull())
-        painter.drawImage(edge, edge, picture);
+    if (!picture_.isNull())
+        painter.drawImage(edge, edge, picture_);
 }
+
+}  // namespace platform

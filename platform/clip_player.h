@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace platform {
+
 class ClipPlayer : public QWidget {
     Q_OBJECT
 public:
@@ -24,16 +26,16 @@ public:
     // Stops and empties the control.
     void close();
 
-    void setAutoplay(bool on) { autoplay = on; }
+    void setAutoplay(bool on) { autoplay_ = on; }
     // A 1-pixel frame around the picture, as the page's template asks for.
     void setBorder(bool on);
 
-    bool isOpen() const { return clip.has_value(); }
-    bool isPlaying() const { return ticker.isActive(); }
+    bool isOpen() const { return clip_.has_value(); }
+    bool isPlaying() const { return ticker_.isActive(); }
     int frameCount() const;
-    int currentFrame() const { return shownFrame; }
+    int currentFrame() const { return shownFrame_; }
     // The picture as it stands, without the border; null while empty.
-    const QImage& frameImage() const { return picture; }
+    const QImage& frameImage() const { return picture_; }
     // Shows frame `index` (0-based) at once; the loop carries on from there.
     bool seek(int index);
 
@@ -48,15 +50,17 @@ private:
     bool decodeUpTo(int index);
     void resizeToClip();
 
-    std::vector<std::uint8_t> bytes;
-    std::optional<AviClip> clip;
-    std::vector<std::uint8_t> canvas;   // palette indices of frame decodedFrame
-    int decodedFrame = -1;
-    int shownFrame = -1;
-    QImage picture;
-    QTimer ticker;
-    QElapsedTimer clock;
-    qint64 clockFrameOffset = 0;   // frame shown when the clock was last started
-    bool autoplay = true;
-    bool border = false;
+    std::vector<std::uint8_t> bytes_;
+    std::optional<AviClip> clip_;
+    std::vector<std::uint8_t> canvas_;   // palette indices of frame decodedFrame
+    int decodedFrame_ = -1;
+    int shownFrame_ = -1;
+    QImage picture_;
+    QTimer ticker_;
+    QElapsedTimer clock_;
+    qint64 clockFrameOffset_ = 0;   // frame shown when the clock was last started
+    bool autoplay_ = true;
+    bool border_ = false;
 };
+
+}  // namespace platform

@@ -34,7 +34,7 @@ struct BaseUnitEntry {
 };
 
 // At 96 dpi; see the header for where each figure comes from.
-constexpr std::array<BaseUnitEntry, 4> kBaseUnits{{
+constexpr std::array<BaseUnitEntry, 4> BaseUnits{{
     {"MS Sans Serif", 8, 6, 13},
     {"Tahoma", 8, 6, 13},
     {"Times New Roman", 12, 9, 18},
@@ -59,7 +59,7 @@ QSize measured(const QString& fontName, int pointSize, int logicalDpi) {
 
 QSize baseUnits(const QString& fontName, int pointSize, int logicalDpi) {
   if (logicalDpi <= 0 || logicalDpi > 10000) logicalDpi = 96;
-  for (const auto& entry : kBaseUnits) {
+  for (const auto& entry : BaseUnits) {
     if (fontName.compare(QLatin1String(entry.face), Qt::CaseInsensitive) == 0 && pointSize == entry.pointSize)
       return {mulDiv(entry.width, logicalDpi, 96), mulDiv(entry.height, logicalDpi, 96)};
   }

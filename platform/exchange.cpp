@@ -59,6 +59,15 @@ DataExchange::DataExchange(Page& page, bool saveAndValidate) : page_(page), save
 
 namespace {
 
+// A page exchanges only with controls its template has, of a kind the call can read and write; any
+// other call is a mistake in the page's doDataExchange. Debug builds stop on it, others say so and
+// go on without the field.
+void misuse(const Page& page, int controlId, const char* kind) {
+  qWarning("platform::DataExchange: control %d of \"%s\" is missing or not %s", controlId,
+           qUtf8Printable(page.dialogTemplate().caption), kind);
+  Q_ASSERT_X(false, "platform::DataExchange", "exchange with a control the template does not have");
+}
+
 bool readText(QWidget* control, QString& out) {
   if (auto* line = qobject_cast<QLineEdit*>(control)) {
     out = line->text();
@@ -93,14 +102,17 @@ void DataExchange::text(int controlId, double& value) {
   if (failed_) return;
   QWidget* control = page_.control(controlId);
   if (!saveAndValidate_) {
-    writeText(control, QString::fromStdString(formatDouble(value)));
+    if (!writeText(control, QString::fromStdString(formatDouble(value)))) misuse(page_, controlId, "a text");
     return;
   }
   QString text;
-  if (!readText(control, text)) return;
+  if (!readText(control, text)) {
+    misuse(page_, controlId, "a text");
+    return;
+  }
   double parsed = 0;
   if (!parseDouble(text.toStdString(), parsed)) {
-    refuse(controlId, QString::fromLatin1(kNotANumberMessage));
+    refuse(controlId, QString::fromLatin1(NotANumberMessage));
     return;
   }
   value = parsed;
@@ -110,7 +122,10 @@ void DataExchange::text(int controlId, QString& value, int maxChars) {
   if (failed_) return;
   QWidget* control = page_.control(controlId);
   if (!saveAndValidate_) {
-    writeText(control, value);
+    if (!writeText(control, value)) {
+      misuse(page_, controlId, "a text");
+      return;
+    }
     if (maxChars >= 0) {
       // A limit of 0 means the largest limit to the window system; Qt's default is its largest.
       if (auto* line = qobject_cast<QLineEdit*>(control)) line->setMaxLength(maxChars > 0 ? maxChars : 32767);
@@ -119,7 +134,10 @@ void DataExchange::text(int controlId, QString& value, int maxChars) {
     return;
   }
   QString text;
-  if (!readText(control, text)) return;
+  if (!readText(control, text)) {
+    misuse(page_, controlId, "a text");
+    return;
+  }
   if (maxChars >= 0 && text.size() > maxChars) {
     refuse(controlId, QStringLiteral("Please enter no more than %1 characters.").arg(maxChars));
     return;
@@ -130,7 +148,10 @@ void DataExchange::text(int controlId, QString& value, int maxChars) {
 void DataExchange::slider(int controlId, int& position) {
   if (failed_) return;
   auto* bar = qobject_cast<QSlider*>(page_.control(controlId));
-  if (!bar) return;
+  if (!bar) {
+    misuse(page_, controlId, "a trackbar");
+    return;
+  }
   if (saveAndValidate_)
     position = bar->value();
   else

@@ -21,7 +21,7 @@ bool parseDouble(std::string_view text, double& out);
 std::string formatDouble(double value);
 
 // The message shown when a field holds no number.
-inline constexpr const char* kNotANumberMessage = "Please enter a number.";
+inline constexpr const char* NotANumberMessage = "Please enter a number.";
 
 // One run of the exchange. Created by Page::updateData and handed to doDataExchange; once a field
 // is refused, the exchange has failed and every later call does nothing, so later fields are not

@@ -91,12 +91,12 @@ bool frameKnown(const QWidget* window) {
 // caption are added to it; once the frame is known, move() places the frame itself.
 void centreFrame(QWidget* box, const QWidget* beneath) {
   const bool known = frameKnown(box);
-  const QSize outer = known ? box->frameGeometry().size() : box->size() + QSize(kNominalFrameWidth, kNominalFrameHeight);
+  const QSize outer = known ? box->frameGeometry().size() : box->size() + QSize(NominalFrameWidth, NominalFrameHeight);
   const QScreen* screen = beneath->screen() ? beneath->screen() : QGuiApplication::primaryScreen();
   const QRect available = screen ? screen->availableGeometry() : QRect();
   const QPoint at = centredFramePosition(beneath->frameGeometry(), outer, available);
   const bool created = box->testAttribute(Qt::WA_WState_Created);
-  box->move(known || !created ? at : at + QPoint(kNominalFrameWidth / 2, kNominalFrameHeight - kNominalFrameWidth / 2));
+  box->move(known || !created ? at : at + QPoint(NominalFrameWidth / 2, NominalFrameHeight - NominalFrameWidth / 2));
 }
 
 // Centres the box once more when the window system first reports its real frame, which some
@@ -247,8 +247,12 @@ QWidget* Page::buildControl(const ControlTemplate& c) {
       }
       picture->setGeometry(geometry);
       const QPixmap image = loadPicture(c.content, devicePixelRatioF());
-      // A picture takes its image's size; a missing image leaves the template's empty rectangle.
-      if (!image.isNull()) picture->setImage(image);
+      // A picture takes its image's size; a missing image leaves the template's empty rectangle,
+      // and says which, since the page then lacks a button's or a label's face.
+      if (!image.isNull())
+        picture->setImage(image);
+      else if (!c.content.isEmpty())
+        qWarning("platform::Page: the image %s of control %d cannot be loaded", qUtf8Printable(c.content), c.id);
       picture->setFocusPolicy(Qt::NoFocus);
       if (clicks) connect(picture, &Picture::clicked, this, [this, id = c.id] { sendCommand(id); });
       widget = picture;
@@ -387,7 +391,7 @@ bool Page::frameReported() const {
 
 QSize Page::outerSize() const {
   if (frameReported()) return frameGeometry().size();
-  return size() + QSize(kNominalFrameWidth, kNominalFrameHeight);
+  return size() + QSize(NominalFrameWidth, NominalFrameHeight);
 }
 
 void Page::fitOuterSize(QSize outer) {
@@ -400,12 +404,13 @@ void Page::fitOuterSize(QSize outer) {
 }
 
 void Page::keepMinimumHeight() {
-  if (outerSize().height() >= 480) return;
+  const QSize minimumOuter(MinimumOuterWidth, MinimumOuterHeight);
+  if (outerSize().height() >= minimumOuter.height()) return;
   const QPoint at = pos();
-  fitOuterSize(QSize(640, 480));
+  fitOuterSize(minimumOuter);
   // Before the window is shown the frame is only a nominal one; the size is made exact once the
   // window system reports the real frame.
-  pendingOuter_ = frameReported() ? QSize() : QSize(640, 480);
+  pendingOuter_ = frameReported() ? QSize() : minimumOuter;
   const bool wasVisible = isVisible();
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
   move(at);
@@ -514,7 +519,7 @@ void Page::sendNotify(int controlId, int code) {
   }
 }
 
-void Page::handOver(std::function<std::unique_ptr<Page>()> makeNext) {
+void Page::handOver(const std::function<std::unique_ptr<Page>()>& makeNext) {
   // The next page is made first: its constructor reads what the handler has just set.
   std::unique_ptr<Page> next = makeNext ? makeNext() : nullptr;
   onOK();
@@ -528,8 +533,13 @@ void Page::handOver(std::function<std::unique_ptr<Page>()> makeNext) {
 }
 
 QWidget* Page::control(int id) const {
-  auto it = controls_.find(id);
-  return it == controls_.end() ? nullptr : it->second;
+  if (auto it = controls_.find(id); it != controls_.end()) return it->second;
+  // The controls are fixed by the template, so asking for an id it does not have is a mistake in
+  // the page's code; it is said, not passed over.
+  const auto& controls = template_.controls;
+  if (std::none_of(controls.begin(), controls.end(), [id](const ControlTemplate& c) { return c.id == id; }))
+    qWarning("platform::Page: no control %d in the template \"%s\"", id, qUtf8Printable(template_.caption));
+  return nullptr;
 }
 QLineEdit* Page::edit(int id) const { return qobject_cast<QLineEdit*>(control(id)); }
 EditBox* Page::editBox(int id) const { return qobject_cast<EditBox*>(control(id)); }
@@ -675,7 +685,8 @@ void Page::keyPressEvent(QKeyEvent* event) {
     systemMenu_->popup(mapToGlobal(QPoint(0, 0)));
     return;
   }
-  QWidget::keyPressEvent(event);
+  // Past QDialog on purpose: its own Escape and Enter handling is replaced by the lines above.
+  QWidget::keyPressEvent(event);  // NOLINT(bugprone-parent-virtual-call)
 }
 
 void Page::contextMenuEvent(QContextMenuEvent* event) {

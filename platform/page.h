@@ -3,7 +3,7 @@
 //
 // How a page is written:
 //
-//   const platform::DialogTemplate kFormTemplate{
+//   const platform::DialogTemplate FormTemplate{
 //       "Caption", "MS Sans Serif", 8, 0, 0, 442, 287,
 //       platform::Visible | platform::Caption | platform::SystemMenu | platform::ModalFrame,
 //       {{1052, platform::ControlKind::Edit, 307, 145, 36, 12, {}, platform::TabStop | platform::Border},
@@ -12,7 +12,7 @@
 //
 //   class Form : public platform::Page {
 //    public:
-//     Form() : Page(kFormTemplate) {
+//     Form() : Page(FormTemplate) {
 //       onCommand(1002, [this] { onSubmit(); });             // the message map
 //       onNotify(1007, platform::NM_RELEASEDCAPTURE, [this] { onSpeedReleased(); });
 //     }
@@ -68,8 +68,13 @@ void messageBox(const QString& text);
 
 // Nominal caption + border added to the client height when the window system reports no frame
 // (offscreen, a bare X server, Wayland before mapping): a 24-pixel caption and 3-pixel borders.
-inline constexpr int kNominalFrameWidth = 6;
-inline constexpr int kNominalFrameHeight = 30;
+inline constexpr int NominalFrameWidth = 6;
+inline constexpr int NominalFrameHeight = 30;
+
+// The rule for full-window pages (Page::keepMinimumHeight): an outer size under this height grows
+// to this width and height.
+inline constexpr int MinimumOuterWidth = 640;
+inline constexpr int MinimumOuterHeight = 480;
 
 // Where a box's frame goes: its top-left corner when its outer size is centred over the frame of
 // the page beneath, then moved inside the screen's available area; a box larger than that area
@@ -111,7 +116,7 @@ class Page : public QDialog {
   // The hand-over to the next page, in this order: makeNext() constructs the next page, this page's
   // onOK() runs, and then the next page runs. If onOK() ended this page, the next page is run by
   // the PageDriver after this page's doModal has returned; otherwise it runs nested, here.
-  void handOver(std::function<std::unique_ptr<Page>()> makeNext);
+  void handOver(const std::function<std::unique_ptr<Page>()>& makeNext);
 
   // Controls by id (nullptr when absent or of another kind).
   QWidget* control(int id) const;
@@ -145,8 +150,9 @@ class Page : public QDialog {
   // on the menu key or Shift+F10.
   QMenu* systemMenu() const { return systemMenu_; }
 
-  // The rule for full-window pages: a window whose outer height (client + frame) is under 480
-  // pixels becomes 640 x 480 outer at the same place and stays above ordinary windows.
+  // The rule for full-window pages: a window whose outer height (client + frame) is under
+  // MinimumOuterHeight pixels becomes MinimumOuterWidth x MinimumOuterHeight outer at the same place
+  // and stays above ordinary windows.
   void keepMinimumHeight();
   // Outer (frame) size as the window system reports it, with the nominal frame where it reports none.
   QSize outerSize() const;

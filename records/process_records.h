@@ -11,6 +11,15 @@
 #include <cstdint>
 #include <memory>
 
+// The values the pages write into pageMode just before an input page is made. It stays a signed
+// 32-bit field, so these are plain constants rather than an enum type.
+namespace PageMode {
+// From the title page: the input page starts from the default linkage.
+inline constexpr std::int32_t Fresh = 1;
+// Back from the animation page: the input page restores the last submitted linkage.
+inline constexpr std::int32_t Returning = 3;
+}  // namespace PageMode
+
 struct ProcessRecords {
     ProcessRecords();
 
@@ -22,8 +31,8 @@ struct ProcessRecords {
     DrawingPens pens;
     InputSketch sketch{};
 
-    // 1: the next input page starts from the defaults; any other value: it restores the last
-    // submitted linkage. Written just before an input page is constructed.
+    // PageMode::Fresh: the next input page starts from the defaults; any other value (the animation
+    // page writes PageMode::Returning): it restores the last submitted linkage. Written just before an input page is constructed.
     std::int32_t pageMode = 0;
 
     // Speed-trackbar position saved by Stop and put back by Animate.

@@ -34,6 +34,7 @@ struct DrawingPens {
     static DrawingPens standard();
 };
 
-// The font of the frame's title line, which the input page's prompt is written in too (the
-// off-screen surface's default font).
+// The font and colour of the frame's title line, which the input page's prompt is written in too
+// (the font is the off-screen surface's default font).
 QFont frameTitleFont();
+inline constexpr QRgb FrameTitleColor = 0xFF00B43C;   // RGB(0, 180, 60)

@@ -89,7 +89,7 @@ private slots:
         ProcessRecords records;
         ApplicationPages pages(records);
         CQuorvelDlg title(records, pages);
-        ClipPlayer* player = title.clipPlayer();
+        platform::ClipPlayer* player = title.clipPlayer();
         QVERIFY(player);
         // The page opens its clip once it is shown; the player itself is what is looked at here.
         QVERIFY(player->isOpen() || player->open(QStringLiteral(":/clip/1038.avi")));

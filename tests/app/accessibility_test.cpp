@@ -112,10 +112,10 @@ class AccessibilityTest : public QObject {
     QTest::newRow("animation Speed") << Which::Animation << int(quorvel_animation::IDC_SLIDER1) << slider << "Speed" << "";
     QTest::newRow("animation Step size") << Which::Animation << int(quorvel_animation::IDC_SLIDER2) << slider << "Step size" << "";
     QTest::newRow("animation Zoom") << Which::Animation << int(quorvel_animation::IDC_SLIDER3) << slider << "Zoom" << "";
-    QTest::newRow("help Introduction") << Which::Help << int(help::kIntroductionBox) << field << "Introduction" << "";
-    QTest::newRow("help Title page") << Which::Help << int(help::kTitlePageBox) << field << "Title page" << "";
-    QTest::newRow("help Data input page") << Which::Help << int(help::kInputPageBox) << field << "Data input page" << "";
-    QTest::newRow("help Animation page") << Which::Help << int(help::kAnimationPageBox) << field << "Animation page" << "";
+    QTest::newRow("help Introduction") << Which::Help << int(help::IntroductionBox) << field << "Introduction" << "";
+    QTest::newRow("help Title page") << Which::Help << int(help::TitlePageBox) << field << "Title page" << "";
+    QTest::newRow("help Data input page") << Which::Help << int(help::InputPageBox) << field << "Data input page" << "";
+    QTest::newRow("help Animation page") << Which::Help << int(help::AnimationPageBox) << field << "Animation page" << "";
   }
 
   void controlsHaveRoleAndName() {
@@ -149,7 +149,7 @@ class AccessibilityTest : public QObject {
     ProcessRecords records;
     ApplicationPages pages(records);
     const std::unique_ptr<Page> title = pages.title();
-    auto* player = title->findChild<ClipPlayer*>();
+    auto* player = title->findChild<platform::ClipPlayer*>();
     QVERIFY(player);
     QAccessibleInterface* access = QAccessible::queryAccessibleInterface(player);
     QCOMPARE(access->role(), QAccessible::Animation);

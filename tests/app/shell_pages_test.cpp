@@ -50,8 +50,8 @@ bool centredOver(const QWidget& box, const QWidget& page) {
   const QPoint expected = platform::centredFramePosition(page.frameGeometry(), frame.size(), box.screen()->availableGeometry());
   const QPoint offset = frame.topLeft() - expected;
   const bool reported = frame.size() != box.geometry().size();
-  const int slackX = reported ? 0 : platform::kNominalFrameWidth;
-  const int slackY = reported ? 0 : platform::kNominalFrameHeight;
+  const int slackX = reported ? 0 : platform::NominalFrameWidth;
+  const int slackY = reported ? 0 : platform::NominalFrameHeight;
   return std::abs(offset.x()) <= slackX && std::abs(offset.y()) <= slackY && box.screen()->availableGeometry().contains(frame.topLeft());
 }
 
@@ -106,7 +106,7 @@ class ShellPagesTest : public QObject {
                              QCOMPARE(picture->size(), e.size);
                            }
                            // The clip plays in a 1-pixel frame at its own size, corner at the template's.
-                           ClipPlayer* clip = title.clipPlayer();
+                           platform::ClipPlayer* clip = title.clipPlayer();
                            QVERIFY(clip && clip->isVisible());
                            QVERIFY(clip->isPlaying());
                            QCOMPARE(clip->pos(), templatePosition(title, 14, 43));
@@ -288,7 +288,7 @@ class ShellPagesTest : public QObject {
         .on<help>("help page from F1",
                   [&](help& guide) {
                     QTest::keyClick(&guide, Qt::Key_F1);
-                    QTest::keyClick(guide.editBox(help::kIntroductionBox), Qt::Key_F1);
+                    QTest::keyClick(guide.editBox(help::IntroductionBox), Qt::Key_F1);
                   })
         .on<help>("F1 on the help page opened no other",
                   [&](help& guide) {
@@ -325,10 +325,10 @@ class ShellPagesTest : public QObject {
         QStringList mentions;
       };
       const Box boxes[] = {
-          {help::kIntroductionBox, 7, 7, "1. INTRODUCTION:  ", {"six-bar", "coupler curve"}},
-          {help::kTitlePageBox, 7, 98, "2. TITLE PAGE (First Page):  ", {"'Continue'"}},
-          {help::kInputPageBox, 174, 7, "3. DATA INPUT PAGE (Second Page):  ", {"'Submit'", "'Clear'", "eight points"}},
-          {help::kAnimationPageBox, 174, 98, "4. ANIMATION PAGE (Last Page): ",
+          {help::IntroductionBox, 7, 7, "1. INTRODUCTION:  ", {"six-bar", "coupler curve"}},
+          {help::TitlePageBox, 7, 98, "2. TITLE PAGE (First Page):  ", {"'Continue'"}},
+          {help::InputPageBox, 174, 7, "3. DATA INPUT PAGE (Second Page):  ", {"'Submit'", "'Clear'", "eight points"}},
+          {help::AnimationPageBox, 174, 98, "4. ANIMATION PAGE (Last Page): ",
            {"'Animate'", "'Stop'", "'Back'", "'Slider Control'", "bwtween", "controled"}}};
       for (const Box& box : boxes) {
         platform::EditBox* edit = shown.editBox(box.id);
@@ -338,7 +338,7 @@ class ShellPagesTest : public QObject {
         for (const QString& word : box.mentions) QVERIFY2(text.contains(word), qPrintable(word));
         QVERIFY(!text.contains(QLatin1Char('\n')));
         QVERIFY(text.endsWith(QLatin1Char('.')));
-        QVERIFY(text.size() > 300 && text.size() < help::kMaxChars);
+        QVERIFY(text.size() > 300 && text.size() < help::MaxChars);
         QCOMPARE(edit->maxLength(), 2000);
         QVERIFY(!edit->isReadOnly());
         QCOMPARE(edit->geometry(),
@@ -394,7 +394,7 @@ class ShellPagesTest : public QObject {
     help guide;
     ModalScript script;
     script.on<help>("help page shown", [&](help& shown) {
-      platform::EditBox* box = shown.editBox(help::kInputPageBox);
+      platform::EditBox* box = shown.editBox(help::InputPageBox);
       if (keys == "enter") QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
       if (keys == "escape") QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
       if (keys == "click ok") clickControl(&shown, IDOK);
@@ -427,7 +427,7 @@ class ShellPagesTest : public QObject {
               [&pages] { openHelpPage(pages); })
         .on<help>("first help page",
                   [&](help& shown) {
-                    platform::EditBox* box = shown.editBox(help::kIntroductionBox);
+                    platform::EditBox* box = shown.editBox(help::IntroductionBox);
                     firstShown = box->toPlainText();
                     QTest::mouseClick(box->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
                     QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
@@ -439,7 +439,7 @@ class ShellPagesTest : public QObject {
                   })
         .then("open help again", [] { return topPage() == nullptr; }, [&pages] { openHelpPage(pages); })
         .on<help>("second help page", [&](help& shown) {
-          QCOMPARE(shown.editBox(help::kIntroductionBox)->toPlainText(), firstShown);
+          QCOMPARE(shown.editBox(help::IntroductionBox)->toPlainText(), firstShown);
           QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         });
     script.start();

@@ -805,6 +805,20 @@ class PageTest : public QObject {
     QCOMPARE(slot->parentWidget(), &page);
     QVERIFY(!page.clipPlayerSlot(1000));
   }
+
+  // Mistakes in a page's code are said: a control id the template lacks, an image that is missing.
+  void lookupOfAnIdOutsideTheTemplateWarns() {
+    Probe page(threeFieldTemplate());
+    QVERIFY(page.edit(11));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no control 99 in the template"));
+    QVERIFY(!page.edit(99));
+  }
+
+  void pictureWhoseImageIsMissingWarns() {
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("the image :/images/none.png of control 5 cannot be"));
+    Probe page(sansTemplate(200, 100, {{5, ControlKind::LabelPicture, 10, 10, 40, 20, ":/images/none.png", 0}}));
+    QVERIFY(page.picture(5));
+  }
 };
 
 QUORVEL_GUI_TEST_MAIN(PageTest)

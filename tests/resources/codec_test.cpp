@@ -9,6 +9,7 @@
 #include <string>
 
 using namespace cliptest;
+using namespace platform;
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <memory>
 
 using namespace cliptest;
+using platform::ClipPlayer;
 
 namespace {
 // The embedded clip's frame period: 66667 microseconds, 15 frames a second.

@@ -80,7 +80,7 @@ int main(int argc, char** argv)
         wall.start();
         QTimer::singleShot(int(seconds * 1000), [&] {
             const double cpu = cpuSeconds() - cpuAtStart;
-            const double elapsed = wall.elapsed() / 1000.0;
+            const double elapsed = double(wall.elapsed()) / 1000.0;
             const int frameTicks = page.ticks - ticksAtStart;
             std::printf("animation at speed position 100: %.1f s wall, %.3f s CPU, %.2f%% of one core, "
                         "%d frames (%.1f per second)\n",

@@ -68,8 +68,9 @@ bool writeClip(const QString& dir)
     view.viewHeight = ClipSide;
     const double margin = 20.0;
     const double wanted = (ClipSide - 2 * margin) / std::max(maxX - minX, maxY - minY);
-    // pixelScale = side * zoom * 0.3 / unitLength * 0.025, solved for zoom.
-    view.zoom = wanted * view.unitLength / (ClipSide * 0.3 * 0.025);
+    // placeView's pixelScale = side * zoom * GroundSpanOfView / unitLength * UnitLengthFactor,
+    // solved for zoom.
+    view.zoom = wanted * view.unitLength / (ClipSide * GroundSpanOfView * UnitLengthFactor);
     view.originX = int(ClipSide / 2.0 - wanted * (minX + maxX) / 2);
     view.originY = int(ClipSide / 2.0 + wanted * (minY + maxY) / 2);
     const DrawingPens pens = DrawingPens::standard();

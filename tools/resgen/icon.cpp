@@ -109,7 +109,7 @@ std::vector<std::uint8_t> iconDib(const QImage& image)
         out.insert(out.end(), row.begin(), row.end());
     }
     // An all-zero mask: every pixel of the square is opaque.
-    out.insert(out.end(), std::size_t(maskStride * side), 0);
+    out.insert(out.end(), std::size_t(maskStride) * std::size_t(side), 0);
     return out;
 }
 

@@ -26,22 +26,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 
 namespace {
 
 // Joints 1 to 8 in client pixels, in the order of the reference figure: a linkage that runs a
 // whole turn of its crank and traces a wide, smooth coupler curve.
-constexpr std::array<QPoint, 8> kSketch{{{40, 380}, {110, 300}, {160, 200}, {330, 360},
+constexpr std::array<QPoint, 8> Sketch{{{40, 380}, {110, 300}, {160, 200}, {330, 360},
                                          {250, 150}, {330, 80}, {200, 100}, {300, 40}}};
 
 // Ticks before the animation page is taken: far enough into the turn that the linkage stands
 // clear of its start position, with the whole curve already drawn.
-constexpr int kAnimationTicks = 40;
+constexpr int AnimationTicks = 40;
 
 // A frame of the title clip where the linkage in it is well under way.
-constexpr int kTitleClipFrame = 20;
+constexpr int TitleClipFrame = 20;
 
-const QStringList kAllPages{QStringLiteral("title"), QStringLiteral("about"), QStringLiteral("input"),
+const QStringList AllPages{QStringLiteral("title"), QStringLiteral("about"), QStringLiteral("input"),
                             QStringLiteral("help"), QStringLiteral("animation")};
 
 [[noreturn]] void fail(const char* what)
@@ -121,9 +122,13 @@ private:
 
     void onTitle(CQuorvelDlg& title)
     {
-        // The clip plays on its own clock; one chosen frame keeps the picture the same every run.
-        if (ClipPlayer* player = title.clipPlayer())
-            player->seek(kTitleClipFrame);
+        // The clip plays on its own clock, which would move on by the time the picture is taken on
+        // a busy machine: opened again without autoplay it stands still at the chosen frame.
+        if (platform::ClipPlayer* player = title.clipPlayer()) {
+            player->setAutoplay(false);
+            if (!player->open(QStringLiteral(":/clip/1038.avi")) || !player->seek(TitleClipFrame))
+                fail("the title clip cannot be shown");
+        }
         save(title, QStringLiteral("title"));
 
         whenOnTop<CAboutDlg>([this](CAboutDlg& about) {
@@ -146,7 +151,7 @@ private:
 
     void onInput(quorvel1& input)
     {
-        for (const QPoint& joint : kSketch)
+        for (const QPoint& joint : Sketch)
             QTest::mouseClick(input.windowHandle(), Qt::LeftButton, Qt::NoModifier, joint);
         save(input, QStringLiteral("input"));
 
@@ -165,8 +170,12 @@ private:
         click(animation, quorvel_animation::IDC_animate);
         if (!animation.hasTimer(quorvel_animation::AnimationTimer))
             fail("Animate started no timer");
-        // The timer's own ticks, delivered now rather than at its period: the same frame every run.
-        for (int t = 0; t < kAnimationTicks; ++t)
+        // The page's own period would add ticks whenever the events are processed (while the
+        // picture is taken, say) and more of them the slower the machine; held for longer than any
+        // run, the timer ticks only when asked, and the frame is the same every run.
+        animation.setTimer(quorvel_animation::AnimationTimer, std::numeric_limits<int>::max());
+        // The timer's own ticks, delivered now rather than at its period.
+        for (int t = 0; t < AnimationTicks; ++t)
             animation.fireTimer(quorvel_animation::AnimationTimer);
         save(animation, QStringLiteral("animation"));
         // Exit ends the visible page and with it the whole chain of pages.
@@ -192,19 +201,19 @@ int main(int argc, char** argv)
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() < 2) {
         std::fprintf(stderr, "usage: quorvel_screenshots <folder> [%s ...]\n",
-                     qPrintable(kAllPages.join(QLatin1Char('|'))));
+                     qPrintable(AllPages.join(QLatin1Char('|'))));
         return 2;
     }
     QSet<QString> wanted;
     for (qsizetype i = 2; i < arguments.size(); ++i) {
-        if (!kAllPages.contains(arguments[i])) {
+        if (!AllPages.contains(arguments[i])) {
             std::fprintf(stderr, "screenshots: no page called %s\n", qPrintable(arguments[i]));
             return 2;
         }
         wanted.insert(arguments[i]);
     }
     if (wanted.isEmpty())
-        wanted = QSet<QString>(kAllPages.begin(), kAllPages.end());
+        wanted = QSet<QString>(AllPages.begin(), AllPages.end());
     if (!QDir().mkpath(arguments[1])) {
         std::fprintf(stderr, "screenshots: cannot make %s\n", qPrintable(arguments[1]));
         return 1;
