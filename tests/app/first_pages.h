@@ -16,7 +16,7 @@ inline void continueFromTheTitlePage(testkit::ModalScript& script) {
 
 inline void submitTheFigure(testkit::ModalScript& script) {
   script.on<quorvel1>("first input page", [](quorvel1& input) {
-    for (QPoint joint : testkit::kFigure) testkit::clickAt(input, joint);
+    for (QPoint joint : testkit::Figure) testkit::clickAt(input, joint);
     testkit::clickControl(input, quorvel1::IDC_submit);
   });
 }

@@ -20,14 +20,14 @@ using platform::Page;
 
 namespace {
 
-constexpr int kDimensionFields[13] = {quorvel1::IDC_s3_1,  quorvel1::IDC_s3_2,  quorvel1::IDC_s3_3,  quorvel1::IDC_s3_4,
+constexpr int DimensionFields[13] = {quorvel1::IDC_s3_1,  quorvel1::IDC_s3_2,  quorvel1::IDC_s3_3,  quorvel1::IDC_s3_4,
                                       quorvel1::IDC_s3_5,  quorvel1::IDC_s3_6,  quorvel1::IDC_s3_7,  quorvel1::IDC_s3_8,
                                       quorvel1::IDC_s3_9,  quorvel1::IDC_s3_10, quorvel1::IDC_s3_11, quorvel1::IDC_s3_12,
                                       quorvel1::IDC_s3_13};
 
 QStringList fieldTexts(const quorvel1& page) {
   QStringList texts;
-  for (int id : kDimensionFields) texts << page.edit(id)->text();
+  for (int id : DimensionFields) texts << page.edit(id)->text();
   return texts;
 }
 
@@ -104,7 +104,7 @@ class RoadTest : public QObject {
                         for (QAction* item : input.systemMenu()->actions())
                           QVERIFY(item->text() != QStringLiteral("&About quorvel..."));
 
-                        for (QPoint joint : kFigure) clickAt(input, joint);
+                        for (QPoint joint : Figure) clickAt(input, joint);
                         QCOMPARE(records.sketch.clickCount, 8);
                         // sqrt(30^2 + 50^2), the crank between the first two joints.
                         QVERIFY(input.edit(quorvel1::IDC_s3_1)->text().startsWith(QStringLiteral("58.309")));

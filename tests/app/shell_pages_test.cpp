@@ -28,7 +28,7 @@ using platform::Page;
 
 namespace {
 
-const QColor kBackground(180, 180, 230);
+const QColor Background(180, 180, 230);
 
 // Where a control of a page must sit: its template position in the page's dialog units.
 QPoint templatePosition(const Page& page, int x, int y) {
@@ -62,7 +62,7 @@ class ShellPagesTest : public QObject {
 
  private slots:
   void initTestCase() {
-    platform::setDialogColors(kBackground, QColor(200, 20, 30));
+    platform::setDialogColors(Background, QColor(200, 20, 30));
   }
 
   void cleanup() { verifyNoWindowLeft(); }
@@ -113,8 +113,8 @@ class ShellPagesTest : public QObject {
                            QCOMPARE(clip->size(), QSize(355, 355));
 
                            const QImage shot = title.grab().toImage();
-                           QCOMPARE(QColor(shot.pixel(3, 3)), kBackground);
-                           QCOMPARE(QColor(shot.pixel(shot.width() - 3, shot.height() - 3)), kBackground);
+                           QCOMPARE(QColor(shot.pixel(3, 3)), Background);
+                           QCOMPARE(QColor(shot.pixel(shot.width() - 3, shot.height() - 3)), Background);
 
                            before = placesNow();
                            title.showMaximized();

@@ -197,7 +197,7 @@ private slots:
         ProcessRecords first;
         const Seen saved = runInputThenAnimation(first, [&](quorvel1& page) {
             for (int k = 0; k < presses; ++k)
-                clickAt(page, kFigure[std::size_t(k)]);
+                clickAt(page, Figure[std::size_t(k)]);
             if (!typedA.isEmpty())
                 typeInto(page.edit(quorvel1::IDC_s3_1), typedA);
             pressCtrl(page, Qt::Key_S);
@@ -231,8 +231,8 @@ private slots:
         const QString path = folder.filePath(QStringLiteral("sketch.kelvara"));
         InputSketch sketch{8, {}, {}, 372};
         for (int k = 1; k <= 8; ++k) {
-            sketch.clickX[k] = kFigure[std::size_t(k - 1)].x();
-            sketch.clickY[k] = kFigure[std::size_t(k - 1)].y();
+            sketch.clickX[k] = Figure[std::size_t(k - 1)].x();
+            sketch.clickY[k] = Figure[std::size_t(k - 1)].y();
         }
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -241,11 +241,11 @@ private slots:
 
         ProcessRecords records;
         runInput(records, [&](quorvel1& page) {
-            QCOMPARE(page.grab().toImage().pixelColor(kFigure[6]), QColor(Qt::white));   // no joint 7 yet
+            QCOMPARE(page.grab().toImage().pixelColor(Figure[6]), QColor(Qt::white));   // no joint 7 yet
             QVERIFY(openLinkageFile(page, path));
             QCOMPARE(records.sketch.clickCount, 8);
             // Joint 7 is a ground joint: its ring's outline is blue 8 pixels to its left.
-            QTRY_COMPARE(page.grab().toImage().pixelColor(kFigure[6] - QPoint(8, 0)), QColor(0, 0, 255));
+            QTRY_COMPARE(page.grab().toImage().pixelColor(Figure[6] - QPoint(8, 0)), QColor(0, 0, 255));
         });
     }
 
@@ -279,7 +279,7 @@ private slots:
         ProcessRecords records;
         runInput(records, [&](quorvel1& page) {
             for (int k = 0; k < 8; ++k)
-                clickAt(page, kFigure[std::size_t(k)]);
+                clickAt(page, Figure[std::size_t(k)]);
             const QStringList before = fieldTexts(page);
             const InputSketch sketch = records.sketch;
             BoxReader box;
@@ -366,7 +366,7 @@ private slots:
         script
             .on<quorvel1>("input page",
                           [&](quorvel1& input) {
-                              for (QPoint joint : kFigure)
+                              for (QPoint joint : Figure)
                                   clickAt(input, joint);
                               clickControl(input, quorvel1::IDC_submit);
                           })

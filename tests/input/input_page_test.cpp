@@ -45,7 +45,6 @@ using Joints = std::array<QPoint, 8>;
 Q_DECLARE_METATYPE(Joints)
 namespace {
 
-const Joints& Figure = testkit::kFigure;
 
 QColor pixel(const QImage& image, QPoint at) { return image.pixelColor(at); }
 

@@ -23,8 +23,8 @@ struct ParseCase {
   double value;  // when accepted; NaN stands for "is NaN"
 };
 
-const double kInf = std::numeric_limits<double>::infinity();
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double Inf = std::numeric_limits<double>::infinity();
+const double NaN = std::numeric_limits<double>::quiet_NaN();
 
 TEST(ParseDouble, ReadsWhatTheFieldHolds) {
   const ParseCase cases[] = {
@@ -54,10 +54,10 @@ TEST(ParseDouble, ReadsWhatTheFieldHolds) {
       {"1e3", true, 1000},
       {"1E-3", true, 0.001},
       {"0x10", true, 16},
-      {"inf", true, kInf},
-      {"-Infinity", true, -kInf},
-      {"1e999", true, kInf},
-      {"nan", true, kNaN},
+      {"inf", true, Inf},
+      {"-Infinity", true, -Inf},
+      {"1e999", true, Inf},
+      {"nan", true, NaN},
       {"0.5", true, 0.5},
       // 40 characters, read whole: the first 31 alone would be 1e30.
       {"1000000000000000000000000000000000000000", true, 1e39},
@@ -98,11 +98,11 @@ TEST(FormatDouble, FifteenSignificantDigitsWithoutTrailingZeros) {
       {1e-5, "1e-05"},
       {123456789012345678.0, "1.23456789012346e+17"},
       {-1234.5, "-1234.5"},
-      {kInf, "inf"},
-      {-kInf, "-inf"},
+      {Inf, "inf"},
+      {-Inf, "-inf"},
   };
   for (const auto& c : cases) EXPECT_EQ(formatDouble(c.value), c.text) << c.value;
-  EXPECT_NE(formatDouble(kNaN).find("nan"), std::string::npos);
+  EXPECT_NE(formatDouble(NaN).find("nan"), std::string::npos);
 }
 
 TEST(FormatDouble, WhatIsWrittenReadsBack) {

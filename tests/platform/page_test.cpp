@@ -34,8 +34,8 @@ using testkit::Watchdog;
 
 namespace {
 
-const QColor kBackground(180, 180, 230);
-const QColor kText(200, 20, 30);
+const QColor Background(180, 180, 230);
+const QColor Text(200, 20, 30);
 
 void later(int milliseconds, std::function<void()> action) {
   QTimer::singleShot(milliseconds, qApp, std::move(action));
@@ -149,7 +149,7 @@ class PageTest : public QObject {
     QImage small(20, 10, QImage::Format_RGB32);
     small.fill(Qt::blue);
     QVERIFY(small.save(image20x10_));
-    setDialogColors(kBackground, kText);
+    setDialogColors(Background, Text);
   }
 
   // A box's frame is centred over the frame of the page beneath, then held inside the screen.
@@ -275,7 +275,7 @@ class PageTest : public QObject {
         boxOffCentre = (box->frameGeometry().center() - page.frameGeometry().center()).manhattanLength();
         boxText = box->text();
         boxTitle = box->windowTitle();
-        QCOMPARE(box->palette().color(QPalette::Window), kBackground);
+        QCOMPARE(box->palette().color(QPalette::Window), Background);
         QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
         later(0, [&] {
           QVERIFY(settle(&page));
@@ -767,9 +767,9 @@ class PageTest : public QObject {
     });
     page.doModal();
     QVERIFY(!watchdog.fired);
-    QCOMPARE(grab.pixelColor(150, 90), kBackground);
+    QCOMPARE(grab.pixelColor(150, 90), Background);
     QCOMPARE(grab.pixelColor(5, 5), QColor(Qt::white));  // the page's own painting
-    QCOMPARE(page.label(-1)->palette().color(QPalette::WindowText), kText);
+    QCOMPARE(page.label(-1)->palette().color(QPalette::WindowText), Text);
     QCOMPARE(page.edit(11)->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
     QCOMPARE(paintsAfterInvalidate, paintsBefore + 1);
     QCOMPARE(paintsAfterIdleUpdate, paintsAfterInvalidate);

@@ -80,7 +80,7 @@ int main(int argc, char** argv)
     prepareApplication();
     if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) {
         std::printf("skipped: the de_DE.UTF-8 locale is not installed here\n");
-        return kSkipped;
+        return Skipped;
     }
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     LocaleTest test;

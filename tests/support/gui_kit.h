@@ -326,7 +326,7 @@ inline void prepareApplication() {
 }
 
 // The exit code that CTest's SKIP_RETURN_CODE reads as "skipped".
-inline constexpr int kSkipped = 77;
+inline constexpr int Skipped = 77;
 
 // True where the test is run for a locale whose decimal point is a comma (QUORVEL_EXPECT_COMMA)
 // but this machine does not have it: the run would prove nothing.
@@ -345,7 +345,7 @@ inline bool expectedCommaLocaleMissing() {
   int main(int argc, char** argv) {                          \
     QApplication app(argc, argv);                            \
     testkit::prepareApplication();                           \
-    if (testkit::expectedCommaLocaleMissing()) return testkit::kSkipped; \
+    if (testkit::expectedCommaLocaleMissing()) return testkit::Skipped; \
     TestClass test;                                          \
     QTEST_SET_MAIN_SOURCE_PATH                               \
     return QTest::qExec(&test, argc, argv);                  \
