@@ -20,9 +20,13 @@
 
 namespace {
 
-bool isSvg(const QString& path) { return QFileInfo(path).suffix().compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0; }
+bool isSvg(const QString& path)
+{
+    return QFileInfo(path).suffix().compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0;
+}
 
-void addItem(platform::Page& page, const QString& text, const QKeySequence& shortcut, std::function<void()> act)
+void addItem(platform::Page& page, const QString& text, const QKeySequence& shortcut,
+             std::function<void()> act)
 {
     QAction* action = page.systemMenu()->addAction(text);
     if (!shortcut.isEmpty()) {
@@ -84,17 +88,18 @@ void addExportMenu(platform::Page& page, ProcessRecords& records)
     page.systemMenu()->addSeparator();
     addItem(page, QStringLiteral("&Export coupler curve..."), {}, [&page, &records] {
         const QString path = platform::saveFileChooser()(
-            {&page, QStringLiteral("Export coupler curve"), QStringLiteral("CSV files (*.csv);;SVG images (*.svg)"),
-             QStringLiteral("csv")});
+            {&page, QStringLiteral("Export coupler curve"),
+             QStringLiteral("CSV files (*.csv);;SVG images (*.svg)"), QStringLiteral("csv")});
         if (!path.isEmpty())
             save(path, couplerCurveBytes(records.model, path));
     });
     addItem(page, QStringLiteral("Save &frame as image..."), {}, [&page, &records] {
         const QString path = platform::saveFileChooser()(
-            {&page, QStringLiteral("Save frame as image"), QStringLiteral("PNG images (*.png);;SVG images (*.svg)"),
-             QStringLiteral("png")});
+            {&page, QStringLiteral("Save frame as image"),
+             QStringLiteral("PNG images (*.png);;SVG images (*.svg)"), QStringLiteral("png")});
         if (!path.isEmpty())
             save(path, frameImageBytes(records, path));
     });
-    addItem(page, QStringLiteral("&Copy frame"), QKeySequence(Qt::CTRL | Qt::Key_C), [&records] { copyFrame(records); });
+    addItem(page, QStringLiteral("&Copy frame"), QKeySequence(Qt::CTRL | Qt::Key_C),
+            [&records] { copyFrame(records); });
 }

@@ -35,7 +35,7 @@ struct Point {
     double y;
 };
 
-int truncated(double value) { return static_cast<int>(value); }   // callers check the range
+int truncated(double value) { return static_cast<int>(value); }  // callers check the range
 
 // The device pixel ratio a frame of the given logical side is drawn at, held to a range where the
 // surface stays a sensible size; any other ratio draws at 1 and lets the page scale the image.
@@ -180,8 +180,8 @@ private:
         const double r2 = radius * radius;
         // The page's surface takes the pixels as they are; another image is painted pixel by pixel.
         const QImage::Format format = target.format();
-        const bool direct = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
-                            format == QImage::Format_ARGB32_Premultiplied;
+        const bool direct = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32
+            || format == QImage::Format_ARGB32_Premultiplied;
         // Rows within radius of the segment, on the image.
         const double top = std::max(std::ceil(std::min(a.y, b.y) - radius), 0.0);
         const double bottom = std::min(std::floor(std::max(a.y, b.y) + radius), height - 1.0);
@@ -219,9 +219,9 @@ private:
                         double r2)
     {
         const double along = ax * dx + ay * dy;
-        double nx;   // outward normal of the outline nearest the centre
+        double nx;  // outward normal of the outline nearest the centre
         double ny;
-        double excess;   // > 0 outside, 0 on the outline
+        double excess;  // > 0 outside, 0 on the outline
         if (along <= 0.0) {
             nx = ax, ny = ay;
             excess = ax * ax + ay * ay - r2;
@@ -372,7 +372,7 @@ void drawFrameOn(QPaintDevice& target, QImage* image, double ratio, const Linkag
     }
 }
 
-} // namespace
+}  // namespace
 
 void drawFrame(QImage& target, const LinkageModel& model, const ViewState& view, const DrawingPens& pens,
                TitleLine title)
@@ -382,8 +382,8 @@ void drawFrame(QImage& target, const LinkageModel& model, const ViewState& view,
     drawFrameOn(target, &target, ratio, model, view, pens, title);
 }
 
-void drawFrame(QPaintDevice& target, const LinkageModel& model, const ViewState& view, const DrawingPens& pens,
-               TitleLine title)
+void drawFrame(QPaintDevice& target, const LinkageModel& model, const ViewState& view,
+               const DrawingPens& pens, TitleLine title)
 {
     drawFrameOn(target, nullptr, 1.0, model, view, pens, title);
 }

@@ -20,8 +20,8 @@ inline constexpr char FrameTitle[] = "Stephenson III Six-bar Linkage";
 void drawFrame(QImage& target, const LinkageModel& model, const ViewState& view, const DrawingPens& pens,
                TitleLine title = TitleLine::Shown);
 // The same frame on another paint device (an SVG generator, a printer), in logical pixels.
-void drawFrame(QPaintDevice& target, const LinkageModel& model, const ViewState& view, const DrawingPens& pens,
-               TitleLine title = TitleLine::Shown);
+void drawFrame(QPaintDevice& target, const LinkageModel& model, const ViewState& view,
+               const DrawingPens& pens, TitleLine title = TitleLine::Shown);
 
 // The animation page's paint: makes the surface anew when its pixel (0, 0) is not white (the
 // first frame of the process, or a frame that covered the corner), prepares the frame
@@ -29,4 +29,3 @@ void drawFrame(QPaintDevice& target, const LinkageModel& model, const ViewState&
 // The surface has the page's device pixel ratio, so that a HiDPI screen shows it unscaled.
 void paintFrame(LinkageModel& model, ViewState& view, const DrawingPens& pens, int clientHeight,
                 double devicePixelRatio = 1.0);
-

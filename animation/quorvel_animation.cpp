@@ -29,11 +29,11 @@ constexpr platform::AccessibleControl AccessibleControls[] = {
 };
 
 // The view square is painted by the page, so the page itself says what it shows.
-constexpr char AccessibleDescription[] =
-    "On the left, the view square: the linkage in blue over its red coupler curve, moving while "
-    "it is animated; drag in it to pan.";
+constexpr char AccessibleDescription[]
+    = "On the left, the view square: the linkage in blue over its red coupler curve, moving while "
+      "it is animated; drag in it to pan.";
 
-} // namespace
+}  // namespace
 
 const platform::DialogTemplate& animationTemplate()
 {
@@ -48,10 +48,14 @@ const platform::DialogTemplate& animationTemplate()
         platform::Caption | platform::SystemMenu | platform::ModalFrame,
         {
             {quorvel_animation::IDC_SLIDER1, ControlKind::Trackbar, 393, 145, 87, 17, {}, Slider},
-            {quorvel_animation::IDC_back, ControlKind::ClickablePicture, 362, 224, 71, 22, ":/images/139.png", Command},
-            {platform::IDCANCEL, ControlKind::ClickablePicture, 441, 224, 71, 22, ":/images/185.png", Command},
-            {quorvel_animation::IDC_animate, ControlKind::ClickablePicture, 362, 196, 71, 22, ":/images/141.png", Command},
-            {quorvel_animation::IDC_stop, ControlKind::ClickablePicture, 441, 196, 71, 22, ":/images/142.png", Command},
+            {quorvel_animation::IDC_back, ControlKind::ClickablePicture, 362, 224, 71, 22, ":/images/139.png",
+             Command},
+            {platform::IDCANCEL, ControlKind::ClickablePicture, 441, 224, 71, 22, ":/images/185.png",
+             Command},
+            {quorvel_animation::IDC_animate, ControlKind::ClickablePicture, 362, 196, 71, 22,
+             ":/images/141.png", Command},
+            {quorvel_animation::IDC_stop, ControlKind::ClickablePicture, 441, 196, 71, 22, ":/images/142.png",
+             Command},
             {quorvel_animation::IDC_help, ControlKind::ClickablePicture, 404, 253, 67, 25, ":/images/166.png",
              platform::NotifyClicks},
             {quorvel_animation::IDC_SLIDER2, ControlKind::Trackbar, 393, 101, 87, 17, {}, Slider},

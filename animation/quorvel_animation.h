@@ -3,22 +3,22 @@
 #pragma once
 
 #include "animation/session.h"
+#include "platform/page.h"
 #include "records/pages.h"
 #include "records/process_records.h"
-#include "platform/page.h"
 
 // The template of the animation page: caption, size and every control in creation order.
 const platform::DialogTemplate& animationTemplate();
 
 // The speed trackbar's formula, for positions 0 to 100 (the scale's, zoomFor, is in session.h).
-int timerPeriodFor(int speedPos);       // milliseconds: 1000 / (speedPos / 10 + 1), integer
+int timerPeriodFor(int speedPos);  // milliseconds: 1000 / (speedPos / 10 + 1), integer
 
 class quorvel_animation : public platform::Page {
 public:
     // The control ids of template 138.
-    static constexpr int IDC_SLIDER1 = 1007;   // speed
-    static constexpr int IDC_SLIDER2 = 1008;   // step size
-    static constexpr int IDC_SLIDER3 = 1009;   // scale
+    static constexpr int IDC_SLIDER1 = 1007;  // speed
+    static constexpr int IDC_SLIDER2 = 1008;  // step size
+    static constexpr int IDC_SLIDER3 = 1009;  // scale
     static constexpr int IDC_animate = 1023;
     static constexpr int IDC_back = 1030;
     static constexpr int IDC_stop = 1031;
@@ -27,9 +27,9 @@ public:
     quorvel_animation(ProcessRecords& records, Pages& pages);
     ~quorvel_animation() override;
 
-    int speedPos;   // speed trackbar IDC_SLIDER1
-    int stepPos;    // step-size trackbar IDC_SLIDER2
-    int scalePos;   // scale trackbar IDC_SLIDER3
+    int speedPos;  // speed trackbar IDC_SLIDER1
+    int stepPos;   // step-size trackbar IDC_SLIDER2
+    int scalePos;  // scale trackbar IDC_SLIDER3
 
     // The animation timer.
     static constexpr int AnimationTimer = 1;

@@ -16,7 +16,7 @@ int saturatingAdd(int a, int b)
     return static_cast<int>(sum);
 }
 
-} // namespace
+}  // namespace
 
 double zoomFor(int scalePos) { return double(scalePos) * scalePos / 2500 + 0.25; }
 
@@ -25,8 +25,9 @@ void openAnimation(LinkageModel& model, ViewState& view, int stepPos, int scaleP
     // The order matters: unitLength reads row 0 of the model that Submit has just assembled.
     openMotion(model, stepPos);
     view.zoom = zoomFor(scalePos);
-    view.unitLength = UnitLengthFactor * std::sqrt(model.pointX[0][GroundBSlot] * model.pointX[0][GroundBSlot] +
-                                        model.pointY[0][GroundBSlot] * model.pointY[0][GroundBSlot]);
+    view.unitLength = UnitLengthFactor
+        * std::sqrt(model.pointX[0][GroundBSlot] * model.pointX[0][GroundBSlot]
+                    + model.pointY[0][GroundBSlot] * model.pointY[0][GroundBSlot]);
     view.jointRadius = 4.0;
     view.panActive = 0;
     view.panDX = 0;

@@ -6,9 +6,15 @@
 #include "app/quorvelDlg.h"
 #include "input/quorvel1.h"
 
-std::unique_ptr<platform::Page> ApplicationPages::title() { return std::make_unique<CQuorvelDlg>(records_, *this); }
+std::unique_ptr<platform::Page> ApplicationPages::title()
+{
+    return std::make_unique<CQuorvelDlg>(records_, *this);
+}
 
-std::unique_ptr<platform::Page> ApplicationPages::input() { return std::make_unique<quorvel1>(records_, *this); }
+std::unique_ptr<platform::Page> ApplicationPages::input()
+{
+    return std::make_unique<quorvel1>(records_, *this);
+}
 
 std::unique_ptr<platform::Page> ApplicationPages::animation()
 {

@@ -7,7 +7,7 @@
 
 class ApplicationPages final : public Pages {
 public:
-    explicit ApplicationPages(ProcessRecords& records) : records_(records) {}
+    explicit ApplicationPages(ProcessRecords& records) : records_(records) { }
 
     // The title page, the first page of the program.
     std::unique_ptr<platform::Page> title();

@@ -8,17 +8,17 @@
 #include <QString>
 
 class CQuorvelApp {
- public:
-  CQuorvelApp() = default;
-  CQuorvelApp(const CQuorvelApp&) = delete;
-  CQuorvelApp& operator=(const CQuorvelApp&) = delete;
+public:
+    CQuorvelApp() = default;
+    CQuorvelApp(const CQuorvelApp&) = delete;
+    CQuorvelApp& operator=(const CQuorvelApp&) = delete;
 
-  // Sets the dialog colours and runs the title page and every page it hands over to. Always false:
-  // there is no message loop of our own to enter afterwards, so the process ends.
-  bool initInstance();
+    // Sets the dialog colours and runs the title page and every page it hands over to. Always false:
+    // there is no message loop of our own to enter afterwards, so the process ends.
+    bool initInstance();
 
-  ProcessRecords records;
-  ApplicationPages pages{records};
+    ProcessRecords records;
+    ApplicationPages pages{records};
 };
 
 // The application's name, as the platform gives an application that names none of its own: the

@@ -6,10 +6,10 @@
 #include <QMenu>
 #include <memory>
 
-#include "records/pages.h"
-#include "records/process_records.h"
 #include "platform/accessibility.h"
 #include "platform/clip_player.h"
+#include "records/pages.h"
+#include "records/process_records.h"
 
 using namespace platform;
 
@@ -19,22 +19,22 @@ namespace {
 const QString AboutItemText = QStringLiteral("&About quorvel...");
 
 // Visible and at 0, 0: the title page opens at the top-left corner of the screen, not centred.
-const DialogTemplate TitleTemplate{
-    QStringLiteral("Animation of Stephenson III Six-bar Linkages"),
-    QStringLiteral("Times New Roman MT Extra Bold"),
-    10,
-    0,
-    0,
-    314,
-    253,
-    Visible | Caption | SystemMenu | SizingBorder | MinimizeBox | MaximizeBox,
-    {{CQuorvelDlg::IDC_continue, ControlKind::ClickablePicture, 217, 93, 75, 21, QStringLiteral(":/images/161.png"),
-      NotifyClicks},
-     {CQuorvelDlg::IDC_ANIMATE1, ControlKind::ClipPlayer, 14, 43, 139, 152, QStringLiteral("Animate1"),
-      Border | TabStop},
-     {CQuorvelDlg::IDC_title, ControlKind::LabelPicture, 7, 7, 300, 32, QStringLiteral(":/images/154.png"), 0},
-     {CQuorvelDlg::IDC_help, ControlKind::ClickablePicture, 229, 153, 50, 21, QStringLiteral(":/images/163.png"),
-      NotifyClicks}}};
+const DialogTemplate TitleTemplate{QStringLiteral("Animation of Stephenson III Six-bar Linkages"),
+                                   QStringLiteral("Times New Roman MT Extra Bold"),
+                                   10,
+                                   0,
+                                   0,
+                                   314,
+                                   253,
+                                   Visible | Caption | SystemMenu | SizingBorder | MinimizeBox | MaximizeBox,
+                                   {{CQuorvelDlg::IDC_continue, ControlKind::ClickablePicture, 217, 93, 75,
+                                     21, QStringLiteral(":/images/161.png"), NotifyClicks},
+                                    {CQuorvelDlg::IDC_ANIMATE1, ControlKind::ClipPlayer, 14, 43, 139, 152,
+                                     QStringLiteral("Animate1"), Border | TabStop},
+                                    {CQuorvelDlg::IDC_title, ControlKind::LabelPicture, 7, 7, 300, 32,
+                                     QStringLiteral(":/images/154.png"), 0},
+                                    {CQuorvelDlg::IDC_help, ControlKind::ClickablePicture, 229, 153, 50, 21,
+                                     QStringLiteral(":/images/163.png"), NotifyClicks}}};
 
 // Not visible in its template and at 0, 0: the box is centred over the title page.
 const DialogTemplate AboutTemplate{
@@ -60,70 +60,76 @@ const AccessibleControl TitleControls[] = {
 
 }  // namespace
 
-QIcon applicationIcon() {
-  QIcon icon(QStringLiteral(":/icons/128.ico"));
-  // Without Qt's ICO reader the two sizes come from their own images.
-  if (icon.isNull() || icon.availableSizes().isEmpty()) {
-    icon = QIcon();
-    icon.addFile(QStringLiteral(":/icons/128-32.png"), QSize(32, 32));
-    icon.addFile(QStringLiteral(":/icons/128-16.png"), QSize(16, 16));
-  }
-  return icon;
+QIcon applicationIcon()
+{
+    QIcon icon(QStringLiteral(":/icons/128.ico"));
+    // Without Qt's ICO reader the two sizes come from their own images.
+    if (icon.isNull() || icon.availableSizes().isEmpty()) {
+        icon = QIcon();
+        icon.addFile(QStringLiteral(":/icons/128-32.png"), QSize(32, 32));
+        icon.addFile(QStringLiteral(":/icons/128-16.png"), QSize(16, 16));
+    }
+    return icon;
 }
 
-CAboutDlg::CAboutDlg() : Page(AboutTemplate) {}
+CAboutDlg::CAboutDlg() : Page(AboutTemplate) { }
 
 CQuorvelDlg::CQuorvelDlg(ProcessRecords& records, Pages& pages)
-    : Page(TitleTemplate), records_(records), pages_(pages) {
-  onCommand(IDC_continue, [this] { onContinue(); });
-  onCommand(IDC_help, [this] { openHelpPage(pages_); });
-  bindHelpKey(*this, pages);
-  describeControls(*this, TitleControls);
+    : Page(TitleTemplate), records_(records), pages_(pages)
+{
+    onCommand(IDC_continue, [this] { onContinue(); });
+    onCommand(IDC_help, [this] { openHelpPage(pages_); });
+    bindHelpKey(*this, pages);
+    describeControls(*this, TitleControls);
 
-  if (QWidget* slot = clipPlayerSlot(IDC_ANIMATE1)) {
-    clipPlayer_ = new ClipPlayer(slot->parentWidget());
-    clipPlayer_->setObjectName(slot->objectName());
-    clipPlayer_->setBorder(true);
-    clipPlayer_->setAutoplay(true);
-    clipPlayer_->setFocusPolicy(slot->focusPolicy());
-    clipPlayer_->move(slot->pos());
-    clipPlayer_->resize(slot->size());
-    clipPlayer_->setAccessibleName(slot->accessibleName());
-    // The player takes the slot's place in the tab order and then the slot goes.
-    setTabOrder(slot, clipPlayer_);
-    slot->hide();
-  }
+    if (QWidget* slot = clipPlayerSlot(IDC_ANIMATE1)) {
+        clipPlayer_ = new ClipPlayer(slot->parentWidget());
+        clipPlayer_->setObjectName(slot->objectName());
+        clipPlayer_->setBorder(true);
+        clipPlayer_->setAutoplay(true);
+        clipPlayer_->setFocusPolicy(slot->focusPolicy());
+        clipPlayer_->move(slot->pos());
+        clipPlayer_->resize(slot->size());
+        clipPlayer_->setAccessibleName(slot->accessibleName());
+        // The player takes the slot's place in the tab order and then the slot goes.
+        setTabOrder(slot, clipPlayer_);
+        slot->hide();
+    }
 }
 
 CQuorvelDlg::~CQuorvelDlg() = default;
 
-bool CQuorvelDlg::onInitDialog() {
-  Page::onInitDialog();
+bool CQuorvelDlg::onInitDialog()
+{
+    Page::onInitDialog();
 
-  if (QMenu* menu = systemMenu()) {
-    menu->addSeparator();
-    menu->addAction(AboutItemText)->setData(IDM_ABOUTBOX);
-  }
+    if (QMenu* menu = systemMenu()) {
+        menu->addSeparator();
+        menu->addAction(AboutItemText)->setData(IDM_ABOUTBOX);
+    }
 
-  setWindowIcon(applicationIcon());
-  keepMinimumHeight();
+    setWindowIcon(applicationIcon());
+    keepMinimumHeight();
 
-  // A clip that cannot be opened leaves the control empty; the page works on without it.
-  if (clipPlayer_) clipPlayer_->open(QStringLiteral(":/clip/1038.avi"));
-  return true;
+    // A clip that cannot be opened leaves the control empty; the page works on without it.
+    if (clipPlayer_)
+        clipPlayer_->open(QStringLiteral(":/clip/1038.avi"));
+    return true;
 }
 
-void CQuorvelDlg::onSysCommand(int id) {
-  if ((id & 0xFFF0) == IDM_ABOUTBOX) {
-    CAboutDlg about;
-    about.doModal();
-    return;
-  }
-  Page::onSysCommand(id);
+void CQuorvelDlg::onSysCommand(int id)
+{
+    if ((id & 0xFFF0) == IDM_ABOUTBOX) {
+        CAboutDlg about;
+        about.doModal();
+        return;
+    }
+    Page::onSysCommand(id);
 }
 
-void CQuorvelDlg::onContinue() {
-  records_.pageMode = PageMode::Fresh;
-  // Set before the input page is made: its constructor reads it to start from the defaults.
-  handOver([this] { return pages_.input(); });
+void CQuorvelDlg::onContinue()
+{
+    records_.pageMode = PageMode::Fresh;
+    // Set before the input page is made: its constructor reads it to start from the defaults.
+    handOver([this] { return pages_.input(); });
 }

@@ -28,12 +28,13 @@ void batchLine(benchmark::State& state, bool joints)
     }
     state.counters["steps"] = model->stepCount;
     state.counters["bytes_out"] = double(answer.size());
-    state.counters["linkages_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["linkages_per_s"]
+        = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 BENCHMARK_CAPTURE(batchLine, coupler_625, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(batchLine, joints_625, true)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

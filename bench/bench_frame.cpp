@@ -4,8 +4,8 @@
 #include "animation/frame_renderer.h"
 #include "animation/quorvel_animation.h"
 #include "animation/session.h"
-#include "records/process_records.h"
 #include "platform/dialog_units.h"
+#include "records/process_records.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -102,21 +102,23 @@ void resweepFrame(benchmark::State& state, const DimensionSet& dimensions, int s
 BENCHMARK_CAPTURE(frame, default_625_rows, DefaultDimensions, 1.0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(frame, full_turn_finest_1081_rows, fullTurn, finestStep, 2)->Unit(benchmark::kMicrosecond);
 // No page setting fills every row; the rocker at the finest step with more passes does.
-BENCHMARK_CAPTURE(frame, default_finest_4500_rows, DefaultDimensions, finestStep, 4)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(frame, default_finest_4500_rows, DefaultDimensions, finestStep, 4)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(frame, default_finest_4500_rows_ratio_2, DefaultDimensions, finestStep, 4, 2.0)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(resweepFrame, default_step_1, DefaultDimensions, OpeningStepPosition)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(resweepFrame, default_step_1, DefaultDimensions, OpeningStepPosition)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(resweepFrame, full_turn_finest, fullTurn, 100)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(resweepFrame, default_finest, DefaultDimensions, 100)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
     // The frame needs fonts, not a screen: with no display to talk to, run on the offscreen
     // platform so that `make bench` works on a headless machine too.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

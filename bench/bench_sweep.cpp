@@ -37,8 +37,8 @@ void sweep(benchmark::State& state, const DimensionSet& dimensions, double stepA
     const double steps = model->stepCount;
     state.counters["steps"] = steps;
     // Seconds per stored step, which the reporter shows in its time unit.
-    state.counters["per_step"] = benchmark::Counter(steps, benchmark::Counter::kIsIterationInvariantRate
-                                                                 | benchmark::Counter::kInvert);
+    state.counters["per_step"] = benchmark::Counter(
+        steps, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.SetLabel("4 dyads");
 }
 
@@ -48,8 +48,9 @@ BENCHMARK_CAPTURE(sweep, default_625, DefaultDimensions, 1.0, 2)->Unit(benchmark
 BENCHMARK_CAPTURE(sweep, full_turn_finest_1081, fullTurn, finestStep, 2)->Unit(benchmark::kMicrosecond);
 // No page setting fills the rows: the angle rule stops a full turn, and five passes of the rocker
 // at the finest step stop near 1900 rows. Seventeen passes run it into the 4500th row.
-BENCHMARK_CAPTURE(sweep, default_finest_4500, DefaultDimensions, finestStep, 4)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(sweep, default_finest_4500, DefaultDimensions, finestStep, 4)
+    ->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

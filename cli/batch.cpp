@@ -2,11 +2,11 @@
 // shortest round-trip form straight into the answer's text (thousands of curves a second).
 #include "cli/batch.h"
 
+#include "cli/json_number.h"
+#include "cli/vector_state.h"
 #include "files/coupler_curve.h"
 #include "files/json_reader.h"
 #include "files/linkage_file.h"
-#include "cli/json_number.h"
-#include "cli/vector_state.h"
 #include "files/number_format.h"
 
 #include <QByteArray>
@@ -47,8 +47,8 @@ void appendErrorLine(std::string& out, long long lineNumber, const std::string& 
 {
     appendLineNumber(out, lineNumber);
     // Qt's writer escapes the message as JSON wants it; the array's brackets are dropped.
-    const QByteArray quoted =
-        QJsonDocument(QJsonArray{QString::fromStdString(error)}).toJson(QJsonDocument::Compact);
+    const QByteArray quoted
+        = QJsonDocument(QJsonArray{QString::fromStdString(error)}).toJson(QJsonDocument::Compact);
     out += ",\"error\":";
     out.append(quoted.constData() + 1, static_cast<std::size_t>(quoted.size() - 2));
     out += "}\n";
@@ -57,8 +57,8 @@ void appendErrorLine(std::string& out, long long lineNumber, const std::string& 
 // Lines of any length from a stream, in pieces of a fixed size: a line past the limit is skipped
 // to its end rather than held.
 class LineReader {
- public:
-    explicit LineReader(std::FILE* input) : input(input), buffer(64 * 1024) {}
+public:
+    explicit LineReader(std::FILE* input) : input(input), buffer(64 * 1024) { }
 
     // The next line without its "\n" (or "\r\n"); false at the end of the input. `tooLong` says
     // the line passed MaxBatchLineBytes and `line` holds only its start.
@@ -73,8 +73,7 @@ class LineReader {
             any = true;
             const char* first = buffer.data() + begin;
             const void* newline = std::memchr(first, '\n', end - begin);
-            const std::size_t length =
-                newline ? static_cast<const char*>(newline) - first : end - begin;
+            const std::size_t length = newline ? static_cast<const char*>(newline) - first : end - begin;
             if (!tooLong) {
                 if (line.size() + length > MaxBatchLineBytes)
                     tooLong = true;
@@ -95,7 +94,7 @@ class LineReader {
     // The reason the input ended early, or 0 when it simply ended.
     int readError() const { return error; }
 
- private:
+private:
     bool refill()
     {
         begin = 0;
@@ -112,7 +111,7 @@ class LineReader {
     int error = 0;
 };
 
-} // namespace
+}  // namespace
 
 std::string readBatchLine(std::string_view line, CurveRequest& request)
 {
@@ -140,7 +139,8 @@ std::string readBatchLine(std::string_view line, CurveRequest& request)
     }
     if (const JsonValue* stepPosition = object.member("step_position")) {
         const double value = stepPosition->number;
-        if (stepPosition->kind != JsonValue::Kind::Number || !(value >= 0 && value <= 100) || value != std::floor(value))
+        if (stepPosition->kind != JsonValue::Kind::Number || !(value >= 0 && value <= 100)
+            || value != std::floor(value))
             return "\"step_position\" is not a whole number from 0 to 100";
         read.stepPosition = static_cast<int>(value);
     }
@@ -179,7 +179,7 @@ void answerBatchLine(std::string& out, std::string_view line, long long lineNumb
         appendPoint(out, model, step, JointCount);
     }
     if (joints)
-        couplerStart.push_back(out.size() + 1);   // past the comma that would follow
+        couplerStart.push_back(out.size() + 1);  // past the comma that would follow
     out += ']';
     if (joints) {
         // Formatting dominates this answer. Ground joints 1, 4 and 7 keep their place in every row,
@@ -232,17 +232,19 @@ int runBatch(std::FILE* input, QIODevice& output, bool joints, std::FILE* errors
             appendErrorLine(answer, lineNumber, "the line is longer than 1 MB");
         else
             answerBatchLine(answer, line, lineNumber, joints, *model);
-        if (output.write(answer.data(), static_cast<qint64>(answer.size())) != static_cast<qint64>(answer.size())) {
+        if (output.write(answer.data(), static_cast<qint64>(answer.size()))
+            != static_cast<qint64>(answer.size())) {
             std::fprintf(errors, "quorvel curve: cannot write the output: %s\n",
                          output.errorString().toLocal8Bit().constData());
             return 1;
         }
     }
     if (reader.readError() != 0) {
-        std::fprintf(errors, "quorvel curve: cannot read standard input: %s\n", std::strerror(reader.readError()));
+        std::fprintf(errors, "quorvel curve: cannot read standard input: %s\n",
+                     std::strerror(reader.readError()));
         return 1;
     }
     return 0;
 }
 
-} // namespace cli
+}  // namespace cli

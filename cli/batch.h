@@ -30,4 +30,4 @@ void answerBatchLine(std::string& out, std::string_view line, long long lineNumb
 // after a read or write failure, which it reports on `errors`.
 int runBatch(std::FILE* input, QIODevice& output, bool joints, std::FILE* errors);
 
-} // namespace cli
+}  // namespace cli

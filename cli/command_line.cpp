@@ -14,43 +14,43 @@ namespace cli {
 namespace {
 
 // One text for `quorvel --help` and `quorvel curve --help`, kept in step with the manual page.
-constexpr const char* HelpText =
-    "Usage: quorvel [FILE.kelvara]\n"
-    "       quorvel curve [--linkage FILE | --dimensions LIST] [--clicks LIST]\n"
-    "                     [--step-position N] [--format csv|json|svg] [-o FILE]\n"
-    "       quorvel curve --batch [--joints] [--format jsonl] [-o FILE] < linkages.jsonl\n"
-    "       quorvel --help | --version\n"
-    "\n"
-    "Kelvara animates a Stephenson III six-bar linkage and draws its coupler curve.\n"
-    "\n"
-    "Without a command quorvel starts the desktop program; a linkage file given opens on\n"
-    "the first input page as Open would. Qt's own options (-platform, -style, ...) apply.\n"
-    "\n"
-    "  -h, --help             show this help and exit\n"
-    "  -v, --version          show the version and exit\n"
-    "\n"
-    "quorvel curve computes, without a display, what the animation page computes for the\n"
-    "same linkage: one row per solved step, in sweep order, numbers in the C locale.\n"
-    "\n"
-    "  --linkage FILE         the linkage of a .kelvara file (its dimensions and clicks)\n"
-    "  --dimensions LIST      all thirteen dimensions, such as\n"
-    "                         a=2,Bx=5,By=0,c=3,b=3,d=3,e=1,Gx=7,Gy=2,f=2,g=3,h=3,i=3\n"
-    "                         (without this and --linkage: the input page's defaults)\n"
-    "  --clicks LIST          the eight clicked joints x1,y1,...,x8,y8 in sketch pixels,\n"
-    "                         y down; they choose the branches, and give the dimensions\n"
-    "                         when neither --dimensions nor --linkage does\n"
-    "  --step-position N      the step-size trackbar position, 0 to 100 (default 50)\n"
-    "  --format FORMAT        csv (default): step,crank_deg,x1,y1,...,x8,y8;\n"
-    "                         json: the same rows with the inputs; svg: the curve\n"
-    "  -o, --output FILE      write FILE (replaced whole or not at all), not standard output\n"
-    "  --batch                read JSON lines from standard input, one linkage a line:\n"
-    "                         {\"dimensions\": {...}, \"clicks\": [[x,y],...], \"step_position\": N}\n"
-    "                         and write one JSON line for each, in the same order\n"
-    "  --joints               with --batch: all eight joints of each row, not only joint 8\n"
-    "\n"
-    "Exit status: 0 done, 1 bad input (a linkage file, standard input, a write that failed),\n"
-    "2 bad usage (an option or a value on the command line). A line of a batch that cannot be\n"
-    "read gets an \"error\" line of its own and the batch goes on.\n";
+constexpr const char* HelpText
+    = "Usage: quorvel [FILE.kelvara]\n"
+      "       quorvel curve [--linkage FILE | --dimensions LIST] [--clicks LIST]\n"
+      "                     [--step-position N] [--format csv|json|svg] [-o FILE]\n"
+      "       quorvel curve --batch [--joints] [--format jsonl] [-o FILE] < linkages.jsonl\n"
+      "       quorvel --help | --version\n"
+      "\n"
+      "Kelvara animates a Stephenson III six-bar linkage and draws its coupler curve.\n"
+      "\n"
+      "Without a command quorvel starts the desktop program; a linkage file given opens on\n"
+      "the first input page as Open would. Qt's own options (-platform, -style, ...) apply.\n"
+      "\n"
+      "  -h, --help             show this help and exit\n"
+      "  -v, --version          show the version and exit\n"
+      "\n"
+      "quorvel curve computes, without a display, what the animation page computes for the\n"
+      "same linkage: one row per solved step, in sweep order, numbers in the C locale.\n"
+      "\n"
+      "  --linkage FILE         the linkage of a .kelvara file (its dimensions and clicks)\n"
+      "  --dimensions LIST      all thirteen dimensions, such as\n"
+      "                         a=2,Bx=5,By=0,c=3,b=3,d=3,e=1,Gx=7,Gy=2,f=2,g=3,h=3,i=3\n"
+      "                         (without this and --linkage: the input page's defaults)\n"
+      "  --clicks LIST          the eight clicked joints x1,y1,...,x8,y8 in sketch pixels,\n"
+      "                         y down; they choose the branches, and give the dimensions\n"
+      "                         when neither --dimensions nor --linkage does\n"
+      "  --step-position N      the step-size trackbar position, 0 to 100 (default 50)\n"
+      "  --format FORMAT        csv (default): step,crank_deg,x1,y1,...,x8,y8;\n"
+      "                         json: the same rows with the inputs; svg: the curve\n"
+      "  -o, --output FILE      write FILE (replaced whole or not at all), not standard output\n"
+      "  --batch                read JSON lines from standard input, one linkage a line:\n"
+      "                         {\"dimensions\": {...}, \"clicks\": [[x,y],...], \"step_position\": N}\n"
+      "                         and write one JSON line for each, in the same order\n"
+      "  --joints               with --batch: all eight joints of each row, not only joint 8\n"
+      "\n"
+      "Exit status: 0 done, 1 bad input (a linkage file, standard input, a write that failed),\n"
+      "2 bad usage (an option or a value on the command line). A line of a batch that cannot be\n"
+      "read gets an \"error\" line of its own and the batch goes on.\n";
 
 bool isOneOf(const char* argument, std::initializer_list<const char*> names)
 {
@@ -61,7 +61,7 @@ bool isOneOf(const char* argument, std::initializer_list<const char*> names)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 void printHelp(std::FILE* stream) { std::fputs(HelpText, stream); }
 
@@ -88,4 +88,4 @@ std::optional<int> dispatch(int argc, char* argv[])
     return std::nullopt;
 }
 
-} // namespace cli
+}  // namespace cli

@@ -11,4 +11,4 @@ namespace cli {
 // own options such as -platform), which then start the pages as before.
 std::optional<int> dispatch(int argc, char* argv[]);
 
-} // namespace cli
+}  // namespace cli

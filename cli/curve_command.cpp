@@ -4,10 +4,10 @@
 
 #include "cli/batch.h"
 #include "cli/curve_request.h"
+#include "cli/json_number.h"
 #include "cli/vector_state.h"
 #include "files/coupler_curve.h"
 #include "files/linkage_file.h"
-#include "cli/json_number.h"
 #include "files/number_format.h"
 
 #include <QCommandLineOption>
@@ -106,8 +106,8 @@ QString readLinkageFrom(const QString& path, CurveRequest& request)
 
 // Standard output, or the named file replaced only once everything is written.
 class Output {
- public:
-    explicit Output(const QString& path) : path(path) {}
+public:
+    explicit Output(const QString& path) : path(path) { }
 
     bool open()
     {
@@ -129,7 +129,8 @@ class Output {
 
     bool write(const std::string& bytes)
     {
-        if (device->write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
+        if (device->write(bytes.data(), static_cast<qint64>(bytes.size()))
+            != static_cast<qint64>(bytes.size()))
             return failWith(device->errorString());
         return true;
     }
@@ -153,7 +154,7 @@ class Output {
             .arg(path.isEmpty() ? QStringLiteral("standard output") : path, reason);
     }
 
- private:
+private:
     bool failWith(const QString& why)
     {
         reason = why;
@@ -165,19 +166,25 @@ class Output {
     QString reason;
 };
 
-} // namespace
+}  // namespace
 
 int runCurve(const QStringList& arguments)
 {
     QCommandLineParser parser;
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show the help."));
-    const QCommandLineOption linkage(QStringLiteral("linkage"), QStringLiteral("Linkage file."), QStringLiteral("FILE"));
-    const QCommandLineOption dimensions(QStringLiteral("dimensions"), QStringLiteral("Dimensions."), QStringLiteral("LIST"));
-    const QCommandLineOption clicks(QStringLiteral("clicks"), QStringLiteral("Clicked joints."), QStringLiteral("LIST"));
-    const QCommandLineOption stepPosition(QStringLiteral("step-position"), QStringLiteral("Step size."), QStringLiteral("N"));
-    const QCommandLineOption format(QStringLiteral("format"), QStringLiteral("Output format."), QStringLiteral("FORMAT"));
-    const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("Output file."),
-                                    QStringLiteral("FILE"));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show the help."));
+    const QCommandLineOption linkage(QStringLiteral("linkage"), QStringLiteral("Linkage file."),
+                                     QStringLiteral("FILE"));
+    const QCommandLineOption dimensions(QStringLiteral("dimensions"), QStringLiteral("Dimensions."),
+                                        QStringLiteral("LIST"));
+    const QCommandLineOption clicks(QStringLiteral("clicks"), QStringLiteral("Clicked joints."),
+                                    QStringLiteral("LIST"));
+    const QCommandLineOption stepPosition(QStringLiteral("step-position"), QStringLiteral("Step size."),
+                                          QStringLiteral("N"));
+    const QCommandLineOption format(QStringLiteral("format"), QStringLiteral("Output format."),
+                                    QStringLiteral("FORMAT"));
+    const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
+                                    QStringLiteral("Output file."), QStringLiteral("FILE"));
     const QCommandLineOption batch(QStringLiteral("batch"), QStringLiteral("JSON lines in and out."));
     const QCommandLineOption joints(QStringLiteral("joints"), QStringLiteral("All joints in a batch."));
     parser.addOptions({help, linkage, dimensions, clicks, stepPosition, format, output, batch, joints});
@@ -190,18 +197,22 @@ int runCurve(const QStringList& arguments)
         return std::fflush(stdout) == 0 ? 0 : ExitInput;
     }
     if (!parser.positionalArguments().isEmpty())
-        return fail(ExitUsage, QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first()));
+        return fail(ExitUsage,
+                    QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first()));
 
     Output out(parser.value(output));
     const QString formatName = parser.value(format);
     if (parser.isSet(batch)) {
         for (const QCommandLineOption* single : {&linkage, &dimensions, &clicks, &stepPosition}) {
             if (parser.isSet(*single))
-                return fail(ExitUsage, QStringLiteral("--%1 cannot be given with --batch, which reads each "
-                                                      "linkage from its line").arg(single->names().first()));
+                return fail(ExitUsage,
+                            QStringLiteral("--%1 cannot be given with --batch, which reads each "
+                                           "linkage from its line")
+                                .arg(single->names().first()));
         }
         if (!formatName.isEmpty() && formatName != QLatin1String("jsonl"))
-            return fail(ExitUsage, QStringLiteral("--batch writes --format jsonl, not \"%1\"").arg(formatName));
+            return fail(ExitUsage,
+                        QStringLiteral("--batch writes --format jsonl, not \"%1\"").arg(formatName));
         if (!out.open())
             return fail(ExitInput, out.error());
         const int exitCode = runBatch(stdin, out.stream(), parser.isSet(joints), stderr);
@@ -211,12 +222,14 @@ int runCurve(const QStringList& arguments)
     }
 
     if (parser.isSet(joints))
-        return fail(ExitUsage, QStringLiteral("--joints is for --batch; --format csv and json have every joint"));
+        return fail(ExitUsage,
+                    QStringLiteral("--joints is for --batch; --format csv and json have every joint"));
     const QString chosenFormat = formatName.isEmpty() ? QStringLiteral("csv") : formatName;
     if (chosenFormat != QLatin1String("csv") && chosenFormat != QLatin1String("json")
         && chosenFormat != QLatin1String("svg"))
-        return fail(ExitUsage, QStringLiteral("--format \"%1\" is not csv, json or svg (jsonl is for --batch)")
-                                   .arg(formatName));
+        return fail(
+            ExitUsage,
+            QStringLiteral("--format \"%1\" is not csv, json or svg (jsonl is for --batch)").arg(formatName));
     if (parser.isSet(linkage) && parser.isSet(dimensions))
         return fail(ExitUsage, QStringLiteral("--linkage and --dimensions cannot both give the linkage"));
 
@@ -232,7 +245,8 @@ int runCurve(const QStringList& arguments)
             return fail(ExitUsage, error);
     }
     if (parser.isSet(stepPosition)) {
-        if (QString error = readStepPosition(parser.value(stepPosition), request.stepPosition); !error.isEmpty())
+        if (QString error = readStepPosition(parser.value(stepPosition), request.stepPosition);
+            !error.isEmpty())
             return fail(ExitUsage, error);
     }
     if (parser.isSet(linkage)) {
@@ -264,4 +278,4 @@ int runCurve(const QStringList& arguments)
     return 0;
 }
 
-} // namespace cli
+}  // namespace cli

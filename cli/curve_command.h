@@ -8,8 +8,8 @@
 
 namespace cli {
 
-inline constexpr int ExitInput = 1;   // a linkage file, standard input or a write failed
-inline constexpr int ExitUsage = 2;   // an option or a value on the command line is wrong
+inline constexpr int ExitInput = 1;  // a linkage file, standard input or a write failed
+inline constexpr int ExitUsage = 2;  // an option or a value on the command line is wrong
 
 // The arguments after "curve". Writes the result to standard output (or the -o file) and nothing
 // there on failure, when one line on standard error names the problem. Gives the exit code.
@@ -18,4 +18,4 @@ int runCurve(const QStringList& arguments);
 // The help text of the program, which the curve command shows too.
 void printHelp(std::FILE* stream);
 
-} // namespace cli
+}  // namespace cli

@@ -16,8 +16,7 @@ namespace {
 constexpr int DimensionCount = int(std::size(DimensionNames));
 
 // The whole text must be the number: "2x" or "2 " is not one. from_chars knows no locale.
-template <typename Number>
-bool readWhole(const QString& text, Number& value)
+template <typename Number> bool readWhole(const QString& text, Number& value)
 {
     const std::string bytes = text.toStdString();
     const char* first = bytes.data();
@@ -26,7 +25,7 @@ bool readWhole(const QString& text, Number& value)
     return error == std::errc() && end == last && !bytes.empty();
 }
 
-} // namespace
+}  // namespace
 
 QString readDimensionList(const QString& text, DimensionSet& dimensions)
 {
@@ -44,7 +43,8 @@ QString readDimensionList(const QString& text, DimensionSet& dimensions)
             ++index;
         if (index == DimensionCount)
             return QStringLiteral("--dimensions: unknown dimension \"%1\" (the thirteen are "
-                                  "a, Bx, By, c, b, d, e, Gx, Gy, f, g, h, i)").arg(name);
+                                  "a, Bx, By, c, b, d, e, Gx, Gy, f, g, h, i)")
+                .arg(name);
         if (given[index])
             return QStringLiteral("--dimensions: %1 is given twice").arg(name);
         double value = 0;
@@ -76,7 +76,8 @@ QString readClickList(const QString& text, InputSketch& sketch)
         int value = 0;
         if (!readWhole(items[k].trimmed(), value) || value < 0 || value > MaxClickCoordinate)
             return QStringLiteral("--clicks: \"%1\" is not a whole number of pixels from 0 to %2")
-                .arg(items[k].trimmed()).arg(MaxClickCoordinate);
+                .arg(items[k].trimmed())
+                .arg(MaxClickCoordinate);
         const int joint = k / 2 + 1;
         (k % 2 == 0 ? read.clickX : read.clickY)[joint] = value;
     }
@@ -94,4 +95,4 @@ QString readStepPosition(const QString& text, int& stepPosition)
     return {};
 }
 
-} // namespace cli
+}  // namespace cli

@@ -29,4 +29,4 @@ QString readClickList(const QString& text, InputSketch& sketch);
 // A step-size trackbar position, an integer 0 to 100.
 QString readStepPosition(const QString& text, int& stepPosition);
 
-} // namespace cli
+}  // namespace cli

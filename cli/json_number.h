@@ -17,4 +17,4 @@ inline void appendJsonNumber(std::string& out, double value)
         out += "null";
 }
 
-} // namespace cli
+}  // namespace cli

@@ -22,7 +22,7 @@ inline void clearUpperVectorState()
         zeroUpperHalves();
 }
 #else
-inline void clearUpperVectorState() {}
+inline void clearUpperVectorState() { }
 #endif
 
-} // namespace cli
+}  // namespace cli

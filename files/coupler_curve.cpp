@@ -42,8 +42,14 @@ struct Bounds {
     }
 };
 
-double jointX(const LinkageModel& model, int step, int joint) { return model.pointX[step][SlotOfJoint[joint]]; }
-double jointY(const LinkageModel& model, int step, int joint) { return model.pointY[step][SlotOfJoint[joint]]; }
+double jointX(const LinkageModel& model, int step, int joint)
+{
+    return model.pointX[step][SlotOfJoint[joint]];
+}
+double jointY(const LinkageModel& model, int step, int joint)
+{
+    return model.pointY[step][SlotOfJoint[joint]];
+}
 
 bool finitePoint(double x, double y) { return std::isfinite(x) && std::isfinite(y); }
 
@@ -58,7 +64,8 @@ void appendAttribute(std::string& out, const char* name, double value)
 
 }  // namespace
 
-void sweepLinkage(LinkageModel& model, const DimensionSet& dimensions, const InputSketch& sketch, int stepPosition)
+void sweepLinkage(LinkageModel& model, const DimensionSet& dimensions, const InputSketch& sketch,
+                  int stepPosition)
 {
     assembleModel(model, dimensions, sketch);
     openMotion(model, stepPosition);
@@ -127,7 +134,7 @@ std::string couplerCurveSvg(const LinkageModel& model, int step)
     const double margin = span / 10;
     const double pixel = (span + 2 * margin) / 600;
     const double left = bounds.minX - margin;
-    const double top = -(bounds.maxY + margin);   // y is turned upwards by the group's transform
+    const double top = -(bounds.maxY + margin);  // y is turned upwards by the group's transform
     const double width = spanX + 2 * margin;
     const double height = spanY + 2 * margin;
 

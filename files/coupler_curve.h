@@ -14,8 +14,8 @@
 void sweepLinkage(LinkageModel& model, const DimensionSet& dimensions, const InputSketch& sketch,
                   int stepPosition = OpeningStepPosition);
 
-inline constexpr char CouplerCurveCsvHeader[] =
-    "step,crank_deg,x1,y1,x2,y2,x3,y3,x4,y4,x5,y5,x6,y6,x7,y7,x8,y8\n";
+inline constexpr char CouplerCurveCsvHeader[]
+    = "step,crank_deg,x1,y1,x2,y2,x3,y3,x4,y4,x5,y5,x6,y6,x7,y7,x8,y8\n";
 
 // The crank's direction from joint 1 to joint 2 at solved step `step`, in degrees (-180 to 180).
 double crankDegrees(const LinkageModel& model, int step);

@@ -9,7 +9,7 @@ namespace {
 
 class Parser {
 public:
-    explicit Parser(std::string_view text) : text(text) {}
+    explicit Parser(std::string_view text) : text(text) { }
 
     JsonParse run()
     {
@@ -62,8 +62,14 @@ private:
         case '{': return object(out, depth);
         case '[': return array(out, depth);
         case '"': out.kind = JsonValue::Kind::String; return string(out.text);
-        case 't': out.kind = JsonValue::Kind::Boolean; out.boolean = true; return literal("true");
-        case 'f': out.kind = JsonValue::Kind::Boolean; out.boolean = false; return literal("false");
+        case 't':
+            out.kind = JsonValue::Kind::Boolean;
+            out.boolean = true;
+            return literal("true");
+        case 'f':
+            out.kind = JsonValue::Kind::Boolean;
+            out.boolean = false;
+            return literal("false");
         case 'n': out.kind = JsonValue::Kind::Null; return literal("null");
         default: out.kind = JsonValue::Kind::Number; return number(out.number);
         }
@@ -182,7 +188,7 @@ private:
 
     bool string(std::string& out)
     {
-        ++at;   // the opening quote
+        ++at;  // the opening quote
         for (;;) {
             if (atEnd())
                 return fail("a string without its closing quote");

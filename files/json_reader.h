@@ -13,10 +13,10 @@ struct JsonValue {
     enum class Kind { Null, Boolean, Number, String, Array, Object };
     Kind kind = Kind::Null;
     bool boolean = false;
-    double number = 0;        // NaN for a number beyond the range of a double
-    std::string text;         // the string, UTF-8
+    double number = 0;  // NaN for a number beyond the range of a double
+    std::string text;   // the string, UTF-8
     std::vector<JsonValue> items;
-    std::vector<JsonMember> members;   // in the file's order
+    std::vector<JsonMember> members;  // in the file's order
 
     // The member of an object with this key, or nullptr.
     const JsonValue* member(std::string_view key) const;
@@ -29,8 +29,8 @@ struct JsonMember {
 
 struct JsonParse {
     JsonValue value;
-    std::string error;        // empty when the text is one JSON value with nothing after it
-    std::size_t offset = 0;   // where the error was found
+    std::string error;       // empty when the text is one JSON value with nothing after it
+    std::size_t offset = 0;  // where the error was found
 };
 
 inline constexpr int MaxJsonDepth = 64;

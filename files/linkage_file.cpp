@@ -132,18 +132,20 @@ LinkageFileReading readLinkageFile(std::string_view bytes)
 
     const JsonValue* format = top.member("format");
     if (!format || format->kind != Kind::String || format->text != LinkageFileFormat)
-        return {std::nullopt, std::string("not a linkage file (\"format\" is not \"") + LinkageFileFormat + "\")"};
+        return {std::nullopt,
+                std::string("not a linkage file (\"format\" is not \"") + LinkageFileFormat + "\")"};
     const JsonValue* version = top.member("version");
     if (!version || version->kind != Kind::Number)
         return {std::nullopt, "\"version\" is missing or not a number"};
     if (version->number > LinkageFileVersion)
-        return {std::nullopt, "version " + formatNumber(version->number)
-                                  + " is newer than this program reads (version 1)"};
+        return {std::nullopt,
+                "version " + formatNumber(version->number) + " is newer than this program reads (version 1)"};
     if (version->number != LinkageFileVersion)
         return {std::nullopt, "unknown version " + formatNumber(version->number)};
 
     for (const auto& [key, entry] : top.members) {
-        if (key != "format" && key != "version" && key != "dimensions" && key != "clicks" && key != "sketch_size")
+        if (key != "format" && key != "version" && key != "dimensions" && key != "clicks"
+            && key != "sketch_size")
             return {std::nullopt, "unknown entry " + quoted(key)};
     }
 
@@ -163,7 +165,8 @@ LinkageFileReading readLinkageFile(std::string_view bytes)
             return {std::nullopt, "\"sketch_size\" is given without \"clicks\""};
         const std::optional<int> side = coordinate(sketchSize);
         if (!side)
-            return {std::nullopt, "\"sketch_size\" is not an integer from 0 to " + std::to_string(MaxClickCoordinate)};
+            return {std::nullopt,
+                    "\"sketch_size\" is not an integer from 0 to " + std::to_string(MaxClickCoordinate)};
         sketch.inputAreaSize = *side;
         file.sketchSize = *side;
     }
@@ -182,7 +185,9 @@ LinkageFileWriting writeLinkageFile(const LinkageFile& file)
     if (file.clicks) {
         for (int k = 1; k <= JointCount; ++k) {
             if (!inRange(file.clicks->clickX[k]) || !inRange(file.clicks->clickY[k]))
-                return {{}, "click " + std::to_string(k) + " lies outside 0 to " + std::to_string(MaxClickCoordinate)};
+                return {{},
+                        "click " + std::to_string(k) + " lies outside 0 to "
+                            + std::to_string(MaxClickCoordinate)};
         }
     }
     if (file.sketchSize && (!inRange(*file.sketchSize) || !file.clicks))

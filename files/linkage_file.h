@@ -46,8 +46,8 @@ InputSketch assemblySketch(const LinkageFile& file);
 LinkageFile linkageFileOf(const DimensionSet& dimensions, const InputSketch& sketch);
 
 struct LinkageFileReading {
-    std::optional<LinkageFile> file;   // set when the whole file was accepted
-    std::string error;                 // otherwise the first thing wrong, e.g. `dimension "a" is missing`
+    std::optional<LinkageFile> file;  // set when the whole file was accepted
+    std::string error;                // otherwise the first thing wrong, e.g. `dimension "a" is missing`
 };
 
 // Strict and all-or-nothing: a file that is not JSON, of another format or a newer version, with a
@@ -57,8 +57,8 @@ struct LinkageFileReading {
 LinkageFileReading readLinkageFile(std::string_view bytes);
 
 struct LinkageFileWriting {
-    std::string bytes;   // the file's text, set when error is empty
-    std::string error;   // e.g. `dimension "Bx" is not a finite number` (inf and nan cannot be saved)
+    std::string bytes;  // the file's text, set when error is empty
+    std::string error;  // e.g. `dimension "Bx" is not a finite number` (inf and nan cannot be saved)
 };
 
 // The reader's checks of the "dimensions" object (nullptr when absent) and the "clicks" array, for
@@ -76,8 +76,9 @@ struct DimensionName {
     double DimensionSet::*value;
 };
 inline constexpr DimensionName DimensionNames[] = {
-    {"a", &DimensionSet::a},   {"Bx", &DimensionSet::Bx}, {"By", &DimensionSet::By}, {"c", &DimensionSet::c},
-    {"b", &DimensionSet::b},   {"d", &DimensionSet::d},   {"e", &DimensionSet::e},   {"Gx", &DimensionSet::Gx},
-    {"Gy", &DimensionSet::Gy}, {"f", &DimensionSet::f},   {"g", &DimensionSet::g},   {"h", &DimensionSet::h},
+    {"a", &DimensionSet::a}, {"Bx", &DimensionSet::Bx}, {"By", &DimensionSet::By},
+    {"c", &DimensionSet::c}, {"b", &DimensionSet::b},   {"d", &DimensionSet::d},
+    {"e", &DimensionSet::e}, {"Gx", &DimensionSet::Gx}, {"Gy", &DimensionSet::Gy},
+    {"f", &DimensionSet::f}, {"g", &DimensionSet::g},   {"h", &DimensionSet::h},
     {"i", &DimensionSet::i},
 };

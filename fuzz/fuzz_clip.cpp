@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::span<const std::uint8_t> bytes(data, size);
     if (const std::optional<AviClip> clip = parseAvi(bytes)) {
         std::vector<std::uint8_t> canvas;
-        const int frames = std::min<int>(MaxFramesDecoded, int(std::min<std::size_t>(clip->frames.size(), 1u << 20)));
+        const int frames
+            = std::min<int>(MaxFramesDecoded, int(std::min<std::size_t>(clip->frames.size(), 1u << 20)));
         for (int k = 0; k < frames; ++k) {
             if (!decodeFrame(*clip, bytes, k, canvas))
                 break;

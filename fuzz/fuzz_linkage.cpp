@@ -23,11 +23,22 @@ namespace {
 // represented: raw bit patterns alone would almost never assemble a linkage that moves.
 double anyDouble(FuzzedDataProvider& in)
 {
-    static constexpr double special[] = {
-        0.0, -0.0, 1.0, -1.0, 1e-300, -1e-300, 1e300, -1e300,
-        std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-        std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::denorm_min(),
-        std::numeric_limits<double>::max(), std::numeric_limits<double>::min(), 2147483648.0, 1e-9};
+    static constexpr double special[] = {0.0,
+                                         -0.0,
+                                         1.0,
+                                         -1.0,
+                                         1e-300,
+                                         -1e-300,
+                                         1e300,
+                                         -1e300,
+                                         std::numeric_limits<double>::infinity(),
+                                         -std::numeric_limits<double>::infinity(),
+                                         std::numeric_limits<double>::quiet_NaN(),
+                                         std::numeric_limits<double>::denorm_min(),
+                                         std::numeric_limits<double>::max(),
+                                         std::numeric_limits<double>::min(),
+                                         2147483648.0,
+                                         1e-9};
     switch (in.ConsumeIntegralInRange<int>(0, 3)) {
     case 0: {
         const std::uint64_t bits = in.ConsumeIntegral<std::uint64_t>();
@@ -35,10 +46,8 @@ double anyDouble(FuzzedDataProvider& in)
         std::memcpy(&value, &bits, sizeof value);
         return value;
     }
-    case 1:
-        return in.PickValueInArray(special);
-    default:
-        return in.ConsumeFloatingPointInRange<double>(-1000.0, 1000.0);
+    case 1: return in.PickValueInArray(special);
+    default: return in.ConsumeFloatingPointInRange<double>(-1000.0, 1000.0);
     }
 }
 
@@ -71,8 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ViewState view;
 
     DimensionSet dims{};
-    for (double* field : {&dims.a, &dims.Bx, &dims.f, &dims.g, &dims.h, &dims.i, &dims.By, &dims.c,
-                          &dims.b, &dims.d, &dims.e, &dims.Gx, &dims.Gy})
+    for (double* field : {&dims.a, &dims.Bx, &dims.f, &dims.g, &dims.h, &dims.i, &dims.By, &dims.c, &dims.b,
+                          &dims.d, &dims.e, &dims.Gx, &dims.Gy})
         *field = anyDouble(in);
     InputSketch sketch{};
     sketch.clickCount = in.ConsumeIntegralInRange<std::int32_t>(0, 8);

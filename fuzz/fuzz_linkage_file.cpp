@@ -13,7 +13,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const LinkageFileReading read = readLinkageFile(std::string_view(reinterpret_cast<const char*>(data), size));
+    const LinkageFileReading read
+        = readLinkageFile(std::string_view(reinterpret_cast<const char*>(data), size));
     if (!read.file) {
         if (read.error.empty())
             std::abort();
@@ -24,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     const LinkageFileReading again = readLinkageFile(written.bytes);
     if (!again.file || std::memcmp(&again.file->dimensions, &read.file->dimensions, sizeof(DimensionSet)) != 0
-        || again.file->clicks.has_value() != read.file->clicks.has_value() || again.file->sketchSize != read.file->sketchSize
+        || again.file->clicks.has_value() != read.file->clicks.has_value()
+        || again.file->sketchSize != read.file->sketchSize
         || writeLinkageFile(*again.file).bytes != written.bytes)
         std::abort();
 

@@ -4,8 +4,8 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -29,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // restored linkage (Back) submits what was submitted before.
     double again = 0.0;
     if (!platform::parseDouble(shown, again) || platform::formatDouble(again) != shown) {
-        std::fprintf(stderr, "round trip: \"%s\" -> %.17g -> \"%s\" -> %.17g\n",
-                     std::string(text).c_str(), value, shown.c_str(), again);
+        std::fprintf(stderr, "round trip: \"%s\" -> %.17g -> \"%s\" -> %.17g\n", std::string(text).c_str(),
+                     value, shown.c_str(), again);
         std::abort();
     }
     return 0;

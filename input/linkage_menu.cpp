@@ -35,8 +35,8 @@ void addLinkageMenu(quorvel1& page, ProcessRecords& records)
         return;
     page.systemMenu()->addSeparator();
     addItem(page, QStringLiteral("&Open linkage..."), QKeySequence(Qt::CTRL | Qt::Key_O), [&page] {
-        const QString path = platform::openFileChooser()({&page, QStringLiteral("Open linkage"), LinkageFilter,
-                                                           QString::fromLatin1(LinkageFileSuffix)});
+        const QString path = platform::openFileChooser()(
+            {&page, QStringLiteral("Open linkage"), LinkageFilter, QString::fromLatin1(LinkageFileSuffix)});
         if (!path.isEmpty())
             openLinkageFile(page, path);
     });
@@ -46,11 +46,12 @@ void addLinkageMenu(quorvel1& page, ProcessRecords& records)
             return;
         const LinkageFileWriting check = writeLinkageFile(linkageFileOf(page.dimensionSet(), records.sketch));
         if (!check.error.empty()) {
-            platform::messageBox(QStringLiteral("The linkage cannot be saved: %1.").arg(QString::fromStdString(check.error)));
+            platform::messageBox(
+                QStringLiteral("The linkage cannot be saved: %1.").arg(QString::fromStdString(check.error)));
             return;
         }
-        const QString path = platform::saveFileChooser()({&page, QStringLiteral("Save linkage"), LinkageFilter,
-                                                           QString::fromLatin1(LinkageFileSuffix)});
+        const QString path = platform::saveFileChooser()(
+            {&page, QStringLiteral("Save linkage"), LinkageFilter, QString::fromLatin1(LinkageFileSuffix)});
         if (!path.isEmpty())
             saveLinkageFile(page, records, path);
     });
@@ -64,9 +65,11 @@ bool openLinkageFile(quorvel1& page, const QString& path)
         platform::messageBox(QStringLiteral("Cannot open %1: %2.").arg(fileName(path), *reason));
         return false;
     }
-    const LinkageFileReading read = readLinkageFile(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    const LinkageFileReading read
+        = readLinkageFile(std::string_view(bytes.constData(), std::size_t(bytes.size())));
     if (!read.file) {
-        platform::messageBox(QStringLiteral("Cannot open %1: %2.").arg(fileName(path), QString::fromStdString(read.error)));
+        platform::messageBox(
+            QStringLiteral("Cannot open %1: %2.").arg(fileName(path), QString::fromStdString(read.error)));
         return false;
     }
     page.showLinkage(read.file->dimensions, assemblySketch(*read.file));
@@ -79,7 +82,8 @@ bool saveLinkageFile(quorvel1& page, const ProcessRecords& records, const QStrin
         return false;
     const LinkageFileWriting written = writeLinkageFile(linkageFileOf(page.dimensionSet(), records.sketch));
     if (!written.error.empty()) {
-        platform::messageBox(QStringLiteral("The linkage cannot be saved: %1.").arg(QString::fromStdString(written.error)));
+        platform::messageBox(
+            QStringLiteral("The linkage cannot be saved: %1.").arg(QString::fromStdString(written.error)));
         return false;
     }
     if (const auto reason = platform::writeFileAtomically(path, QByteArray::fromStdString(written.bytes))) {

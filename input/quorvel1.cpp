@@ -43,33 +43,43 @@ struct FieldBinding {
     double DimensionSet::*value;
 };
 constexpr FieldBinding ExchangeOrder[] = {
-    {quorvel1::IDC_s3_1, &DimensionSet::a},   {quorvel1::IDC_s3_2, &DimensionSet::Bx},
-    {quorvel1::IDC_s3_3, &DimensionSet::By},  {quorvel1::IDC_s3_4, &DimensionSet::c},
-    {quorvel1::IDC_s3_5, &DimensionSet::b},   {quorvel1::IDC_s3_6, &DimensionSet::d},
-    {quorvel1::IDC_s3_7, &DimensionSet::e},   {quorvel1::IDC_s3_8, &DimensionSet::Gx},
-    {quorvel1::IDC_s3_9, &DimensionSet::Gy},  {quorvel1::IDC_s3_10, &DimensionSet::f},
-    {quorvel1::IDC_s3_11, &DimensionSet::g},  {quorvel1::IDC_s3_12, &DimensionSet::h},
+    {quorvel1::IDC_s3_1, &DimensionSet::a},  {quorvel1::IDC_s3_2, &DimensionSet::Bx},
+    {quorvel1::IDC_s3_3, &DimensionSet::By}, {quorvel1::IDC_s3_4, &DimensionSet::c},
+    {quorvel1::IDC_s3_5, &DimensionSet::b},  {quorvel1::IDC_s3_6, &DimensionSet::d},
+    {quorvel1::IDC_s3_7, &DimensionSet::e},  {quorvel1::IDC_s3_8, &DimensionSet::Gx},
+    {quorvel1::IDC_s3_9, &DimensionSet::Gy}, {quorvel1::IDC_s3_10, &DimensionSet::f},
+    {quorvel1::IDC_s3_11, &DimensionSet::g}, {quorvel1::IDC_s3_12, &DimensionSet::h},
     {quorvel1::IDC_s3_13, &DimensionSet::i},
 };
 
 // What a screen reader calls the page's controls, and the command pictures' Alt keys; the fields
 // are named by their dimension.
 constexpr platform::AccessibleControl AccessibleControls[] = {
-    {quorvel1::IDC_submit, "Submit", 'S'},  {quorvel1::IDC_clear, "Clear", 'C'},
-    {platform::IDCANCEL, "Exit", 'X'},      {quorvel1::IDC_help, "Help", 'H'},
-    {quorvel1::IDC_s3_1, "a"},   {quorvel1::IDC_s3_2, "Bx"},  {quorvel1::IDC_s3_3, "By"},
-    {quorvel1::IDC_s3_4, "c"},   {quorvel1::IDC_s3_5, "b"},   {quorvel1::IDC_s3_6, "d"},
-    {quorvel1::IDC_s3_7, "e"},   {quorvel1::IDC_s3_8, "Gx"},  {quorvel1::IDC_s3_9, "Gy"},
-    {quorvel1::IDC_s3_10, "f"},  {quorvel1::IDC_s3_11, "g"},  {quorvel1::IDC_s3_12, "h"},
+    {quorvel1::IDC_submit, "Submit", 'S'},
+    {quorvel1::IDC_clear, "Clear", 'C'},
+    {platform::IDCANCEL, "Exit", 'X'},
+    {quorvel1::IDC_help, "Help", 'H'},
+    {quorvel1::IDC_s3_1, "a"},
+    {quorvel1::IDC_s3_2, "Bx"},
+    {quorvel1::IDC_s3_3, "By"},
+    {quorvel1::IDC_s3_4, "c"},
+    {quorvel1::IDC_s3_5, "b"},
+    {quorvel1::IDC_s3_6, "d"},
+    {quorvel1::IDC_s3_7, "e"},
+    {quorvel1::IDC_s3_8, "Gx"},
+    {quorvel1::IDC_s3_9, "Gy"},
+    {quorvel1::IDC_s3_10, "f"},
+    {quorvel1::IDC_s3_11, "g"},
+    {quorvel1::IDC_s3_12, "h"},
     {quorvel1::IDC_s3_13, "i"},
     {1040, "Figure of the linkage: joints 1 to 8 and its thirteen dimensions"},
 };
 
 // The sketch area is painted by the page, so the page itself says what it shows.
-constexpr char AccessibleDescription[] =
-    "On the left, the sketch area: click eight points in it to enter the linkage, three ground "
-    "joints, four floating joints and then the coupler point; it shows the joints and links "
-    "clicked so far. On the right, the thirteen dimensions.";
+constexpr char AccessibleDescription[]
+    = "On the left, the sketch area: click eight points in it to enter the linkage, three ground "
+      "joints, four floating joints and then the coupler point; it shows the joints and links "
+      "clicked so far. On the right, the thirteen dimensions.";
 
 // Draws the sketch of the joints taken so far; the steps always run from the first, so the picture
 // after k presses is the same however it was reached.
@@ -84,13 +94,34 @@ public:
     {
         switch (k) {
         case 1: ground(1); break;
-        case 2: line(1, 2); joint(2); break;
+        case 2:
+            line(1, 2);
+            joint(2);
+            break;
         case 3: line(2, 3); break;
-        case 4: ground(4); line(3, 4); joint(4); break;
-        case 5: line(2, 5); line(5, 3); joint(2); joint(3); break;
+        case 4:
+            ground(4);
+            line(3, 4);
+            joint(4);
+            break;
+        case 5:
+            line(2, 5);
+            line(5, 3);
+            joint(2);
+            joint(3);
+            break;
         case 6: line(5, 6); break;
-        case 7: ground(7); line(6, 7); joint(7); break;
-        case 8: line(5, 8); line(8, 6); joint(5); joint(6); break;
+        case 7:
+            ground(7);
+            line(6, 7);
+            joint(7);
+            break;
+        case 8:
+            line(5, 8);
+            line(8, 6);
+            joint(5);
+            joint(6);
+            break;
         default: break;
         }
     }
@@ -146,15 +177,18 @@ const platform::DialogTemplate& inputPageTemplate()
         platform::Visible | platform::Caption | platform::SystemMenu | platform::ModalFrame,
         {
             {quorvel1::IDC_s3_1, Edit, 307, 145, 36, 12, {}, Field},
-            {quorvel1::IDC_submit, Command, 16, 256, 53, 18, QStringLiteral(":/images/167.png"), platform::NotifyClicks},
-            {platform::IDCANCEL, Command, 192, 256, 40, 18, QStringLiteral(":/images/140.png"), platform::NotifyClicks},
+            {quorvel1::IDC_submit, Command, 16, 256, 53, 18, QStringLiteral(":/images/167.png"),
+             platform::NotifyClicks},
+            {platform::IDCANCEL, Command, 192, 256, 40, 18, QStringLiteral(":/images/140.png"),
+             platform::NotifyClicks},
             {1040, Label, 288, 7, 133, 122, QStringLiteral(":/images/187.png"), platform::DoubleBorder},
             {1043, Label, 272, 144, 33, 15, QStringLiteral(":/images/160.png"), 0},
             {1044, Label, 273, 218, 33, 15, QStringLiteral(":/images/156.png"), 0},
             {1045, Label, 274, 200, 33, 15, QStringLiteral(":/images/157.png"), 0},
             {1046, Label, 362, 182, 33, 15, QStringLiteral(":/images/158.png"), 0},
             {1047, Label, 361, 220, 33, 15, QStringLiteral(":/images/159.png"), 0},
-            {quorvel1::IDC_help, Command, 364, 254, 67, 25, QStringLiteral(":/images/166.png"), platform::NotifyClicks},
+            {quorvel1::IDC_help, Command, 364, 254, 67, 25, QStringLiteral(":/images/166.png"),
+             platform::NotifyClicks},
             {quorvel1::IDC_s3_2, Edit, 307, 163, 36, 12, {}, Field},
             {quorvel1::IDC_s3_3, Edit, 307, 182, 36, 12, {}, Field},
             {quorvel1::IDC_s3_4, Edit, 307, 201, 36, 12, {}, Field},
@@ -175,7 +209,8 @@ const platform::DialogTemplate& inputPageTemplate()
             {1055, Label, 356, 163, 33, 15, QStringLiteral(":/images/177.png"), 0},
             {1056, Label, 362, 202, 33, 15, QStringLiteral(":/images/179.png"), 0},
             {1057, Label, 364, 239, 33, 15, QStringLiteral(":/images/180.png"), 0},
-            {quorvel1::IDC_clear, Command, 110, 256, 40, 18, QStringLiteral(":/images/183.png"), platform::NotifyClicks},
+            {quorvel1::IDC_clear, Command, 110, 256, 40, 18, QStringLiteral(":/images/183.png"),
+             platform::NotifyClicks},
         }};
     return page;
 }
@@ -225,9 +260,8 @@ bool quorvel1::onInitDialog()
     // A file named on the command line opens once the page shows, so that a refusal's message box
     // stands over the page as it does after Open.
     if (!records_.startupLinkage.isEmpty()) {
-        QTimer::singleShot(0, this, [this] {
-            openLinkageFile(*this, std::exchange(records_.startupLinkage, QString()));
-        });
+        QTimer::singleShot(
+            0, this, [this] { openLinkageFile(*this, std::exchange(records_.startupLinkage, QString())); });
     }
     return true;
 }

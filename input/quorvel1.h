@@ -2,10 +2,10 @@
 // form of thirteen dimensions, and Submit, which assembles the linkage and opens the animation page.
 #pragma once
 
-#include "records/pages.h"
-#include "records/process_records.h"
 #include "model/linkage.h"
 #include "platform/page.h"
+#include "records/pages.h"
+#include "records/process_records.h"
 
 // The template of the input page: caption, font, size and its 31 controls in template order.
 const platform::DialogTemplate& inputPageTemplate();
@@ -20,19 +20,19 @@ public:
     static constexpr int IDC_submit = 1002;
     static constexpr int IDC_help = 1049;
     static constexpr int IDC_clear = 1059;
-    static constexpr int IDC_s3_1 = 1052;    // a
-    static constexpr int IDC_s3_2 = 1012;    // Bx
-    static constexpr int IDC_s3_3 = 1013;    // By
-    static constexpr int IDC_s3_4 = 1014;    // c
-    static constexpr int IDC_s3_5 = 1015;    // b
-    static constexpr int IDC_s3_6 = 1016;    // d
-    static constexpr int IDC_s3_7 = 1017;    // e
-    static constexpr int IDC_s3_8 = 1018;    // Gx
-    static constexpr int IDC_s3_9 = 1019;    // Gy
-    static constexpr int IDC_s3_10 = 1020;   // f
-    static constexpr int IDC_s3_11 = 1021;   // g
-    static constexpr int IDC_s3_12 = 1022;   // h
-    static constexpr int IDC_s3_13 = 1023;   // i
+    static constexpr int IDC_s3_1 = 1052;   // a
+    static constexpr int IDC_s3_2 = 1012;   // Bx
+    static constexpr int IDC_s3_3 = 1013;   // By
+    static constexpr int IDC_s3_4 = 1014;   // c
+    static constexpr int IDC_s3_5 = 1015;   // b
+    static constexpr int IDC_s3_6 = 1016;   // d
+    static constexpr int IDC_s3_7 = 1017;   // e
+    static constexpr int IDC_s3_8 = 1018;   // Gx
+    static constexpr int IDC_s3_9 = 1019;   // Gy
+    static constexpr int IDC_s3_10 = 1020;  // f
+    static constexpr int IDC_s3_11 = 1021;  // g
+    static constexpr int IDC_s3_12 = 1022;  // h
+    static constexpr int IDC_s3_13 = 1023;  // i
 
     // Takes the defaults when records.pageMode is PageMode::Fresh, otherwise restores the last submitted linkage
     // from the model and shows the stored sketch at once.

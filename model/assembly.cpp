@@ -5,13 +5,13 @@
 
 namespace {
 
-__extension__ typedef __int128 WideInt;   // click differences need 33 bits, their products 66
+__extension__ typedef __int128 WideInt;  // click differences need 33 bits, their products 66
 
 struct DyadLayout {
     int firstPoint, secondPoint, targetPoint;
     double DimensionSet::*firstLength;
     double DimensionSet::*secondLength;
-    int clickP, clickQ, clickR;   // figure joints: second known, first known, target
+    int clickP, clickQ, clickR;  // figure joints: second known, first known, target
 };
 
 // Dyad 1 places joint 3 from the crank tip and B; dyad 2 joint 5 from joints 2 and 3 (the rigid
@@ -38,7 +38,7 @@ std::int32_t branchFromSketch(const InputSketch& sketch, int p, int q, int r)
     return cross > 0 ? -1 : +1;
 }
 
-} // namespace
+}  // namespace
 
 void assembleModel(LinkageModel& model, const DimensionSet& dimensions, const InputSketch& sketch)
 {

@@ -5,35 +5,35 @@
 
 #include <cstdint>
 
-inline constexpr int MaxSteps = 4500;      // rows of solved steps
-inline constexpr int MaxPointSlots = 20;   // joint slots per row; 0 to 7 are used
-inline constexpr int MaxDyads = 10;        // 1-based table: entries 1 to 9
+inline constexpr int MaxSteps = 4500;     // rows of solved steps
+inline constexpr int MaxPointSlots = 20;  // joint slots per row; 0 to 7 are used
+inline constexpr int MaxDyads = 10;       // 1-based table: entries 1 to 9
 
 // Joint slots, the columns of pointX and pointY, in the order the sweep fills them. The figure of
 // the input page numbers the same joints 1 to 8 in another order (given beside each slot).
-inline constexpr int PivotSlot = 0;          // joint 1, the crank pivot at the origin
-inline constexpr int CrankTipSlot = 1;       // joint 2
-inline constexpr int GroundBSlot = 2;        // joint 4, ground joint B = (Bx, By)
-inline constexpr int RockerBTipSlot = 3;     // joint 3, where coupler c meets rocker b
-inline constexpr int TriangleApexSlot = 4;   // joint 5, apex of the rigid triangle 2-3-5
-inline constexpr int GroundGSlot = 5;        // joint 7, ground joint G = (Gx, Gy)
-inline constexpr int RockerGTipSlot = 6;     // joint 6, where link f meets rocker g
-inline constexpr int CouplerPointSlot = 7;   // joint 8, the point that traces the coupler curve
+inline constexpr int PivotSlot = 0;         // joint 1, the crank pivot at the origin
+inline constexpr int CrankTipSlot = 1;      // joint 2
+inline constexpr int GroundBSlot = 2;       // joint 4, ground joint B = (Bx, By)
+inline constexpr int RockerBTipSlot = 3;    // joint 3, where coupler c meets rocker b
+inline constexpr int TriangleApexSlot = 4;  // joint 5, apex of the rigid triangle 2-3-5
+inline constexpr int GroundGSlot = 5;       // joint 7, ground joint G = (Gx, Gy)
+inline constexpr int RockerGTipSlot = 6;    // joint 6, where link f meets rocker g
+inline constexpr int CouplerPointSlot = 7;  // joint 8, the point that traces the coupler curve
 
 // The figure's joint numbers: JointCount joints, numbered 1 to JointCount.
 inline constexpr int JointCount = 8;
 // The slot of each joint of the figure, indexed 1 to 8 (entry 0 is never used).
 inline constexpr int SlotOfJoint[JointCount + 1] = {
-    -1, PivotSlot, CrankTipSlot, RockerBTipSlot, GroundBSlot,
-    TriangleApexSlot, RockerGTipSlot, GroundGSlot, CouplerPointSlot};
+    -1,          PivotSlot,       CrankTipSlot, RockerBTipSlot, GroundBSlot, TriangleApexSlot, RockerGTipSlot,
+    GroundGSlot, CouplerPointSlot};
 
 // One dyad locates its target joint from two joints already known in the row being solved.
 struct Dyad {
     std::int32_t firstPoint;
     std::int32_t secondPoint;
     std::int32_t targetPoint;
-    double firstLength;    // target to the first known joint
-    double secondLength;   // target to the second known joint
+    double firstLength;   // target to the first known joint
+    double secondLength;  // target to the second known joint
     // +1 puts the target on the left of the directed line first -> second (y upwards), -1 on the
     // right.
     std::int32_t branch;
@@ -47,10 +47,10 @@ struct LinkageModel {
 
     double crankLength;
     std::int32_t dyadCount;
-    Dyad dyads[MaxDyads];   // entry 0 is never used
+    Dyad dyads[MaxDyads];  // entry 0 is never used
 
     // Sweep parameters.
-    double stepAngle;         // degrees per attempt
+    double stepAngle;  // degrees per attempt
     double degToRad;
     std::int32_t passExponent;
 
@@ -88,8 +88,19 @@ struct DimensionSet {
 };
 
 // The linkage a fresh input page shows: crank 2, B = (5, 0), G = (7, 2).
-inline constexpr DimensionSet DefaultDimensions{
-    .a = 2, .Bx = 5, .f = 2, .g = 3, .h = 3, .i = 3, .By = 0, .c = 3, .b = 3, .d = 3, .e = 1, .Gx = 7, .Gy = 2};
+inline constexpr DimensionSet DefaultDimensions{.a = 2,
+                                                .Bx = 5,
+                                                .f = 2,
+                                                .g = 3,
+                                                .h = 3,
+                                                .i = 3,
+                                                .By = 0,
+                                                .c = 3,
+                                                .b = 3,
+                                                .d = 3,
+                                                .e = 1,
+                                                .Gx = 7,
+                                                .Gy = 2};
 
 // The joints clicked on the input page, in client pixels (y downwards), indexed 1 to 8.
 struct InputSketch {

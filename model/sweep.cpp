@@ -32,7 +32,7 @@ std::int32_t frameAfterResweep(std::int32_t stepCount, double frameFraction)
     return 1;
 }
 
-} // namespace
+}  // namespace
 
 bool solveDyad(LinkageModel& model, int k)
 {
@@ -142,10 +142,8 @@ void runSweep(LinkageModel& model)
 
         model.angleIndex += model.direction;
 
-        another = passLimit > model.startPasses
-               && model.stepCount < MaxSteps
-               && model.angleIndex * model.stepAngle < 360.0
-               && std::abs(model.angleIndex) < MaxAngleIndex;
+        another = passLimit > model.startPasses && model.stepCount < MaxSteps
+            && model.angleIndex * model.stepAngle < 360.0 && std::abs(model.angleIndex) < MaxAngleIndex;
     }
 
     model.recomputeRequested = 0;

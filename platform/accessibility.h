@@ -15,11 +15,11 @@ class Page;
 // picture that notifies clicks is a push button, a field editable text, a trackbar a slider, a
 // multi-line box editable text, any other picture a graphic.
 struct AccessibleControl {
-  int id;
-  const char* name;
-  // A command picture's access key: Alt+key fires the command as a click does and is shown in
-  // the picture's tooltip ("Submit (Alt+S)"). 0 for none.
-  char key = 0;
+    int id;
+    const char* name;
+    // A command picture's access key: Alt+key fires the command as a click does and is shown in
+    // the picture's tooltip ("Submit (Alt+S)"). 0 for none.
+    char key = 0;
 };
 
 // Names the page's controls and binds the shortcuts. The shortcuts belong to the page's own window

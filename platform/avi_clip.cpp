@@ -13,7 +13,7 @@ namespace {
 std::uint32_t readU32(std::span<const std::uint8_t> b, std::size_t at)
 {
     return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16
-           | std::uint32_t(b[at + 3]) << 24;
+        | std::uint32_t(b[at + 3]) << 24;
 }
 
 std::uint16_t readU16(std::span<const std::uint8_t> b, std::size_t at)
@@ -35,15 +35,14 @@ bool isFourCC(std::span<const std::uint8_t> b, std::size_t at, const char (&code
 }
 
 struct Chunk {
-    std::size_t idAt;     // the four-character code
-    std::size_t dataAt;   // first byte after the size field
-    std::size_t size;     // bytes of data, padding excluded
+    std::size_t idAt;    // the four-character code
+    std::size_t dataAt;  // first byte after the size field
+    std::size_t size;    // bytes of data, padding excluded
 };
 
 // Splits [begin, end) into chunks. False when a chunk's header or data does not fit; the pad byte
 // that keeps chunks word-aligned may be missing after the last one.
-bool splitChunks(std::span<const std::uint8_t> b, std::size_t begin, std::size_t end,
-                 std::vector<Chunk>& out)
+bool splitChunks(std::span<const std::uint8_t> b, std::size_t begin, std::size_t end, std::vector<Chunk>& out)
 {
     std::size_t at = begin;
     while (at < end) {
@@ -71,13 +70,9 @@ bool isFrameChunk(std::span<const std::uint8_t> b, const Chunk& c)
     return isFourCC(b, c.idAt, "00dc") || isFourCC(b, c.idAt, "00db");
 }
 
-std::size_t rowStride(int width)
-{
-    return (std::size_t(width) + 3) & ~std::size_t(3);
-}
+std::size_t rowStride(int width) { return (std::size_t(width) + 3) & ~std::size_t(3); }
 
-
-} // namespace
+}  // namespace
 
 std::optional<AviClip> parseAvi(std::span<const std::uint8_t> bytes)
 {
@@ -130,8 +125,7 @@ std::optional<AviClip> parseAvi(std::span<const std::uint8_t> bytes)
         else if (isFourCC(bytes, c.idAt, "strf") && !strf)
             strf = &c;
     }
-    if (!strh || strh->size < 56 || !isFourCC(bytes, strh->dataAt, "vids") || !strf
-        || strf->size < 40)
+    if (!strh || strh->size < 56 || !isFourCC(bytes, strh->dataAt, "vids") || !strf || strf->size < 40)
         return std::nullopt;
 
     AviClip clip;
@@ -151,8 +145,7 @@ std::optional<AviClip> parseAvi(std::span<const std::uint8_t> bytes)
         clip.compression = ClipCompression::Uncompressed;
     else
         return std::nullopt;
-    if (width < 1 || width > MaxClipSide || height == 0 || height < -MaxClipSide
-        || height > MaxClipSide)
+    if (width < 1 || width > MaxClipSide || height == 0 || height < -MaxClipSide || height > MaxClipSide)
         return std::nullopt;
     // Only an uncompressed picture may be stored top line first; RLE8 is defined bottom-up.
     if (height < 0 && clip.compression == ClipCompression::Rle8)
@@ -166,8 +159,8 @@ std::optional<AviClip> parseAvi(std::span<const std::uint8_t> bytes)
         return std::nullopt;
     for (std::size_t i = 0; i < paletteSize; ++i) {
         const std::size_t at = bih + bihSize + 4 * i;
-        clip.palette[i] = 0xFF000000u | std::uint32_t(bytes[at + 2]) << 16
-                          | std::uint32_t(bytes[at + 1]) << 8 | bytes[at];
+        clip.palette[i] = 0xFF000000u | std::uint32_t(bytes[at + 2]) << 16 | std::uint32_t(bytes[at + 1]) << 8
+            | bytes[at];
     }
     for (std::size_t i = paletteSize; i < 256; ++i)
         clip.palette[i] = 0xFF000000u;
@@ -209,25 +202,23 @@ std::optional<AviClip> parseAvi(std::span<const std::uint8_t> bytes)
         }
     }
     // The headers' frame counts must agree with the frames found, or the clip lies about itself.
-    if (clip.frames.empty() || totalFrames != clip.frames.size()
-        || streamLength != clip.frames.size())
+    if (clip.frames.empty() || totalFrames != clip.frames.size() || streamLength != clip.frames.size())
         return std::nullopt;
     return clip;
 }
 
-bool decodeRle8(std::span<const std::uint8_t> data, int width, int height,
-                std::vector<std::uint8_t>& canvas)
+bool decodeRle8(std::span<const std::uint8_t> data, int width, int height, std::vector<std::uint8_t>& canvas)
 {
     if (width < 1 || height < 1 || canvas.size() != std::size_t(width) * std::size_t(height))
         return false;
     const std::size_t n = data.size();
     std::size_t i = 0;
     int x = 0;
-    int row = 0;   // counted from the bottom line, as the codes move upwards
+    int row = 0;  // counted from the bottom line, as the codes move upwards
     auto line = [&](int r) { return canvas.data() + std::size_t(height - 1 - r) * std::size_t(width); };
     while (true) {
         if (n - i < 2)
-            return false;   // the data ended before the end-of-bitmap code
+            return false;  // the data ended before the end-of-bitmap code
         const int first = data[i];
         const int second = data[i + 1];
         i += 2;
@@ -239,14 +230,14 @@ bool decodeRle8(std::span<const std::uint8_t> data, int width, int height,
             continue;
         }
         switch (second) {
-        case 0:   // end of line
+        case 0:  // end of line
             x = 0;
             if (++row > height)
                 return false;
             break;
-        case 1:   // end of bitmap
+        case 1:  // end of bitmap
             return true;
-        case 2: { // delta: move right and up without writing
+        case 2: {  // delta: move right and up without writing
             if (n - i < 2)
                 return false;
             const int dx = data[i];
@@ -258,7 +249,7 @@ bool decodeRle8(std::span<const std::uint8_t> data, int width, int height,
             row += dy;
             break;
         }
-        default: { // absolute run of `second` bytes, padded to a whole word
+        default: {  // absolute run of `second` bytes, padded to a whole word
             const int count = second;
             if (row >= height || count > width - x || std::size_t(count) > n - i)
                 return false;
@@ -276,8 +267,8 @@ bool decodeRle8(std::span<const std::uint8_t> data, int width, int height,
 bool decodeFrame(const AviClip& clip, std::span<const std::uint8_t> bytes, int index,
                  std::vector<std::uint8_t>& canvas)
 {
-    if (index < 0 || std::size_t(index) >= clip.frames.size() || clip.width < 1
-        || clip.width > MaxClipSide || clip.height < 1 || clip.height > MaxClipSide)
+    if (index < 0 || std::size_t(index) >= clip.frames.size() || clip.width < 1 || clip.width > MaxClipSide
+        || clip.height < 1 || clip.height > MaxClipSide)
         return false;
     const ClipFrameSpan span = clip.frames[std::size_t(index)];
     if (span.offset > bytes.size() || span.size > bytes.size() - span.offset)

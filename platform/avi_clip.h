@@ -26,10 +26,10 @@ struct ClipFrameSpan {
 struct AviClip {
     int width = 0;
     int height = 0;
-    bool bottomUp = true;                 // rows stored bottom line first, as a DIB is
+    bool bottomUp = true;  // rows stored bottom line first, as a DIB is
     ClipCompression compression = ClipCompression::Rle8;
     std::uint32_t microsecondsPerFrame = 0;
-    std::array<std::uint32_t, 256> palette{};   // 0xFFRRGGBB, unused entries black
+    std::array<std::uint32_t, 256> palette{};  // 0xFFRRGGBB, unused entries black
     std::vector<ClipFrameSpan> frames;
 };
 
@@ -46,7 +46,6 @@ bool decodeFrame(const AviClip& clip, std::span<const std::uint8_t> bytes, int i
                  std::vector<std::uint8_t>& canvas);
 
 // Decodes one RLE8 frame's data onto a top-line-first canvas of width x height.
-bool decodeRle8(std::span<const std::uint8_t> data, int width, int height,
-                std::vector<std::uint8_t>& canvas);
+bool decodeRle8(std::span<const std::uint8_t> data, int width, int height, std::vector<std::uint8_t>& canvas);
 
 }  // namespace platform

@@ -12,7 +12,7 @@ namespace {
 // A clip larger than this is not one of ours; refusing it keeps a bad resource from using memory.
 constexpr qint64 MaxClipBytes = 64 * 1024 * 1024;
 
-} // namespace
+}  // namespace
 
 ClipPlayer::ClipPlayer(QWidget* parent) : QWidget(parent)
 {
@@ -77,10 +77,7 @@ void ClipPlayer::setBorder(bool on)
     update();
 }
 
-int ClipPlayer::frameCount() const
-{
-    return clip_ ? int(clip_->frames.size()) : 0;
-}
+int ClipPlayer::frameCount() const { return clip_ ? int(clip_->frames.size()) : 0; }
 
 bool ClipPlayer::seek(int index)
 {

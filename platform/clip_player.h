@@ -52,13 +52,13 @@ private:
 
     std::vector<std::uint8_t> bytes_;
     std::optional<AviClip> clip_;
-    std::vector<std::uint8_t> canvas_;   // palette indices of frame decodedFrame
+    std::vector<std::uint8_t> canvas_;  // palette indices of frame decodedFrame
     int decodedFrame_ = -1;
     int shownFrame_ = -1;
     QImage picture_;
     QTimer ticker_;
     QElapsedTimer clock_;
-    qint64 clockFrameOffset_ = 0;   // frame shown when the clock was last started
+    qint64 clockFrameOffset_ = 0;  // frame shown when the clock was last started
     bool autoplay_ = true;
     bool border_ = false;
 };

@@ -13,22 +13,22 @@ namespace platform {
 // inside it emit clicked() and the press never reaches the page; otherwise it is transparent to the
 // mouse so that a press on it reaches the page beneath.
 class Picture : public QLabel {
-  Q_OBJECT
- public:
-  Picture(bool notifyClicks, QWidget* parent);
-  bool notifiesClicks() const { return notifyClicks_; }
-  void setImage(const QPixmap& image);
+    Q_OBJECT
+public:
+    Picture(bool notifyClicks, QWidget* parent);
+    bool notifiesClicks() const { return notifyClicks_; }
+    void setImage(const QPixmap& image);
 
- signals:
-  void clicked();
+signals:
+    void clicked();
 
- protected:
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
- private:
-  bool notifyClicks_;
-  bool pressed_ = false;
+private:
+    bool notifyClicks_;
+    bool pressed_ = false;
 };
 
 // A picture's image: on a screen with a device pixel ratio above 1 the double-size `name@2x.ext`
@@ -41,19 +41,19 @@ QPixmap loadPicture(const QString& path, double devicePixelRatio);
 // moves the thumb by pages of 20 (a fifth of the range) towards the click while the button is held,
 // as the window system's trackbar does.
 class Trackbar : public QSlider {
-  Q_OBJECT
- public:
-  explicit Trackbar(QWidget* parent);
+    Q_OBJECT
+public:
+    explicit Trackbar(QWidget* parent);
 
- signals:
-  void released();
+signals:
+    void released();
 
- protected:
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
- private:
-  bool mouseCaptured_ = false;
+private:
+    bool mouseCaptured_ = false;
 };
 
 // Multi-line edit box: Enter makes a new line, Tab moves the focus, Escape goes to the page, and an
@@ -61,25 +61,25 @@ class Trackbar : public QSlider {
 // (an X11 clipboard or selection that nobody owns) inserts nothing: Qt 6.4's text control reads the
 // first format of the list without looking whether there is one, and crashes.
 class EditBox : public QPlainTextEdit {
-  Q_OBJECT
- public:
-  explicit EditBox(QWidget* parent);
-  // Typing beyond the limit is refused; a longer text set by the program is kept as it is.
-  void setMaxLength(int maxChars);  // < 0: no limit
-  int maxLength() const { return maxChars_; }
-  // Without want-return, Enter goes to the page (its default command) instead of making a line.
-  void setWantReturn(bool wantReturn) { wantReturn_ = wantReturn; }
+    Q_OBJECT
+public:
+    explicit EditBox(QWidget* parent);
+    // Typing beyond the limit is refused; a longer text set by the program is kept as it is.
+    void setMaxLength(int maxChars);  // < 0: no limit
+    int maxLength() const { return maxChars_; }
+    // Without want-return, Enter goes to the page (its default command) instead of making a line.
+    void setWantReturn(bool wantReturn) { wantReturn_ = wantReturn; }
 
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
-  bool canInsertFromMimeData(const QMimeData* source) const override;
-  void insertFromMimeData(const QMimeData* source) override;
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
 
- private:
-  void enforceLimit(int position, int added);
-  int maxChars_ = -1;
-  bool wantReturn_ = true;
-  bool enforcing_ = false;
+private:
+    void enforceLimit(int position, int added);
+    int maxChars_ = -1;
+    bool wantReturn_ = true;
+    bool enforcing_ = false;
 };
 
 }  // namespace platform

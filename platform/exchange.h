@@ -27,30 +27,30 @@ inline constexpr const char* NotANumberMessage = "Please enter a number.";
 // is refused, the exchange has failed and every later call does nothing, so later fields are not
 // read or written.
 class DataExchange {
- public:
-  DataExchange(Page& page, bool saveAndValidate);
+public:
+    DataExchange(Page& page, bool saveAndValidate);
 
-  bool saveAndValidate() const { return saveAndValidate_; }
-  bool failed() const { return failed_; }
-  Page& page() const { return page_; }
+    bool saveAndValidate() const { return saveAndValidate_; }
+    bool failed() const { return failed_; }
+    Page& page() const { return page_; }
 
-  // Text of an edit field (or static text) <-> double.
-  void text(int controlId, double& value);
-  // Text of an edit field, edit box or static text <-> string. maxChars >= 0 limits the control
-  // when writing and is checked when reading.
-  void text(int controlId, QString& value, int maxChars = -1);
-  // Trackbar position <-> int.
-  void slider(int controlId, int& position);
+    // Text of an edit field (or static text) <-> double.
+    void text(int controlId, double& value);
+    // Text of an edit field, edit box or static text <-> string. maxChars >= 0 limits the control
+    // when writing and is checked when reading.
+    void text(int controlId, QString& value, int maxChars = -1);
+    // Trackbar position <-> int.
+    void slider(int controlId, int& position);
 
-  // Marks the exchange failed after the page has told the user; for page-specific checks.
-  void fail() { failed_ = true; }
+    // Marks the exchange failed after the page has told the user; for page-specific checks.
+    void fail() { failed_ = true; }
 
- private:
-  void refuse(int controlId, const QString& message);
+private:
+    void refuse(int controlId, const QString& message);
 
-  Page& page_;
-  bool saveAndValidate_;
-  bool failed_ = false;
+    Page& page_;
+    bool saveAndValidate_;
+    bool failed_ = false;
 };
 
 }  // namespace platform

@@ -12,10 +12,10 @@ class QWidget;
 namespace platform {
 
 struct FileQuestion {
-  QWidget* parent;
-  QString caption;
-  QString filter;         // e.g. "Kelvara linkages (*.kelvara)"
-  QString defaultSuffix;  // added to a name typed without one, e.g. "kelvara"
+    QWidget* parent;
+    QString caption;
+    QString filter;         // e.g. "Kelvara linkages (*.kelvara)"
+    QString defaultSuffix;  // added to a name typed without one, e.g. "kelvara"
 };
 
 // The file the user chose, or an empty string when they cancelled. Both start in the user's

@@ -4,8 +4,8 @@
 
 #include "animation/frame_renderer.h"
 #include "animation/session.h"
-#include "records/process_records.h"
 #include "model/linkage.h"
+#include "records/process_records.h"
 
 #include <QImage>
 #include <QPoint>
@@ -54,8 +54,8 @@ inline int outlineDirections(const QImage& image, QPoint centre, int radius)
     const QPoint axes[] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
     int seen = 0;
     for (const QPoint axis : axes) {
-        const bool outline = pixelAt(image, centre + axis * radius) == Blue ||
-                             pixelAt(image, centre + axis * (radius - 1)) == Blue;
+        const bool outline = pixelAt(image, centre + axis * radius) == Blue
+            || pixelAt(image, centre + axis * (radius - 1)) == Blue;
         const bool inside = pixelAt(image, centre + axis * (radius - 2)) == White;
         if (outline && inside)
             ++seen;
@@ -66,8 +66,8 @@ inline int outlineDirections(const QImage& image, QPoint centre, int radius)
 // A ground joint: a ring of twice the joint radius round a white joint circle.
 inline bool showsGroundJoint(const QImage& image, QPoint centre, int jointRadius = 4)
 {
-    return outlineDirections(image, centre, 2 * jointRadius) >= 2 &&
-           outlineDirections(image, centre, jointRadius) >= 2 && pixelAt(image, centre) == White;
+    return outlineDirections(image, centre, 2 * jointRadius) >= 2
+        && outlineDirections(image, centre, jointRadius) >= 2 && pixelAt(image, centre) == White;
 }
 
 // A moving joint: one white-filled joint circle that covers the link ends.
@@ -89,4 +89,4 @@ inline bool containsColour(const QImage& image, QRect area, QRgb colour)
 // Where the title line is written: from (20, 15), one line of the title font.
 inline const QRect TitleArea(20, 15, 280, 20);
 
-} // namespace fixtures
+}  // namespace fixtures

@@ -21,7 +21,7 @@ using platform::IDCANCEL;
 using platform::IDOK;
 using Page = quorvel_animation;
 
-using TickFrames = QList<QPair<int, int>>;   // frame after the n-th tick
+using TickFrames = QList<QPair<int, int>>;  // frame after the n-th tick
 
 namespace {
 
@@ -67,7 +67,7 @@ int timerPeriod(Page& page)
 
 QImage seen(Page& page) { return page.grab().toImage(); }
 
-} // namespace
+}  // namespace
 
 class AnimationPageTest : public QObject {
     Q_OBJECT
@@ -86,7 +86,8 @@ class AnimationPageTest : public QObject {
     // Runs a new page on the records, acts on it, then ends it with Escape unless the action did.
     // Unless asked for real ticks, the page's timer ticks only through tick(), so frames can be
     // counted however slowly a busy machine runs the test.
-    int run(std::function<void(Page&)> action, const DimensionSet& linkage = fullTurn, Ticks ticks = Ticks::Given)
+    int run(std::function<void(Page&)> action, const DimensionSet& linkage = fullTurn,
+            Ticks ticks = Ticks::Given)
     {
         submit(*records, linkage);
         std::unique_ptr<HeldTicks> holding = ticks == Ticks::Given ? std::make_unique<HeldTicks>() : nullptr;
@@ -161,14 +162,14 @@ private slots:
 
     void opensOnStepZeroWithThumbsAtFiftyAndNoTimer()
     {
-        records->view.originX = 3;   // a previous page's pan
+        records->view.originX = 3;  // a previous page's pan
         run([&](Page& page) {
             QCOMPARE(page.height(), ClientHeight);
             for (const int id : {Page::IDC_SLIDER1, Page::IDC_SLIDER2, Page::IDC_SLIDER3})
                 QCOMPARE(page.trackbar(id)->value(), 50);
             QCOMPARE(timerPeriod(page), -1);
             const QImage image = seen(page);
-            QCOMPARE(model->stepCount, 360);   // the first paint swept
+            QCOMPARE(model->stepCount, 360);  // the first paint swept
             QCOMPARE(model->currentFrame, 0);
             QCOMPARE(QPoint(records->view.originX, records->view.originY), DefaultOrigin);
             QVERIFY(showsGroundJoint(image, DefaultOrigin));
@@ -184,8 +185,8 @@ private slots:
     {
         run([&](Page& page) {
             const QImage image = seen(page);
-            for (const int id : {Page::IDC_back, IDCANCEL, Page::IDC_animate, Page::IDC_stop, Page::IDC_help, 1069,
-                                 1070, 1071, 1072, 1073, 1074, 1075}) {
+            for (const int id : {Page::IDC_back, IDCANCEL, Page::IDC_animate, Page::IDC_stop, Page::IDC_help,
+                                 1069, 1070, 1071, 1072, 1073, 1074, 1075}) {
                 platform::Picture* picture = page.picture(id);
                 QVERIFY2(picture && picture->isVisible(), qPrintable(QString::number(id)));
                 const QPixmap shown = picture->pixmap();
@@ -202,12 +203,10 @@ private slots:
     {
         QTest::addColumn<int>("stepCount");
         QTest::addColumn<TickFrames>("tickAndFrame");
-        QTest::newRow("360") << 360
-                             << TickFrames{{1, 3}, {2, 6}, {119, 357}, {120, 1}, {121, 4}, {239, 358},
-                                                       {240, 1}, {241, 4}};
-        QTest::newRow("10") << 10
-                            << TickFrames{{1, 3}, {2, 6}, {3, 9}, {4, 1}, {5, 4}, {6, 7}, {7, 1}, {8, 4},
-                                                      {9, 7}, {10, 1}};
+        QTest::newRow("360") << 360 << TickFrames{{1, 3},   {2, 6},     {119, 357}, {120, 1},
+                                                  {121, 4}, {239, 358}, {240, 1},   {241, 4}};
+        QTest::newRow("10") << 10 << TickFrames{{1, 3}, {2, 6}, {3, 9}, {4, 1}, {5, 4},
+                                                {6, 7}, {7, 1}, {8, 4}, {9, 7}, {10, 1}};
         QTest::newRow("3") << 3 << TickFrames{{1, 1}, {2, 1}, {3, 1}};
         QTest::newRow("1") << 1 << TickFrames{{1, 1}, {2, 1}};
     }
@@ -216,7 +215,7 @@ private slots:
         QFETCH(int, stepCount);
         QFETCH(TickFrames, tickAndFrame);
         run([&](Page& page) {
-            seen(page);   // the first paint sweeps
+            seen(page);  // the first paint sweeps
             clickControl(page, Page::IDC_animate);
             model->stepCount = stepCount;
             int ticks = 0;
@@ -228,10 +227,11 @@ private slots:
                 }
                 QCOMPARE(model->currentFrame, frame);
                 // Painted within the tick: the crank tip's circle of that step is on the square.
-                const QPoint tip = jointPixel(*model, records->view, std::min(frame, stepCount - 1), CrankTipSlot);
+                const QPoint tip
+                    = jointPixel(*model, records->view, std::min(frame, stepCount - 1), CrankTipSlot);
                 QVERIFY2(showsJointCircle(records->view.surface, tip), qPrintable(QString("tick %1").arg(n)));
             }
-            QCOMPARE(model->stepCount, stepCount);   // no tick swept again
+            QCOMPARE(model->stepCount, stepCount);  // no tick swept again
         });
     }
 
@@ -247,7 +247,8 @@ private slots:
                 const int stopped = model->currentFrame;
                 QVERIFY(periodsPass(166));
                 QCOMPARE(model->currentFrame, stopped);
-                QVERIFY(showsJointCircle(seen(page), jointPixel(*model, records->view, stopped, CrankTipSlot)));
+                QVERIFY(
+                    showsJointCircle(seen(page), jointPixel(*model, records->view, stopped, CrankTipSlot)));
             },
             fullTurn, Ticks::Real);
     }
@@ -277,12 +278,12 @@ private slots:
         run([&](Page& page) {
             moveTrackbar(page, Page::IDC_SLIDER3, position);
             QCOMPARE(records->view.zoom, zoom);
-            QCOMPARE(timerPeriod(page), -1);   // the scale leaves the timer alone
+            QCOMPARE(timerPeriod(page), -1);  // the scale leaves the timer alone
 
             moveTrackbar(page, Page::IDC_SLIDER2, position);
             QCOMPARE(model->stepAngle, stepAngle);
             QCOMPARE(model->recomputeRequested, 1);
-            QCOMPARE(timerPeriod(page), 166);   // the step size starts the animation
+            QCOMPARE(timerPeriod(page), 166);  // the step size starts the animation
 
             moveTrackbar(page, Page::IDC_SLIDER1, position);
             QCOMPARE(timerPeriod(page), period);
@@ -299,7 +300,8 @@ private slots:
             const QPoint b60 = jointPixel(*model, records->view, 0, GroundBSlot);
             // B's distance from the pivot grows with the zoom: 1.69 / 1.25 of what it was, give or
             // take the truncation of both.
-            QVERIFY(std::abs((b60.x() - DefaultOrigin.x()) - (b50.x() - DefaultOrigin.x()) * 1.69 / 1.25) < 3);
+            QVERIFY(std::abs((b60.x() - DefaultOrigin.x()) - (b50.x() - DefaultOrigin.x()) * 1.69 / 1.25)
+                    < 3);
             QVERIFY(showsGroundJoint(image, b60));
         });
     }
@@ -331,7 +333,7 @@ private slots:
     void stopAndAnimateResumeWithTheSavedFrameAndSpeed()
     {
         run([&](Page& page) {
-            clickControl(page, Page::IDC_stop);   // stops nothing, saves frame 0
+            clickControl(page, Page::IDC_stop);  // stops nothing, saves frame 0
             QCOMPARE(model->savedFrame, 0);
             QCOMPARE(timerPeriod(page), -1);
 
@@ -382,7 +384,7 @@ private slots:
             moveTrackbar(page, Page::IDC_SLIDER2, position);
             QCOMPARE(model->savedFrame, 90);
             QCOMPARE(model->savedStepCount, 360);
-            QCOMPARE(model->stepCount, 360);   // nothing swept before the next paint
+            QCOMPARE(model->stepCount, 360);  // nothing swept before the next paint
             tick(page);
             QCOMPARE(model->stepCount, stepCount);
             QCOMPARE(model->currentFrame, frame);
@@ -392,7 +394,7 @@ private slots:
 
     void pressAndReleasePanWhereThePageTakesThePress_data()
     {
-        QTest::addColumn<QString>("pressOn");   // "view", "empty", a control id
+        QTest::addColumn<QString>("pressOn");  // "view", "empty", a control id
         QTest::addColumn<QPoint>("drag");
         QTest::addColumn<bool>("pans");
         QTest::newRow("view") << "view" << QPoint(30, -20) << true;
@@ -426,7 +428,7 @@ private slots:
 
     void releaseOverAControlGoesToTheControl_data()
     {
-        QTest::addColumn<int>("releaseOn");   // a control id
+        QTest::addColumn<int>("releaseOn");  // a control id
         QTest::addColumn<bool>("pans");
         QTest::newRow("Back picture") << int(Page::IDC_back) << false;
         QTest::newRow("Animate picture") << int(Page::IDC_animate) << false;
@@ -449,7 +451,7 @@ private slots:
             // Over a control nothing pans, and the control, which saw no press, does not act.
             const QPoint expected = DefaultOrigin + (pans ? to - from : QPoint());
             QCOMPARE(QPoint(records->view.originX, records->view.originY), expected);
-            QCOMPARE(showsGroundJoint(image, DefaultOrigin), !pans);   // the drag ends far right
+            QCOMPARE(showsGroundJoint(image, DefaultOrigin), !pans);  // the drag ends far right
             QCOMPARE(QApplication::activeModalWidget(), &page);
             QVERIFY(!page.hasTimer(Page::AnimationTimer));
         });
@@ -462,7 +464,7 @@ private slots:
             pressAt(page, {200, 200});
             releaseAt(page, {230, 180});
             const QPoint moved = DefaultOrigin + QPoint(30, -20);
-            moveTrackbar(page, Page::IDC_SLIDER2, 100);   // the next tick sweeps again
+            moveTrackbar(page, Page::IDC_SLIDER2, 100);  // the next tick sweeps again
             tick(page);
             tick(page);
             QCOMPARE(model->stepCount, 1081);
@@ -503,25 +505,27 @@ private slots:
     {
         QFETCH(bool, byKey);
         bool helpSeen = false;
-        run([&](Page& page) {
-            clickControl(page, Page::IDC_animate);
-            ModalScript inHelp;
-            inHelp.on<help>("help is on top", [&](help& box) {
-                helpSeen = true;
-                const int frame = model->currentFrame;
-                QTRY_VERIFY_WITH_TIMEOUT(model->currentFrame >= frame + 6, 10000);
-                QVERIFY(page.hasTimer(Page::AnimationTimer));
-                QTest::keyClick(&box, Qt::Key_Escape);
-            });
-            inHelp.start();
-            if (byKey)
-                QTest::keyClick(&page, Qt::Key_F1);
-            else
-                clickControl(page, Page::IDC_help);
-            QVERIFY(inHelp.finished());
-            QCOMPARE(timerPeriod(page), 166);
-            QVERIFY(page.isVisible());
-        }, fullTurn, Ticks::Real);
+        run(
+            [&](Page& page) {
+                clickControl(page, Page::IDC_animate);
+                ModalScript inHelp;
+                inHelp.on<help>("help is on top", [&](help& box) {
+                    helpSeen = true;
+                    const int frame = model->currentFrame;
+                    QTRY_VERIFY_WITH_TIMEOUT(model->currentFrame >= frame + 6, 10000);
+                    QVERIFY(page.hasTimer(Page::AnimationTimer));
+                    QTest::keyClick(&box, Qt::Key_Escape);
+                });
+                inHelp.start();
+                if (byKey)
+                    QTest::keyClick(&page, Qt::Key_F1);
+                else
+                    clickControl(page, Page::IDC_help);
+                QVERIFY(inHelp.finished());
+                QCOMPARE(timerPeriod(page), 166);
+                QVERIFY(page.isVisible());
+            },
+            fullTurn, Ticks::Real);
         QVERIFY(helpSeen);
     }
 
@@ -581,12 +585,12 @@ private slots:
             .on<quorvel1>("the input page shows the submitted linkage", [&](quorvel1& input) {
                 inputSeen = true;
                 QCOMPARE(records->pageMode, 3);
-                QCOMPARE(input.edit(quorvel1::IDC_s3_1)->text(), QStringLiteral("1"));   // a
-                QCOMPARE(input.edit(quorvel1::IDC_s3_2)->text(), QStringLiteral("4"));   // Bx
-                QCOMPARE(input.edit(quorvel1::IDC_s3_8)->text(), QStringLiteral("6"));   // Gx
+                QCOMPARE(input.edit(quorvel1::IDC_s3_1)->text(), QStringLiteral("1"));  // a
+                QCOMPARE(input.edit(quorvel1::IDC_s3_2)->text(), QStringLiteral("4"));  // Bx
+                QCOMPARE(input.edit(quorvel1::IDC_s3_8)->text(), QStringLiteral("6"));  // Gx
                 const int frame = model->currentFrame;
                 QVERIFY(periodsPass(166));
-                QCOMPARE(model->currentFrame, frame);   // the animation stopped with its page
+                QCOMPARE(model->currentFrame, frame);  // the animation stopped with its page
                 QTest::keyClick(&input, Qt::Key_Escape);
             });
         script.start();

@@ -53,7 +53,7 @@ struct OriginCase {
     QPoint origin;
 };
 
-class DefaultOrigin : public Records, public ::testing::WithParamInterface<OriginCase> {};
+class DefaultOrigin : public Records, public ::testing::WithParamInterface<OriginCase> { };
 
 TEST_P(DefaultOrigin, SquareOfTheClientHeightWithThePivotAtItsDefaultPlace)
 {
@@ -63,7 +63,8 @@ TEST_P(DefaultOrigin, SquareOfTheClientHeightWithThePivotAtItsDefaultPlace)
     EXPECT_EQ(frame.size(), QSize(side, side));
     EXPECT_EQ(origin(), GetParam().origin);
     EXPECT_TRUE(showsGroundJoint(frame, GetParam().origin));
-    for (const QPoint corner : {QPoint(0, 0), QPoint(side - 1, 0), QPoint(0, side - 1), QPoint(side - 1, side - 1)})
+    for (const QPoint corner :
+         {QPoint(0, 0), QPoint(side - 1, 0), QPoint(0, side - 1), QPoint(side - 1, side - 1)})
         EXPECT_EQ(pixelAt(frame, corner), White) << corner.x() << "," << corner.y();
 }
 
@@ -73,15 +74,15 @@ INSTANTIATE_TEST_SUITE_P(ClientHeights, DefaultOrigin,
 struct LinkageCase {
     const char* name;
     DimensionSet dimensions;
-    int row;   // the step shown
+    int row;  // the step shown
 };
 
-class FrameOfLinkage : public Records, public ::testing::WithParamInterface<LinkageCase> {};
+class FrameOfLinkage : public Records, public ::testing::WithParamInterface<LinkageCase> { };
 
 TEST_P(FrameOfLinkage, ShowsTitleCurveRingsLinksAndJoints)
 {
     open(GetParam().dimensions);
-    paint();   // the first paint sweeps
+    paint();  // the first paint sweeps
     ASSERT_GT(model.stepCount, GetParam().row);
     model.currentFrame = GetParam().row;
     const QImage frame = paint();
@@ -124,10 +125,11 @@ TEST_P(FrameOfLinkage, ShowsTitleCurveRingsLinksAndJoints)
     EXPECT_EQ(pixelAt(frame, joint(row, coupler())), Blue);
 }
 
-INSTANTIATE_TEST_SUITE_P(Linkages, FrameOfLinkage,
-                         ::testing::Values(LinkageCase{"defaults", defaults, 0}, LinkageCase{"defaults", defaults, 40},
-                                           LinkageCase{"fullTurn", fullTurn, 0}, LinkageCase{"fullTurn", fullTurn, 200}),
-                         [](const auto& info) { return std::string(info.param.name) + "_row" + std::to_string(info.param.row); });
+INSTANTIATE_TEST_SUITE_P(
+    Linkages, FrameOfLinkage,
+    ::testing::Values(LinkageCase{"defaults", defaults, 0}, LinkageCase{"defaults", defaults, 40},
+                      LinkageCase{"fullTurn", fullTurn, 0}, LinkageCase{"fullTurn", fullTurn, 200}),
+    [](const auto& info) { return std::string(info.param.name) + "_row" + std::to_string(info.param.row); });
 
 TEST_F(Records, CurveClosesAfterAFullTurnOrALateStartAndStaysOpenForAnOscillatingCrank)
 {
@@ -167,7 +169,8 @@ TEST_F(Records, StepPastTheSolvedStepsShowsTheLastSolvedStep)
     paint();
     model.currentFrame = model.stepCount - 1;
     const QImage last = paint();
-    for (const int past : {model.stepCount, model.stepCount + 7, MaxSteps - 1, MaxSteps, std::numeric_limits<int>::max()}) {
+    for (const int past :
+         {model.stepCount, model.stepCount + 7, MaxSteps - 1, MaxSteps, std::numeric_limits<int>::max()}) {
         model.currentFrame = past;
         EXPECT_EQ(paint(), last) << "currentFrame " << past;
     }
@@ -234,7 +237,7 @@ TEST_F(Records, PaintRunsTheSweepAReleaseAskedFor)
     EXPECT_EQ(model.recomputeRequested, 0);
     EXPECT_NE(model.stepCount, 360);
     EXPECT_TRUE(showsJointCircle(frame, joint(model.currentFrame, CrankTipSlot)));
-    EXPECT_EQ(paint(), frame);   // no second sweep
+    EXPECT_EQ(paint(), frame);  // no second sweep
 }
 
 TEST_F(Records, PanMovesTheLinkageAndStaysAcrossSweepsOnceThePageWasPressed)
@@ -247,7 +250,7 @@ TEST_F(Records, PanMovesTheLinkageAndStaysAcrossSweepsOnceThePageWasPressed)
     view.panActive = 1;
     view.panDX = 30;
     view.panDY = -20;
-    QImage frame = paint();   // currentFrame is still 0: this paint sweeps too
+    QImage frame = paint();  // currentFrame is still 0: this paint sweeps too
     EXPECT_EQ(origin(), home + QPoint(30, -20));
     EXPECT_TRUE(showsGroundJoint(frame, home + QPoint(30, -20)));
     EXPECT_TRUE(showsGroundJoint(frame, b0 + QPoint(30, -20)));
@@ -267,7 +270,7 @@ TEST_F(Records, SweepBeforeAnyPressRecentresAndDropsThePendingPan)
     open(defaults);
     paint();
     const QPoint home = origin();
-    view.originX += 40;   // a pan applied by an earlier frame
+    view.originX += 40;  // a pan applied by an earlier frame
     view.panDX = 30;
     view.panDY = 30;
     const QImage frame = paint();
@@ -304,7 +307,7 @@ struct UndrawableCase {
     bool pivotShown;
 };
 
-class UndrawableLinkage : public Records, public ::testing::WithParamInterface<UndrawableCase> {};
+class UndrawableLinkage : public Records, public ::testing::WithParamInterface<UndrawableCase> { };
 
 TEST_P(UndrawableLinkage, DrawsWhatCanBeDrawnAndNothingElse)
 {
@@ -376,7 +379,7 @@ struct CurvePen : ::testing::Test {
         }
         view.viewWidth = view.viewHeight = side;
         view.zoom = 1.0;
-        view.unitLength = side * 0.3 * 0.025;   // one pixel per model unit
+        view.unitLength = side * 0.3 * 0.025;  // one pixel per model unit
         view.jointRadius = 4.0;
         view.originX = origin.x();
         view.originY = origin.y();
@@ -390,10 +393,10 @@ struct CurvePen : ::testing::Test {
 struct PenCase {
     const char* name;
     std::vector<QPoint> pixels;
-    std::vector<const char*> covered;   // '#': red, '.': white; from the corner (0, 0)
+    std::vector<const char*> covered;  // '#': red, '.': white; from the corner (0, 0)
 };
 
-class CurvePenCoverage : public CurvePen, public ::testing::WithParamInterface<PenCase> {};
+class CurvePenCoverage : public CurvePen, public ::testing::WithParamInterface<PenCase> { };
 
 // The 2-pixel round pen centred on the pixel grid: a pixel is red when its centre lies within one
 // pixel of a segment, a centre exactly one pixel away only on the outline's left or top side.
@@ -457,7 +460,7 @@ TEST_F(CurvePen, ClippedSegmentShowsWhatTheWholeSegmentShows)
     EXPECT_EQ(clipped, whole.copy(0, 0, 48, 48));
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

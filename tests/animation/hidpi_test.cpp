@@ -25,7 +25,8 @@ void checkPictures(platform::Page& page)
 {
     int seen = 0;
     for (const platform::ControlTemplate& control : page.dialogTemplate().controls) {
-        if (!control.content.endsWith(QLatin1String(".png")) || control.content.contains(QLatin1String("icons")))
+        if (!control.content.endsWith(QLatin1String(".png"))
+            || control.content.contains(QLatin1String("icons")))
             continue;
         const QImage plain(control.content);
         QVERIFY2(!plain.isNull(), qPrintable(control.content));
@@ -49,7 +50,7 @@ bool frameColour(QRgb c)
     return c == White || c == Red || c == Blue || c == TitleGreen;
 }
 
-} // namespace
+}  // namespace
 
 class HiDpiTest : public QObject {
     Q_OBJECT
@@ -129,7 +130,8 @@ private slots:
             for (int x = 0; x < surface.width(); ++x) {
                 const QRgb c = surface.pixel(x, y);
                 if (!frameColour(c))
-                    QFAIL(qPrintable(QStringLiteral("blended pixel %1 at %2,%3").arg(c, 8, 16).arg(x).arg(y)));
+                    QFAIL(
+                        qPrintable(QStringLiteral("blended pixel %1 at %2,%3").arg(c, 8, 16).arg(x).arg(y)));
                 red += (c | 0xFF000000u) == Red;
             }
         QVERIFY(red > 0);

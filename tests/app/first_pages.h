@@ -9,16 +9,19 @@
 
 namespace apptest {
 
-inline void continueFromTheTitlePage(testkit::ModalScript& script) {
-  script.on<CQuorvelDlg>("title page",
-                         [](CQuorvelDlg& title) { testkit::clickControl(title, CQuorvelDlg::IDC_continue); });
+inline void continueFromTheTitlePage(testkit::ModalScript& script)
+{
+    script.on<CQuorvelDlg>(
+        "title page", [](CQuorvelDlg& title) { testkit::clickControl(title, CQuorvelDlg::IDC_continue); });
 }
 
-inline void submitTheFigure(testkit::ModalScript& script) {
-  script.on<quorvel1>("first input page", [](quorvel1& input) {
-    for (QPoint joint : testkit::Figure) testkit::clickAt(input, joint);
-    testkit::clickControl(input, quorvel1::IDC_submit);
-  });
+inline void submitTheFigure(testkit::ModalScript& script)
+{
+    script.on<quorvel1>("first input page", [](quorvel1& input) {
+        for (QPoint joint : testkit::Figure)
+            testkit::clickAt(input, joint);
+        testkit::clickControl(input, quorvel1::IDC_submit);
+    });
 }
 
 }  // namespace apptest

@@ -34,7 +34,7 @@ struct Finished {
 };
 
 Finished quorvel(const QStringList& arguments, const QByteArray& input = {},
-            const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+                 const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
     process.setProcessEnvironment(environment);
@@ -57,7 +57,8 @@ double number(const QByteArray& text)
 
 // What the animation page holds after its first frame for this linkage, computed here step by
 // step so that a wrong wiring in the command (another step size, the branches lost) shows.
-std::unique_ptr<LinkageModel> pageRows(const DimensionSet& dimensions, const InputSketch& sketch, int stepPosition)
+std::unique_ptr<LinkageModel> pageRows(const DimensionSet& dimensions, const InputSketch& sketch,
+                                       int stepPosition)
 {
     auto model = std::make_unique<LinkageModel>();
     assembleModel(*model, dimensions, sketch);
@@ -70,7 +71,7 @@ std::unique_ptr<LinkageModel> pageRows(const DimensionSet& dimensions, const Inp
 void expectCsvRows(const QByteArray& csv, const LinkageModel& model)
 {
     const QList<QByteArray> lines = csv.split('\n');
-    ASSERT_EQ(lines.size(), model.stepCount + 2);   // header, rows, and the empty text after the last newline
+    ASSERT_EQ(lines.size(), model.stepCount + 2);  // header, rows, and the empty text after the last newline
     EXPECT_EQ(lines[0], "step,crank_deg,x1,y1,x2,y2,x3,y3,x4,y4,x5,y5,x6,y6,x7,y7,x8,y8");
     EXPECT_TRUE(lines.last().isEmpty());
     for (int step = 0; step < model.stepCount; ++step) {
@@ -80,19 +81,37 @@ void expectCsvRows(const QByteArray& csv, const LinkageModel& model)
         const double crank = std::atan2(model.pointY[step][CrankTipSlot], model.pointX[step][CrankTipSlot]);
         EXPECT_NEAR(number(cells[1]), crank * 45 / std::atan(1.0), 1e-9);
         for (int joint = 1; joint <= JointCount; ++joint) {
-            ASSERT_EQ(number(cells[2 * joint]), model.pointX[step][SlotOfJoint[joint]]) << "step " << step << " joint " << joint;
-            ASSERT_EQ(number(cells[2 * joint + 1]), model.pointY[step][SlotOfJoint[joint]]) << "step " << step << " joint " << joint;
+            ASSERT_EQ(number(cells[2 * joint]), model.pointX[step][SlotOfJoint[joint]])
+                << "step " << step << " joint " << joint;
+            ASSERT_EQ(number(cells[2 * joint + 1]), model.pointY[step][SlotOfJoint[joint]])
+                << "step " << step << " joint " << joint;
         }
     }
 }
 
 // The input page's figure clicked upside down: every dyad closes on the other side from typed
 // dimensions.
-const InputSketch Clicked{8, {0, 50, 80, 180, 200, 120, 230, 300, 170}, {0, 100, 150, 180, 100, 250, 260, 100, 340}, 372};
+const InputSketch Clicked{8,
+                          {0, 50, 80, 180, 200, 120, 230, 300, 170},
+                          {0, 100, 150, 180, 100, 250, 260, 100, 340},
+                          372};
 const QString ClickedText = QStringLiteral("50,100,80,150,180,180,200,100,120,250,230,260,300,100,170,340");
-const QString DefaultDimensionText = QStringLiteral("a=2,Bx=5,By=0,c=3,b=3,d=3,e=1,Gx=7,Gy=2,f=2,g=3,h=3,i=3");
+const QString DefaultDimensionText
+    = QStringLiteral("a=2,Bx=5,By=0,c=3,b=3,d=3,e=1,Gx=7,Gy=2,f=2,g=3,h=3,i=3");
 // The default linkage upside down, which assembles on the upside-down figure's branches.
-constexpr DimensionSet Mirrored{.a = 2, .Bx = 5, .f = 2, .g = 3, .h = 3, .i = 3, .By = 0, .c = 3, .b = 3, .d = 3, .e = 1, .Gx = 7, .Gy = -2};
+constexpr DimensionSet Mirrored{.a = 2,
+                                .Bx = 5,
+                                .f = 2,
+                                .g = 3,
+                                .h = 3,
+                                .i = 3,
+                                .By = 0,
+                                .c = 3,
+                                .b = 3,
+                                .d = 3,
+                                .e = 1,
+                                .Gx = 7,
+                                .Gy = -2};
 const QString MirroredText = QStringLiteral("a=2,Bx=5,By=0,c=3,b=3,d=3,e=1,Gx=7,Gy=-2,f=2,g=3,h=3,i=3");
 
 TEST(CurveCsv, RowsOfTheAnimationPage)
@@ -105,11 +124,18 @@ TEST(CurveCsv, RowsOfTheAnimationPage)
         int stepPosition;
     } cases[] = {
         {"defaults", {}, DefaultDimensions, InputSketch{}, OpeningStepPosition},
-        {"defaults typed", {"--dimensions", DefaultDimensionText}, DefaultDimensions, InputSketch{}, OpeningStepPosition},
+        {"defaults typed",
+         {"--dimensions", DefaultDimensionText},
+         DefaultDimensions,
+         InputSketch{},
+         OpeningStepPosition},
         {"finest step", {"--step-position", "100"}, DefaultDimensions, InputSketch{}, 100},
         {"coarsest step", {"--step-position=0"}, DefaultDimensions, InputSketch{}, 0},
         {"clicked", {"--clicks", ClickedText}, dimensionsFromSketch(Clicked), Clicked, OpeningStepPosition},
-        {"clicked, then typed", {"--clicks", ClickedText, "--dimensions", MirroredText}, Mirrored, Clicked,
+        {"clicked, then typed",
+         {"--clicks", ClickedText, "--dimensions", MirroredText},
+         Mirrored,
+         Clicked,
          OpeningStepPosition},
     };
     for (const auto& c : cases) {
@@ -137,11 +163,22 @@ TEST(CurveCsv, FromLinkageFiles)
         InputSketch sketch;
         int stepPosition;
     } cases[] = {
-        {"typed.kelvara", LinkageFile{DefaultDimensions, std::nullopt, std::nullopt}, {}, InputSketch{}, OpeningStepPosition},
-        {"clicked.kelvara", linkageFileOf(dimensionsFromSketch(Clicked), Clicked), {"--step-position", "20"}, Clicked, 20},
+        {"typed.kelvara",
+         LinkageFile{DefaultDimensions, std::nullopt, std::nullopt},
+         {},
+         InputSketch{},
+         OpeningStepPosition},
+        {"clicked.kelvara",
+         linkageFileOf(dimensionsFromSketch(Clicked), Clicked),
+         {"--step-position", "20"},
+         Clicked,
+         20},
         // Clicks on the command line choose the branches of the file's dimensions.
-        {"typed-then-clicked.kelvara", LinkageFile{DefaultDimensions, std::nullopt, std::nullopt},
-         {"--clicks", ClickedText}, Clicked, OpeningStepPosition},
+        {"typed-then-clicked.kelvara",
+         LinkageFile{DefaultDimensions, std::nullopt, std::nullopt},
+         {"--clicks", ClickedText},
+         Clicked,
+         OpeningStepPosition},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,7 +205,8 @@ TEST(CurveJson, SameRowsWithTheInputs)
 
     const DimensionSet derived = dimensionsFromSketch(Clicked);
     for (const DimensionName& dimension : DimensionNames)
-        EXPECT_EQ(document["dimensions"][QLatin1String(dimension.name)].toDouble(), derived.*dimension.value) << dimension.name;
+        EXPECT_EQ(document["dimensions"][QLatin1String(dimension.name)].toDouble(), derived.*dimension.value)
+            << dimension.name;
     EXPECT_EQ(document["clicks"][0], QJsonArray({50, 100}));
     EXPECT_EQ(document["clicks"][7], QJsonArray({170, 340}));
     EXPECT_EQ(document["step_position"], 50);
@@ -184,7 +222,8 @@ TEST(CurveJson, SameRowsWithTheInputs)
         const QJsonArray row = rows[step].toArray();
         ASSERT_EQ(row.size(), cells.size());
         for (qsizetype column = 0; column < row.size(); ++column)
-            ASSERT_EQ(row[column].toDouble(), number(cells[column])) << "step " << step << " column " << column;
+            ASSERT_EQ(row[column].toDouble(), number(cells[column]))
+                << "step " << step << " column " << column;
     }
 }
 
@@ -211,9 +250,11 @@ TEST(CurveOutput, SvgAndAtomicOutputFile)
     const QString missing = folder.filePath(QStringLiteral("no-such-folder/curve.csv"));
     const Finished failed = quorvel({"curve", "-o", missing});
     EXPECT_EQ(failed.exitCode, 1);
-    EXPECT_TRUE(failed.err.startsWith("quorvel curve: cannot write " + missing.toLocal8Bit())) << failed.err.constData();
+    EXPECT_TRUE(failed.err.startsWith("quorvel curve: cannot write " + missing.toLocal8Bit()))
+        << failed.err.constData();
     EXPECT_FALSE(QFile::exists(missing));
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"curve.svg"});
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              QStringList{"curve.svg"});
 }
 
 TEST(CurveErrors, OneLineOnStandardErrorNothingOnStandardOutput)
@@ -240,9 +281,11 @@ TEST(CurveErrors, OneLineOnStandardErrorNothingOnStandardOutput)
         {{"--format", "jsonl"}, 2, "--format \"jsonl\" is not csv, json or svg (jsonl is for --batch)"},
         {{"--joints"}, 2, "--joints is for --batch; --format csv and json have every joint"},
         {{"--batch", "--format", "csv"}, 2, "--batch writes --format jsonl, not \"csv\""},
-        {{"--batch", "--dimensions", DefaultDimensionText}, 2,
+        {{"--batch", "--dimensions", DefaultDimensionText},
+         2,
          "--dimensions cannot be given with --batch, which reads each linkage from its line"},
-        {{"--linkage", bad, "--dimensions", DefaultDimensionText}, 2,
+        {{"--linkage", bad, "--dimensions", DefaultDimensionText},
+         2,
          "--linkage and --dimensions cannot both give the linkage"},
         {{"--dimensions", "a=2,Bx=five"}, 2, "--dimensions: Bx=five is not a number"},
         {{"--dimensions", "a=2,Bx=5x"}, 2, "--dimensions: Bx=5x is not a number"},
@@ -250,13 +293,17 @@ TEST(CurveErrors, OneLineOnStandardErrorNothingOnStandardOutput)
         {{"--dimensions", "a=inf"}, 2, "--dimensions: a=inf is not a finite number"},
         {{"--dimensions", "a=2,Bx=5"}, 2, "--dimensions: By is missing (all thirteen are needed)"},
         {{"--dimensions", nine}, 2, "--dimensions: a is given twice"},
-        {{"--dimensions", "z=1"}, 2,
-         "--dimensions: unknown dimension \"z\" (the thirteen are a, Bx, By, c, b, d, e, Gx, Gy, f, g, h, i)"},
+        {{"--dimensions", "z=1"},
+         2,
+         "--dimensions: unknown dimension \"z\" (the thirteen are a, Bx, By, c, b, d, e, Gx, Gy, f, g, h, "
+         "i)"},
         {{"--dimensions", "a:2"}, 2, "--dimensions: \"a:2\" is not name=value"},
         {{"--clicks", "1,2,3"}, 2, "--clicks: 3 numbers, not the eight pairs x1,y1,...,x8,y8"},
-        {{"--clicks", "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16.5"}, 2,
+        {{"--clicks", "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16.5"},
+         2,
          "--clicks: \"16.5\" is not a whole number of pixels from 0 to 16777215"},
-        {{"--clicks", "-1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16"}, 2,
+        {{"--clicks", "-1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16"},
+         2,
          "--clicks: \"-1\" is not a whole number of pixels from 0 to 16777215"},
         {{"--step-position", "101"}, 2, "--step-position: \"101\" is not a whole number from 0 to 100"},
         {{"--step-position", "fifty"}, 2, "--step-position: \"fifty\" is not a whole number from 0 to 100"},
@@ -277,20 +324,29 @@ TEST(CurveErrors, OneLineOnStandardErrorNothingOnStandardOutput)
 
 TEST(CurveBatch, OneAnswerPerLineInOrder)
 {
-    const QByteArray defaults =
-        R"({"dimensions": {"a": 2, "Bx": 5, "By": 0, "c": 3, "b": 3, "d": 3, "e": 1, "Gx": 7, "Gy": 2, "f": 2, "g": 3, "h": 3, "i": 3}})";
-    const QByteArray clicked = R"({"dimensions": {"a": 2, "Bx": 5, "By": 0, "c": 3, "b": 3, "d": 3, "e": 1, "Gx": 7,)"
-                               R"( "Gy": -2, "f": 2, "g": 3, "h": 3, "i": 3}, "clicks": [[50, 100], [80, 150], [180, 180],)"
-                               R"( [200, 100], [120, 250], [230, 260], [300, 100], [170, 340]], "step_position": 100})";
+    const QByteArray defaults
+        = R"({"dimensions": {"a": 2, "Bx": 5, "By": 0, "c": 3, "b": 3, "d": 3, "e": 1, "Gx": 7, "Gy": 2, "f": 2, "g": 3, "h": 3, "i": 3}})";
+    const QByteArray clicked
+        = R"({"dimensions": {"a": 2, "Bx": 5, "By": 0, "c": 3, "b": 3, "d": 3, "e": 1, "Gx": 7,)"
+          R"( "Gy": -2, "f": 2, "g": 3, "h": 3, "i": 3}, "clicks": [[50, 100], [80, 150], [180, 180],)"
+          R"( [200, 100], [120, 250], [230, 260], [300, 100], [170, 340]], "step_position": 100})";
     // A crank longer than the whole frame closes at no angle.
-    const QByteArray neverCloses =
-        R"({"dimensions": {"a": 40, "Bx": 5, "By": 0, "c": 3, "b": 3, "d": 3, "e": 1, "Gx": 7, "Gy": 2, "f": 2, "g": 3, "h": 3, "i": 3}})";
+    const QByteArray neverCloses
+        = R"({"dimensions": {"a": 40, "Bx": 5, "By": 0, "c": 3, "b": 3, "d": 3, "e": 1, "Gx": 7, "Gy": 2, "f": 2, "g": 3, "h": 3, "i": 3}})";
     const QByteArray tooLong = "{\"dimensions\": \"" + QByteArray(1024 * 1024, 'x') + "\"}";
     const QByteArray input = defaults + "\n" + "not json\n" + clicked + "\r\n" + "\n"
-                           + R"({"dimensions": {"a": 2}})" "\n" + neverCloses + "\n"
-                           + R"([1, 2])" "\n" + tooLong + "\n"
-                           + defaults.chopped(1) + R"(, "step_position": 100.5})" "\n"
-                           + defaults.chopped(1) + R"(, "colour": "red"})" "\n" + defaults;   // no final newline
+        + R"({"dimensions": {"a": 2}})"
+          "\n"
+        + neverCloses + "\n"
+        + R"([1, 2])"
+          "\n"
+        + tooLong + "\n" + defaults.chopped(1)
+        + R"(, "step_position": 100.5})"
+          "\n"
+        + defaults.chopped(1)
+        + R"(, "colour": "red"})"
+          "\n"
+        + defaults;  // no final newline
 
     const Finished run = quorvel({"curve", "--batch"}, input);
     EXPECT_EQ(run.exitCode, 0);
@@ -322,7 +378,8 @@ TEST(CurveBatch, OneAnswerPerLineInOrder)
     expectCoupler(answers[10], *pageRows(DefaultDimensions, InputSketch{}, OpeningStepPosition));
     EXPECT_FALSE(answers[0].contains("joints"));
 
-    EXPECT_TRUE(answers[1]["error"].toString().startsWith("not JSON")) << answers[1]["error"].toString().toStdString();
+    EXPECT_TRUE(answers[1]["error"].toString().startsWith("not JSON"))
+        << answers[1]["error"].toString().toStdString();
     EXPECT_EQ(errorOf(answers[3]), "an empty line, not a linkage");
     EXPECT_EQ(errorOf(answers[4]), "dimension \"Bx\" is missing");
     EXPECT_EQ(answers[5]["steps"], 0);
@@ -336,8 +393,9 @@ TEST(CurveBatch, OneAnswerPerLineInOrder)
 
 TEST(CurveBatch, JointsAddEveryJointOfEachRow)
 {
-    const QByteArray line = R"({"dimensions": {"a": 2, "Bx": 5, "By": 0, "c": 3, "b": 3, "d": 3, "e": 1, "Gx": 7,)"
-                            R"( "Gy": 2, "f": 2, "g": 3, "h": 3, "i": 3}, "step_position": 0})";
+    const QByteArray line
+        = R"({"dimensions": {"a": 2, "Bx": 5, "By": 0, "c": 3, "b": 3, "d": 3, "e": 1, "Gx": 7,)"
+          R"( "Gy": 2, "f": 2, "g": 3, "h": 3, "i": 3}, "step_position": 0})";
     const Finished run = quorvel({"curve", "--batch", "--joints", "--format", "jsonl"}, line + "\n");
     EXPECT_EQ(run.exitCode, 0);
     const QJsonObject answer = QJsonDocument::fromJson(run.out).object();
@@ -365,13 +423,14 @@ TEST(CommandLine, HelpAndVersionNeedNoDisplay)
         EXPECT_EQ(run.out, "quorvel " QUORVEL_VERSION "\n") << option;
         EXPECT_EQ(run.err, "") << option;
     }
-    for (const QStringList& arguments : {QStringList{"--help"}, QStringList{"-h"}, QStringList{"curve", "--help"}}) {
+    for (const QStringList& arguments :
+         {QStringList{"--help"}, QStringList{"-h"}, QStringList{"curve", "--help"}}) {
         const Finished run = quorvel(arguments, {}, headless);
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.err, "");
         EXPECT_TRUE(run.out.startsWith("Usage: quorvel [FILE.kelvara]\n"));
-        for (const char* option : {"--help", "--version", "--linkage", "--dimensions", "--clicks", "--step-position",
-                                   "--format", "--output", "--batch", "--joints"})
+        for (const char* option : {"--help", "--version", "--linkage", "--dimensions", "--clicks",
+                                   "--step-position", "--format", "--output", "--batch", "--joints"})
             EXPECT_TRUE(run.out.contains(option)) << option;
     }
 }
@@ -417,7 +476,7 @@ TEST(CurveLocale, NumbersInTheCLocaleWhateverTheUsersLocale)
     EXPECT_FALSE(json.out.contains("0,5"));
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char* argv[])
 {

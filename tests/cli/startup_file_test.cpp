@@ -9,9 +9,9 @@
 #include <QtTest>
 
 #include "app/application_pages.h"
-#include "records/process_records.h"
 #include "files/linkage_file.h"
 #include "input/quorvel1.h"
+#include "records/process_records.h"
 #include "tests/support/gui_kit.h"
 
 using namespace testkit;
@@ -30,7 +30,8 @@ QString writeFile(const QTemporaryDir& folder, const char* name, const QByteArra
 // Joints that close dyads on the right-hand side, which typed dimensions never give.
 InputSketch upsideDownFigure()
 {
-    return InputSketch{8, {0, 50, 80, 180, 200, 120, 230, 300, 170}, {0, 100, 150, 180, 100, 250, 260, 100, 340}, 372};
+    return InputSketch{
+        8, {0, 50, 80, 180, 200, 120, 230, 300, 170}, {0, 100, 150, 180, 100, 250, 260, 100, 340}, 372};
 }
 
 }  // namespace
@@ -48,8 +49,9 @@ private slots:
         const InputSketch figure = upsideDownFigure();
         DimensionSet typed = DefaultDimensions;
         typed.Gy = -2.5;
-        const QString path = writeFile(folder, "mirrored.kelvara",
-                                       QByteArray::fromStdString(writeLinkageFile(linkageFileOf(typed, figure)).bytes));
+        const QString path
+            = writeFile(folder, "mirrored.kelvara",
+                        QByteArray::fromStdString(writeLinkageFile(linkageFileOf(typed, figure)).bytes));
 
         ProcessRecords records;
         records.pageMode = 1;
@@ -81,7 +83,8 @@ private slots:
     {
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
-        const QString path = writeFile(folder, "half.kelvara", R"({"format": "kelvara-linkage", "version": 1})");
+        const QString path
+            = writeFile(folder, "half.kelvara", R"({"format": "kelvara-linkage", "version": 1})");
         ProcessRecords records;
         records.pageMode = 1;
         records.startupLinkage = path;

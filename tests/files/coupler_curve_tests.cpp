@@ -42,8 +42,15 @@ struct Swept {
 const Swept Linkages[] = {
     {"defaults", DefaultDimensions, InputSketch{}, OpeningStepPosition},
     {"clicked figure",
-     dimensionsFromSketch(InputSketch{8, {0, 50, 80, 180, 200, 120, 230, 300, 170}, {0, 300, 250, 220, 300, 150, 140, 300, 60}, 372}),
-     InputSketch{8, {0, 50, 80, 180, 200, 120, 230, 300, 170}, {0, 300, 250, 220, 300, 150, 140, 300, 60}, 372}, OpeningStepPosition},
+     dimensionsFromSketch(InputSketch{8,
+                                      {0, 50, 80, 180, 200, 120, 230, 300, 170},
+                                      {0, 300, 250, 220, 300, 150, 140, 300, 60},
+                                      372}),
+     InputSketch{8,
+                 {0, 50, 80, 180, 200, 120, 230, 300, 170},
+                 {0, 300, 250, 220, 300, 150, 140, 300, 60},
+                 372},
+     OpeningStepPosition},
     {"defaults at position 100", DefaultDimensions, InputSketch{}, 100},
 };
 
@@ -63,12 +70,15 @@ TEST(CouplerCurveCsv, OneRowPerSolvedStepInFigureNumbering)
             ASSERT_EQ(cells.size(), 18u);
             EXPECT_EQ(cells[0], std::to_string(step));
             const double crank = number(cells[1]);
-            EXPECT_NEAR(std::cos(crank * std::acos(-1.0) / 180) * model->crankLength, model->pointX[step][CrankTipSlot], 1e-12);
-            EXPECT_NEAR(std::sin(crank * std::acos(-1.0) / 180) * model->crankLength, model->pointY[step][CrankTipSlot], 1e-12);
+            EXPECT_NEAR(std::cos(crank * std::acos(-1.0) / 180) * model->crankLength,
+                        model->pointX[step][CrankTipSlot], 1e-12);
+            EXPECT_NEAR(std::sin(crank * std::acos(-1.0) / 180) * model->crankLength,
+                        model->pointY[step][CrankTipSlot], 1e-12);
             for (int joint = 1; joint <= JointCount; ++joint) {
                 // Bit for bit: the shortest form reads back to the same double.
                 EXPECT_EQ(number(cells[2 * joint]), model->pointX[step][SlotOfJoint[joint]]) << "x" << joint;
-                EXPECT_EQ(number(cells[2 * joint + 1]), model->pointY[step][SlotOfJoint[joint]]) << "y" << joint;
+                EXPECT_EQ(number(cells[2 * joint + 1]), model->pointY[step][SlotOfJoint[joint]])
+                    << "y" << joint;
             }
         }
         // The ground joints of the figure: 1 at the origin, 4 = B, 7 = G.
@@ -84,7 +94,7 @@ TEST(CouplerCurveCsv, NothingSolvedGivesTheHeaderOnly)
 {
     auto model = std::make_unique<LinkageModel>();
     DimensionSet apart = DefaultDimensions;
-    apart.Bx = 100;   // rocker b can never reach B
+    apart.Bx = 100;  // rocker b can never reach B
     sweepLinkage(*model, apart, InputSketch{});
     EXPECT_EQ(model->stepCount, 0);
     EXPECT_EQ(couplerCurveCsv(*model), CouplerCurveCsvHeader);

@@ -23,12 +23,12 @@
 #include "animation/export_menu.h"
 #include "animation/quorvel_animation.h"
 #include "app/application_pages.h"
-#include "records/process_records.h"
 #include "files/coupler_curve.h"
 #include "files/linkage_file.h"
 #include "input/linkage_menu.h"
 #include "input/quorvel1.h"
 #include "platform/file_choice.h"
+#include "records/process_records.h"
 #include "tests/support/figure.h"
 #include "tests/support/gui_kit.h"
 
@@ -36,10 +36,10 @@ using namespace testkit;
 
 namespace {
 
-constexpr std::array<int, 13> FieldOrder = {
-    quorvel1::IDC_s3_1, quorvel1::IDC_s3_2, quorvel1::IDC_s3_3,  quorvel1::IDC_s3_4,  quorvel1::IDC_s3_5,
-    quorvel1::IDC_s3_6, quorvel1::IDC_s3_7, quorvel1::IDC_s3_8,  quorvel1::IDC_s3_9,  quorvel1::IDC_s3_10,
-    quorvel1::IDC_s3_11, quorvel1::IDC_s3_12, quorvel1::IDC_s3_13};
+constexpr std::array<int, 13> FieldOrder
+    = {quorvel1::IDC_s3_1,  quorvel1::IDC_s3_2,  quorvel1::IDC_s3_3, quorvel1::IDC_s3_4, quorvel1::IDC_s3_5,
+       quorvel1::IDC_s3_6,  quorvel1::IDC_s3_7,  quorvel1::IDC_s3_8, quorvel1::IDC_s3_9, quorvel1::IDC_s3_10,
+       quorvel1::IDC_s3_11, quorvel1::IDC_s3_12, quorvel1::IDC_s3_13};
 
 QStringList fieldTexts(const quorvel1& page)
 {
@@ -168,8 +168,7 @@ private slots:
         ProcessRecords records;
         runInput(records, [](quorvel1& page) {
             const QStringList texts = menuTexts(page);
-            QCOMPARE(texts.mid(texts.size() - 3),
-                     QStringList({"-", "&Open linkage...", "&Save linkage..."}));
+            QCOMPARE(texts.mid(texts.size() - 3), QStringList({"-", "&Open linkage...", "&Save linkage..."}));
             QCOMPARE(texts.at(texts.size() - 5), QStringLiteral("-"));
             QCOMPARE(texts.at(texts.size() - 4), QStringLiteral("&Close"));
         });
@@ -236,12 +235,13 @@ private slots:
         }
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray::fromStdString(writeLinkageFile(linkageFileOf(dimensionsFromSketch(sketch), sketch)).bytes));
+        file.write(QByteArray::fromStdString(
+            writeLinkageFile(linkageFileOf(dimensionsFromSketch(sketch), sketch)).bytes));
         file.close();
 
         ProcessRecords records;
         runInput(records, [&](quorvel1& page) {
-            QCOMPARE(page.grab().toImage().pixelColor(Figure[6]), QColor(Qt::white));   // no joint 7 yet
+            QCOMPARE(page.grab().toImage().pixelColor(Figure[6]), QColor(Qt::white));  // no joint 7 yet
             QVERIFY(openLinkageFile(page, path));
             QCOMPARE(records.sketch.clickCount, 8);
             // Joint 7 is a ground joint: its ring's outline is blue 8 pixels to its left.
@@ -254,9 +254,11 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("message");
-        QTest::addRow("not JSON") << QByteArray("linkage") << "Cannot open %1: not JSON (unexpected character at byte 0).";
-        QTest::addRow("newer version") << QByteArray(R"({"format": "kelvara-linkage", "version": 2})")
-                                       << "Cannot open %1: version 2 is newer than this program reads (version 1).";
+        QTest::addRow("not JSON") << QByteArray("linkage")
+                                  << "Cannot open %1: not JSON (unexpected character at byte 0).";
+        QTest::addRow("newer version")
+            << QByteArray(R"({"format": "kelvara-linkage", "version": 2})")
+            << "Cannot open %1: version 2 is newer than this program reads (version 1).";
         QTest::addRow("missing dimension")
             << QByteArray(R"({"format": "kelvara-linkage", "version": 1, "dimensions": {"a": 2}})")
             << "Cannot open %1: dimension \"Bx\" is missing.";
@@ -269,7 +271,8 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, message);
-        const QString path = folder.filePath(QStringLiteral("bad-%1.kelvara").arg(QTest::currentDataTag()).replace(' ', '-'));
+        const QString path = folder.filePath(
+            QStringLiteral("bad-%1.kelvara").arg(QTest::currentDataTag()).replace(' ', '-'));
         if (!bytes.isEmpty()) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -301,11 +304,19 @@ private slots:
         QTest::addColumn<QString>("folderName");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("dialogs");
-        QTest::addRow("letters") << "abc" << "" << "Please enter a number." << 0;
-        QTest::addRow("infinity") << "inf" << ""
-                                  << "The linkage cannot be saved: dimension \"a\" is not a finite number." << 0;
-        QTest::addRow("read-only folder") << "" << "read-only" << "Cannot save x.kelvara: " << 1;
-        QTest::addRow("no such folder") << "" << "missing/deeper" << "Cannot save x.kelvara: " << 1;
+        QTest::addRow("letters") << "abc"
+                                 << ""
+                                 << "Please enter a number." << 0;
+        QTest::addRow("infinity") << "inf"
+                                  << ""
+                                  << "The linkage cannot be saved: dimension \"a\" is not a finite number."
+                                  << 0;
+        QTest::addRow("read-only folder") << ""
+                                          << "read-only"
+                                          << "Cannot save x.kelvara: " << 1;
+        QTest::addRow("no such folder") << ""
+                                        << "missing/deeper"
+                                        << "Cannot save x.kelvara: " << 1;
     }
 
     void saveRefusals()
@@ -341,7 +352,8 @@ private slots:
         });
         QVERIFY(!QFile::exists(path));
         QCOMPARE(QDir(target).entryList(QDir::Files).filter(QStringLiteral("x.kelvara")), QStringList());
-        QFile::setPermissions(folder.filePath(folderName), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(folder.filePath(folderName),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 
     // The animation page's items: the curve as CSV and SVG, the frame as PNG and SVG, and Copy.
@@ -413,7 +425,8 @@ private slots:
                 red = drawn.pixelColor(x, y) == QColor(255, 0, 0);
         QVERIFY(red);
         // The PNG is the view square as shown; the SVG frame draws the same square.
-        QCOMPARE(QImage(png).convertToFormat(QImage::Format_RGB32), shown.convertToFormat(QImage::Format_RGB32));
+        QCOMPARE(QImage(png).convertToFormat(QImage::Format_RGB32),
+                 shown.convertToFormat(QImage::Format_RGB32));
         QSvgRenderer frame(frameSvg);
         QVERIFY(frame.isValid());
         QCOMPARE(frame.viewBox(), QRect(QPoint(0, 0), shown.size()));

@@ -15,7 +15,8 @@ namespace {
 // A sketch whose clicks put several dyads on branch -1 (the figure of the input page).
 InputSketch clickedSketch(int areaSize)
 {
-    return InputSketch{8, {0, 50, 80, 180, 200, 120, 230, 300, 170}, {0, 300, 250, 220, 300, 150, 140, 300, 60}, areaSize};
+    return InputSketch{
+        8, {0, 50, 80, 180, 200, 120, 230, 300, 170}, {0, 300, 250, 220, 300, 150, 140, 300, 60}, areaSize};
 }
 
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -47,9 +48,9 @@ LinkageFile awkwardNumbers()
                                    .h = std::numeric_limits<double>::max(),
                                    .i = -123456789.125,
                                    .By = 1e22,
-                                   .c = 1152921504606846976.0,   // 2^60: written as 19 digits
+                                   .c = 1152921504606846976.0,  // 2^60: written as 19 digits
                                    .b = 2.2250738585072014e-308,
-                                   .d = 9007199254740993.0,      // 2^53 + 1 rounds to 2^53
+                                   .d = 9007199254740993.0,  // 2^53 + 1 rounds to 2^53
                                    .e = 1e-7,
                                    .Gx = -5e300,
                                    .Gy = 123456.789};
@@ -58,7 +59,8 @@ LinkageFile awkwardNumbers()
 
 LinkageFile clickedFile(bool withSize)
 {
-    LinkageFile file = linkageFileOf(dimensionsFromSketch(clickedSketch(372)), clickedSketch(withSize ? 372 : 0));
+    LinkageFile file
+        = linkageFileOf(dimensionsFromSketch(clickedSketch(372)), clickedSketch(withSize ? 372 : 0));
     return file;
 }
 
@@ -89,9 +91,10 @@ TEST(LinkageFile, RoundTripsBitForBit)
 
 TEST(LinkageFile, DefaultFileReadsAsWritten)
 {
-    const std::string expected = "{\n  \"format\": \"kelvara-linkage\",\n  \"version\": 1,\n"
-                                 "  \"dimensions\": { \"a\": 2, \"Bx\": 5, \"By\": 0, \"c\": 3, \"b\": 3, \"d\": 3, "
-                                 "\"e\": 1, \"Gx\": 7, \"Gy\": 2, \"f\": 2, \"g\": 3, \"h\": 3, \"i\": 3 }\n}\n";
+    const std::string expected
+        = "{\n  \"format\": \"kelvara-linkage\",\n  \"version\": 1,\n"
+          "  \"dimensions\": { \"a\": 2, \"Bx\": 5, \"By\": 0, \"c\": 3, \"b\": 3, \"d\": 3, "
+          "\"e\": 1, \"Gx\": 7, \"Gy\": 2, \"f\": 2, \"g\": 3, \"h\": 3, \"i\": 3 }\n}\n";
     EXPECT_EQ(writeLinkageFile(LinkageFile{}).bytes, expected);
 }
 
@@ -119,7 +122,8 @@ TEST(LinkageFile, WriterRefusesNumbersThatAreNotFinite)
             file.dimensions.*dimension.value = value;
             const LinkageFileWriting written = writeLinkageFile(file);
             EXPECT_EQ(written.bytes, "");
-            EXPECT_EQ(written.error, std::string("dimension \"") + dimension.name + "\" is not a finite number");
+            EXPECT_EQ(written.error,
+                      std::string("dimension \"") + dimension.name + "\" is not a finite number");
         }
     }
     LinkageFile file = clickedFile(true);
@@ -130,22 +134,26 @@ TEST(LinkageFile, WriterRefusesNumbersThatAreNotFinite)
 // A file with the given entries after format and version, and the default dimensions unless
 // replaced.
 std::string fileWith(const std::string& entries,
-                     const std::string& dimensions = R"("a": 2, "Bx": 5, "By": 0, "c": 3, "b": 3, "d": 3, "e": 1,
+                     const std::string& dimensions
+                     = R"("a": 2, "Bx": 5, "By": 0, "c": 3, "b": 3, "d": 3, "e": 1,
                                                          "Gx": 7, "Gy": 2, "f": 2, "g": 3, "h": 3, "i": 3)")
 {
-    return R"({"format": "kelvara-linkage", "version": 1, "dimensions": {)" + dimensions + "}" + entries + "}";
+    return R"({"format": "kelvara-linkage", "version": 1, "dimensions": {)" + dimensions + "}" + entries
+        + "}";
 }
 
-const std::string clicks = R"(, "clicks": [[50, 300], [80, 250], [180, 220], [200, 300], [120, 150], [230, 140], [300, 300], [170, 60]])";
+const std::string clicks
+    = R"(, "clicks": [[50, 300], [80, 250], [180, 220], [200, 300], [120, 150], [230, 140], [300, 300], [170, 60]])";
 
 TEST(LinkageFile, BadFilesAreRefusedWithTheFirstThingWrong)
 {
     struct Case {
         const char* what;
         std::string bytes;
-        const char* error;   // the message begins with this
+        const char* error;  // the message begins with this
     };
-    const std::string noA = R"("Bx": 5, "By": 0, "c": 3, "b": 3, "d": 3, "e": 1, "Gx": 7, "Gy": 2, "f": 2, "g": 3, "h": 3, "i": 3)";
+    const std::string noA
+        = R"("Bx": 5, "By": 0, "c": 3, "b": 3, "d": 3, "e": 1, "Gx": 7, "Gy": 2, "f": 2, "g": 3, "h": 3, "i": 3)";
     const Case cases[] = {
         {"empty", "", "not JSON ("},
         {"text", "a linkage", "not JSON ("},
@@ -156,8 +164,10 @@ TEST(LinkageFile, BadFilesAreRefusedWithTheFirstThingWrong)
         {"another format", R"({"format": "svg", "version": 1})", "not a linkage file (\"format\""},
         {"format as number", R"({"format": 1, "version": 1})", "not a linkage file (\"format\""},
         {"no version", R"({"format": "kelvara-linkage"})", "\"version\" is missing or not a number"},
-        {"version as text", R"({"format": "kelvara-linkage", "version": "1"})", "\"version\" is missing or not a number"},
-        {"newer version", R"({"format": "kelvara-linkage", "version": 2})", "version 2 is newer than this program reads"},
+        {"version as text", R"({"format": "kelvara-linkage", "version": "1"})",
+         "\"version\" is missing or not a number"},
+        {"newer version", R"({"format": "kelvara-linkage", "version": 2})",
+         "version 2 is newer than this program reads"},
         {"version 0", R"({"format": "kelvara-linkage", "version": 0})", "unknown version 0"},
         {"version 1.5", R"({"format": "kelvara-linkage", "version": 1.5})", "version 1.5 is newer"},
         {"extra entry", fileWith(R"(, "colour": "red")"), "unknown entry \"colour\""},
@@ -169,8 +179,10 @@ TEST(LinkageFile, BadFilesAreRefusedWithTheFirstThingWrong)
         {"wrongly cased dimension", fileWith("", noA + R"(, "A": 2)"), "dimension \"a\" is missing"},
         {"dimension as text", fileWith("", noA + R"(, "a": "2")"), "dimension \"a\" is not a finite number"},
         {"dimension null", fileWith("", noA + R"(, "a": null)"), "dimension \"a\" is not a finite number"},
-        {"dimension beyond double", fileWith("", noA + R"(, "a": 1e999)"), "dimension \"a\" is not a finite number"},
-        {"dimension given twice", fileWith("", noA + R"(, "a": 2, "a": 3)"), "not JSON (a key given twice at byte "},
+        {"dimension beyond double", fileWith("", noA + R"(, "a": 1e999)"),
+         "dimension \"a\" is not a finite number"},
+        {"dimension given twice", fileWith("", noA + R"(, "a": 2, "a": 3)"),
+         "not JSON (a key given twice at byte "},
         {"nested too deeply", std::string(100, '[') + std::string(100, ']'), "not JSON (nested too deeply"},
         {"leading zero", fileWith("", noA + R"(, "a": 02)"), "not JSON ("},
         {"bare fraction", fileWith("", noA + R"(, "a": .5)"), "not JSON ("},
@@ -194,9 +206,12 @@ TEST(LinkageFile, BadFilesAreRefusedWithTheFirstThingWrong)
          "click 1 is not a pair of integers from 0 to 16777215"},
         {"text click", fileWith(R"(, "clicks": [["1",1],[1,1],[1,1],[1,1],[1,1],[1,1],[1,1],[1,1]])"),
          "click 1 is not a pair of integers from 0 to 16777215"},
-        {"sketch size alone", fileWith(R"(, "sketch_size": 372)"), "\"sketch_size\" is given without \"clicks\""},
-        {"sketch size fraction", fileWith(clicks + R"(, "sketch_size": 37.2)"), "\"sketch_size\" is not an integer"},
-        {"sketch size negative", fileWith(clicks + R"(, "sketch_size": -1)"), "\"sketch_size\" is not an integer"},
+        {"sketch size alone", fileWith(R"(, "sketch_size": 372)"),
+         "\"sketch_size\" is given without \"clicks\""},
+        {"sketch size fraction", fileWith(clicks + R"(, "sketch_size": 37.2)"),
+         "\"sketch_size\" is not an integer"},
+        {"sketch size negative", fileWith(clicks + R"(, "sketch_size": -1)"),
+         "\"sketch_size\" is not an integer"},
         {"over 1 MB", fileWith("") + std::string(MaxLinkageFileBytes, ' '), "the file is larger than 1 MB"},
     };
     for (const Case& c : cases) {
@@ -217,14 +232,19 @@ TEST(LinkageFile, GoodFilesInOtherShapes)
     const Case cases[] = {
         {"clicks and sketch size", fileWith(clicks + R"(, "sketch_size": 372)")},
         {"entries in another order, spread over lines",
-         "{\n\"dimensions\": {\"i\": 3, \"h\": 3, \"g\": 3, \"f\": 2, \"Gy\": 2, \"Gx\": 7, \"e\": 1, \"d\": 3, "
-         "\"b\": 3, \"c\": 3, \"By\": 0, \"Bx\": 5, \"a\": 2},\n\"version\": 1,\n\"format\": \"kelvara-linkage\"\n}"},
+         "{\n\"dimensions\": {\"i\": 3, \"h\": 3, \"g\": 3, \"f\": 2, \"Gy\": 2, \"Gx\": 7, \"e\": 1, \"d\": "
+         "3, "
+         "\"b\": 3, \"c\": 3, \"By\": 0, \"Bx\": 5, \"a\": 2},\n\"version\": 1,\n\"format\": "
+         "\"kelvara-linkage\"\n}"},
         {"exponents and integral clicks written as fractions",
-         fileWith(R"(, "clicks": [[50.0, 3e2], [80, 250], [180, 220], [200, 300], [120, 150], [230, 140], [300, 300], [170, 60]])",
-                  R"("a": 2e0, "Bx": 0.5e1, "By": -0, "c": 3, "b": 3, "d": 3, "e": 1, "Gx": 7, "Gy": 2, "f": 2, "g": 3, "h": 3, "i": 3)")},
-        {"escapes in strings", R"({"form\u0061t": "kelvara\u002dlinkage", "version": 1, "dimensions": {"\u0061": 2,
+         fileWith(
+             R"(, "clicks": [[50.0, 3e2], [80, 250], [180, 220], [200, 300], [120, 150], [230, 140], [300, 300], [170, 60]])",
+             R"("a": 2e0, "Bx": 0.5e1, "By": -0, "c": 3, "b": 3, "d": 3, "e": 1, "Gx": 7, "Gy": 2, "f": 2, "g": 3, "h": 3, "i": 3)")},
+        {"escapes in strings",
+         R"({"form\u0061t": "kelvara\u002dlinkage", "version": 1, "dimensions": {"\u0061": 2,
             "Bx": 5, "By": 0, "c": 3, "b": 3, "d": 3, "e": 1, "Gx": 7, "Gy": 2, "f": 2, "g": 3, "h": 3, "i": 3}})"},
-        {"just under 1 MB with padding", fileWith("") + std::string(MaxLinkageFileBytes - fileWith("").size(), ' ')},
+        {"just under 1 MB with padding",
+         fileWith("") + std::string(MaxLinkageFileBytes - fileWith("").size(), ' ')},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -248,8 +268,13 @@ TEST(NumberFormat, ShortestRoundTripInTheCLocale)
         double value;
         const char* text;
     };
-    const Case cases[] = {{0.5, "0.5"}, {2, "2"}, {-0.0, "-0"}, {0.1, "0.1"}, {1e22, "1e+22"},
-                          {1.0 / 3, "0.3333333333333333"}, {std::numeric_limits<double>::infinity(), "inf"}};
+    const Case cases[] = {{0.5, "0.5"},
+                          {2, "2"},
+                          {-0.0, "-0"},
+                          {0.1, "0.1"},
+                          {1e22, "1e+22"},
+                          {1.0 / 3, "0.3333333333333333"},
+                          {std::numeric_limits<double>::infinity(), "inf"}};
     for (const Case& c : cases)
         EXPECT_EQ(formatNumber(c.value), c.text);
 }

@@ -26,7 +26,7 @@ bool replay(const std::filesystem::path& file)
     }
     const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     std::printf("%s (%zu bytes)\n", file.c_str(), bytes.size());
-    std::fflush(stdout);   // the last name printed is the input that crashed
+    std::fflush(stdout);  // the last name printed is the input that crashed
     LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     return true;
 }

@@ -4,9 +4,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
-#include <QScreen>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 #include <QtTest>
@@ -19,9 +19,9 @@
 #include "animation/quorvel_animation.h"
 #include "app/application_pages.h"
 #include "app/help.h"
-#include "records/process_records.h"
 #include "input/quorvel1.h"
 #include "platform/controls.h"
+#include "records/process_records.h"
 #include "tests/support/figure.h"
 #include "tests/support/gui_kit.h"
 
@@ -35,16 +35,15 @@ const QColor Green(0, 180, 60);
 const QColor Lavender(180, 180, 230);
 
 // The fields in exchange order, which is also the tab order.
-constexpr std::array<int, 13> FieldOrder = {
-    quorvel1::IDC_s3_1, quorvel1::IDC_s3_2, quorvel1::IDC_s3_3,  quorvel1::IDC_s3_4,  quorvel1::IDC_s3_5,
-    quorvel1::IDC_s3_6, quorvel1::IDC_s3_7, quorvel1::IDC_s3_8,  quorvel1::IDC_s3_9,  quorvel1::IDC_s3_10,
-    quorvel1::IDC_s3_11, quorvel1::IDC_s3_12, quorvel1::IDC_s3_13};
+constexpr std::array<int, 13> FieldOrder
+    = {quorvel1::IDC_s3_1,  quorvel1::IDC_s3_2,  quorvel1::IDC_s3_3, quorvel1::IDC_s3_4, quorvel1::IDC_s3_5,
+       quorvel1::IDC_s3_6,  quorvel1::IDC_s3_7,  quorvel1::IDC_s3_8, quorvel1::IDC_s3_9, quorvel1::IDC_s3_10,
+       quorvel1::IDC_s3_11, quorvel1::IDC_s3_12, quorvel1::IDC_s3_13};
 
 using Joints = std::array<QPoint, 8>;
 }  // namespace
 Q_DECLARE_METATYPE(Joints)
 namespace {
-
 
 QColor pixel(const QImage& image, QPoint at) { return image.pixelColor(at); }
 
@@ -113,10 +112,7 @@ class InputPageTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        platform::setDialogColors(Lavender, QColor(200, 20, 30));
-    }
+    void initTestCase() { platform::setDialogColors(Lavender, QColor(200, 20, 30)); }
 
     void cleanup() { verifyNoWindowLeft(); }
 
@@ -131,7 +127,8 @@ private slots:
         runPage<quorvel1>(page, [](quorvel1& p) {
             QCOMPARE(p.windowTitle(), QStringLiteral("Dimensions of Stephenson III Six-bar Linkages"));
             QCOMPARE(p.size(), QSize(663, 466));
-            QCOMPARE(fieldTexts(p), QStringList({"2", "5", "0", "3", "3", "3", "1", "7", "2", "2", "3", "3", "3"}));
+            QCOMPARE(fieldTexts(p),
+                     QStringList({"2", "5", "0", "3", "3", "3", "1", "7", "2", "2", "3", "3", "3"}));
             // The tab chain runs through the thirteen fields only, in exchange order, and wraps.
             for (std::size_t k = 0; k <= FieldOrder.size(); ++k) {
                 QCOMPARE(QApplication::focusWidget(), p.edit(FieldOrder[k % FieldOrder.size()]));
@@ -176,7 +173,8 @@ private slots:
             {"line f", mid(j[4], j[5]), White, White, White, Blue},
         };
         for (const Probe& probe : probes) {
-            const std::pair<int, QColor> cases[] = {{0, probe.after0}, {1, probe.after1}, {3, probe.after3}, {8, probe.after8}};
+            const std::pair<int, QColor> cases[]
+                = {{0, probe.after0}, {1, probe.after1}, {3, probe.after3}, {8, probe.after8}};
             for (const auto& [presses, colour] : cases)
                 QTest::addRow("%d presses: %s", presses, probe.what) << presses << probe.at << colour;
         }
@@ -238,16 +236,16 @@ private slots:
     void eighthPressDerivesDimensions_data()
     {
         QTest::addColumn<Joints>("joints");
-        QTest::addColumn<QStringList>("expected");   // a, Bx, By, c, b, d, e, Gx, Gy, f, g, h, i
+        QTest::addColumn<QStringList>("expected");  // a, Bx, By, c, b, d, e, Gx, Gy, f, g, h, i
         const QPoint p(100, 100);
-        QTest::addRow("all on one point") << Joints{p, p, p, p, p, p, p, p}
-                                          << QStringList(13, QStringLiteral("0"));
+        QTest::addRow("all on one point")
+            << Joints{p, p, p, p, p, p, p, p} << QStringList(13, QStringLiteral("0"));
         // Joint 4 above joint 1 and joint 7 left of it; joint 2 is 70 right and 50 up from joint 1.
         QTest::addRow("signs and a rounded length")
             << Joints{QPoint(200, 300), QPoint(270, 250), QPoint(270, 200), QPoint(260, 250),
                       QPoint(230, 200), QPoint(200, 200), QPoint(150, 280), QPoint(200, 150)}
-            << QStringList({"86.0232526704263", "60", "50", "50", "50.9901951359278", "64.0312423743285", "40",
-                            "-50", "20", "30", "94.339811320566", "58.309518948453", "50"});
+            << QStringList({"86.0232526704263", "60", "50", "50", "50.9901951359278", "64.0312423743285",
+                            "40", "-50", "20", "30", "94.339811320566", "58.309518948453", "50"});
     }
 
     void eighthPressDerivesDimensions()
@@ -400,10 +398,10 @@ private slots:
         quorvel1 page(records, pages);
         QCOMPARE(records.sketch.clickCount, 8);
         runPage<quorvel1>(page, [&](quorvel1& p) {
-            const QStringList expected =
-                withSketch ? QStringList({"2.5", "5.25", "-0.5", "3", "3", "3", "1e-07", "7", "1234567.89", "2", "3",
-                                          "3.125", "3"})
-                           : QStringList(13, QStringLiteral("0"));
+            const QStringList expected = withSketch
+                ? QStringList({"2.5", "5.25", "-0.5", "3", "3", "3", "1e-07", "7", "1234567.89", "2", "3",
+                               "3.125", "3"})
+                : QStringList(13, QStringLiteral("0"));
             QCOMPARE(fieldTexts(p), expected);
             const QImage image = p.grab().toImage();
             if (withSketch) {
@@ -496,8 +494,9 @@ private slots:
             QCOMPARE(shownMessage, QStringLiteral("Please enter a number."));
             QCOMPARE(shownCaption, QStringLiteral("quorvel"));
             // The box's whole window is centred over the page's.
-            QCOMPARE(boxFrame.topLeft(), platform::centredFramePosition(p.frameGeometry(), boxFrame.size(),
-                                                                        p.screen()->availableGeometry()));
+            QCOMPARE(boxFrame.topLeft(),
+                     platform::centredFramePosition(p.frameGeometry(), boxFrame.size(),
+                                                    p.screen()->availableGeometry()));
             QCOMPARE(QApplication::activeModalWidget(), &p);
             QVERIFY(!p.isEnded());
             QLineEdit* c = p.edit(quorvel1::IDC_s3_4);
@@ -692,7 +691,10 @@ private slots:
             const double a = starts[0].joints[n];
             const double b = starts[1].joints[n];
             QVERIFY2(std::isfinite(a) && std::abs(a - b) <= 1e-12 * std::max(1.0, std::abs(a)),
-                     qPrintable(QStringLiteral("joint value %1: %2 then %3").arg(n).arg(a, 0, 'g', 17).arg(b, 0, 'g', 17)));
+                     qPrintable(QStringLiteral("joint value %1: %2 then %3")
+                                    .arg(n)
+                                    .arg(a, 0, 'g', 17)
+                                    .arg(b, 0, 'g', 17)));
         }
     }
 };

@@ -73,7 +73,7 @@ TEST(Assembly, LeavesTheSweepAndTheAnimationAsTheyWere)
     model->savedStepCount = 300;
     model->frameFraction = 0.125;
     model->dyads[3].branch = -1;
-    model->dyads[6].firstLength = 9;   // an entry past the table
+    model->dyads[6].firstLength = 9;  // an entry past the table
     auto before = std::make_unique<LinkageModel>(*model);
 
     assembleModel(*model, fullTurn, InputSketch{});
@@ -105,7 +105,7 @@ struct BranchCase {
     int branch;
 };
 
-class BranchFromClicks : public ::testing::TestWithParam<BranchCase> {};
+class BranchFromClicks : public ::testing::TestWithParam<BranchCase> { };
 
 TEST_P(BranchFromClicks, TakesTheClickedSide)
 {
@@ -172,7 +172,8 @@ TEST(Assembly, BranchFollowsTheSideJoint3IsPlacedOn)
         const bool onTheLine = s == 0 || (dx == 0 && dy == 0);
         assembleModel(*model, defaults, sketch);
         ASSERT_EQ(model->dyads[1].branch, !onTheLine && s > 0 ? -1 : +1)
-            << "trial " << trial << ": t " << t << ", s " << s << ", from " << qx << "," << qy << " to " << px << "," << py;
+            << "trial " << trial << ": t " << t << ", s " << s << ", from " << qx << "," << qy << " to " << px
+            << "," << py;
         ++sides[onTheLine ? 1 : s > 0 ? 2 : 0];
     }
     EXPECT_GT(sides[0], 1000);
@@ -202,14 +203,15 @@ TEST(Assembly, FirstSweptStepHasEveryDyadOnTheClickedSide)
             sketch.clickX[joint] = static_cast<int>(std::lround(100 + 30 * solved->pointX[0][slot]));
             sketch.clickY[joint] = static_cast<int>(std::lround(250 - 30 * solved->pointY[0][slot]));
         }
-        sketch.clickCount = combination % 2 ? 8 : 0;   // Clear keeps the clicks; only the count goes
+        sketch.clickCount = combination % 2 ? 8 : 0;  // Clear keeps the clicks; only the count goes
         auto model = assembled(defaults, 1.0, sketch);
         for (int k = 1; k <= 4; ++k)
             EXPECT_EQ(model->dyads[k].branch, branches[k]) << "combination " << combination << " dyad " << k;
         runSweep(*model);
         ASSERT_GT(model->stepCount, 0);
         for (int k = 1; k <= 4; ++k)
-            EXPECT_EQ(sideOfTarget(*model, 0, k), branches[k]) << "combination " << combination << " dyad " << k;
+            EXPECT_EQ(sideOfTarget(*model, 0, k), branches[k])
+                << "combination " << combination << " dyad " << k;
         expectLengthsHeld(*model);
         ++combinationsSwept;
     }
@@ -217,4 +219,4 @@ TEST(Assembly, FirstSweptStepHasEveryDyadOnTheClickedSide)
     EXPECT_GE(combinationsSwept, 4);
 }
 
-} // namespace
+}  // namespace

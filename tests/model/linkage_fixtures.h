@@ -76,14 +76,16 @@ inline int sideOfTarget(const LinkageModel& model, int row, int k)
     const Dyad& dyad = model.dyads[k];
     const double* x = model.pointX[row];
     const double* y = model.pointY[row];
-    const double cross = (x[dyad.secondPoint] - x[dyad.firstPoint]) * (y[dyad.targetPoint] - y[dyad.firstPoint])
-                       - (y[dyad.secondPoint] - y[dyad.firstPoint]) * (x[dyad.targetPoint] - x[dyad.firstPoint]);
+    const double cross
+        = (x[dyad.secondPoint] - x[dyad.firstPoint]) * (y[dyad.targetPoint] - y[dyad.firstPoint])
+        - (y[dyad.secondPoint] - y[dyad.firstPoint]) * (x[dyad.targetPoint] - x[dyad.firstPoint]);
     return cross > 0 ? +1 : -1;
 }
 
 inline double distance(const LinkageModel& model, int row, int p, int q)
 {
-    return std::hypot(model.pointX[row][p] - model.pointX[row][q], model.pointY[row][p] - model.pointY[row][q]);
+    return std::hypot(model.pointX[row][p] - model.pointX[row][q],
+                      model.pointY[row][p] - model.pointY[row][q]);
 }
 
 // Every stored row keeps the crank and every dyad's two links at their lengths, to 1e-9 relative.
@@ -104,4 +106,4 @@ inline void expectLengthsHeld(const LinkageModel& model)
     }
 }
 
-} // namespace fixtures
+}  // namespace fixtures

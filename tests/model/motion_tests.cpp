@@ -9,7 +9,10 @@ namespace {
 
 TEST(StepAngle, TrackbarPositionsGiveThreeDegreesDownToAThird)
 {
-    struct Case { int position; double degrees; };
+    struct Case {
+        int position;
+        double degrees;
+    };
     const Case cases[] = {{0, 3.0}, {10, 20.0 / 6 - 1}, {50, 1.0}, {100, 20.0 / 15 - 1}};
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(stepAngleFor(c.position), c.degrees) << "position " << c.position;
@@ -47,7 +50,7 @@ TEST(Motion, StepSizeReleaseResumesAtTheSameFractionOneTickOn)
     auto model = fixtures::assembled(DefaultDimensions, 0.0);
     openMotion(*model, OpeningStepPosition);
     runSweep(*model);
-    model->currentFrame = 156;   // a quarter of 625 rows
+    model->currentFrame = 156;  // a quarter of 625 rows
     releaseStepSize(*model, 100);
     EXPECT_TRUE(sweepDue(*model));
     EXPECT_DOUBLE_EQ(model->stepAngle, 20.0 / 15 - 1);
@@ -58,14 +61,25 @@ TEST(Motion, StepSizeReleaseResumesAtTheSameFractionOneTickOn)
 
 TEST(AssembledDimensions, ReadsBackWhatTheAssemblyWrote)
 {
-    const DimensionSet typed{.a = 1.5, .Bx = 4.25, .f = 2.5, .g = 3.25, .h = 3.5, .i = 2.75, .By = -0.5,
-                             .c = 3.125, .b = 2.875, .d = 2.625, .e = 1.25, .Gx = 6.5, .Gy = 1.75};
+    const DimensionSet typed{.a = 1.5,
+                             .Bx = 4.25,
+                             .f = 2.5,
+                             .g = 3.25,
+                             .h = 3.5,
+                             .i = 2.75,
+                             .By = -0.5,
+                             .c = 3.125,
+                             .b = 2.875,
+                             .d = 2.625,
+                             .e = 1.25,
+                             .Gx = 6.5,
+                             .Gy = 1.75};
     const auto model = fixtures::assembled(typed);
     const DimensionSet back = assembledDimensions(*model);
-    const double DimensionSet::*const members[] = {
-        &DimensionSet::a, &DimensionSet::Bx, &DimensionSet::By, &DimensionSet::c, &DimensionSet::b,
-        &DimensionSet::d, &DimensionSet::e, &DimensionSet::Gx, &DimensionSet::Gy, &DimensionSet::f,
-        &DimensionSet::g, &DimensionSet::h, &DimensionSet::i};
+    const double DimensionSet::*const members[]
+        = {&DimensionSet::a, &DimensionSet::Bx, &DimensionSet::By, &DimensionSet::c,  &DimensionSet::b,
+           &DimensionSet::d, &DimensionSet::e,  &DimensionSet::Gx, &DimensionSet::Gy, &DimensionSet::f,
+           &DimensionSet::g, &DimensionSet::h,  &DimensionSet::i};
     for (auto member : members)
         EXPECT_EQ(back.*member, typed.*member);
 }
@@ -90,4 +104,4 @@ TEST(DimensionsFromSketch, LengthsAndGroundJointsWithYUpwards)
     EXPECT_DOUBLE_EQ(d.f, 10.0);
 }
 
-} // namespace
+}  // namespace

@@ -32,12 +32,12 @@ void expectSweepInBounds(const LinkageModel& model)
 struct StepAngleCase {
     const char* what;
     double stepAngle;
-    bool closes;   // full-turn linkage, which closes at every angle, or one that never does
+    bool closes;  // full-turn linkage, which closes at every angle, or one that never does
     int stepCount;
     int angleIndex;
 };
 
-class OddStepAngle : public ::testing::TestWithParam<StepAngleCase> {};
+class OddStepAngle : public ::testing::TestWithParam<StepAngleCase> { };
 
 // Where the angle rule never ends the sweep, the rows end it for a linkage that closes and the
 // bound on the angle index for one that does not.
@@ -62,8 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StepAngleCase{"tiny negative", -1e-300, false, 0, MaxAngleIndex},
                       StepAngleCase{"subnormal", 4.9e-324, false, 0, MaxAngleIndex},
                       // A NaN angle makes the crank tip NaN, and NaN < 360 stops after one attempt.
-                      StepAngleCase{"NaN", nan, true, 0, 1},
-                      StepAngleCase{"infinite", inf, true, 0, 1},
+                      StepAngleCase{"NaN", nan, true, 0, 1}, StepAngleCase{"infinite", inf, true, 0, 1},
                       StepAngleCase{"minus infinite", -inf, true, 0, MaxAngleIndex},
                       // Index 0 is angle 0 whatever the step; the next index is past the turn.
                       StepAngleCase{"huge", 1e300, true, 1, 1},
@@ -97,7 +96,8 @@ TEST(Robustness, ExtremePassExponentsEndTheSweep)
     };
     // 2^INT_MAX is infinite: the rows end the sweep. 2^INT_MIN is 0: one attempt makes a pass.
     // Exponents 0 and -1 stop at the second pass, on row 221.
-    for (const Case c : {Case{INT_MAX, MaxSteps}, Case{64, MaxSteps}, Case{-1, 222}, Case{INT_MIN, 1}, Case{0, 222}}) {
+    for (const Case c :
+         {Case{INT_MAX, MaxSteps}, Case{64, MaxSteps}, Case{-1, 222}, Case{INT_MIN, 1}, Case{0, 222}}) {
         auto model = assembled(defaults);
         model->passExponent = c.passExponent;
         runSweep(*model);
@@ -131,10 +131,10 @@ TEST(Robustness, OddBranchValuesNeitherOverflowNorStall)
 TEST(Robustness, NonFiniteAndHugeDimensionsAssembleAndSweep)
 {
     const double typed[] = {inf, -inf, nan, std::strtod("1e999", nullptr), 1e300, -1e300, 1e-300, 0.0, -3.0};
-    double DimensionSet::* const members[] = {&DimensionSet::a,  &DimensionSet::Bx, &DimensionSet::f, &DimensionSet::g,
-                                              &DimensionSet::h,  &DimensionSet::i,  &DimensionSet::By, &DimensionSet::c,
-                                              &DimensionSet::b,  &DimensionSet::d,  &DimensionSet::e, &DimensionSet::Gx,
-                                              &DimensionSet::Gy};
+    double DimensionSet::*const members[]
+        = {&DimensionSet::a, &DimensionSet::Bx, &DimensionSet::f, &DimensionSet::g, &DimensionSet::h,
+           &DimensionSet::i, &DimensionSet::By, &DimensionSet::c, &DimensionSet::b, &DimensionSet::d,
+           &DimensionSet::e, &DimensionSet::Gx, &DimensionSet::Gy};
     auto model = std::make_unique<LinkageModel>();
     auto sweepBoth = [&](const DimensionSet& dimensions) {
         for (double stepAngle : {1.0, finestStep}) {
@@ -156,7 +156,8 @@ TEST(Robustness, NonFiniteAndHugeDimensionsAssembleAndSweep)
             dimensions.*member = value;
             sweepBoth(dimensions);
         }
-        sweepBoth(DimensionSet{value, value, value, value, value, value, value, value, value, value, value, value, value});
+        sweepBoth(DimensionSet{value, value, value, value, value, value, value, value, value, value, value,
+                               value, value});
         if (HasFailure())
             FAIL() << "with value " << value;
     }
@@ -191,4 +192,4 @@ TEST(Robustness, AssembledRowsHoldFiniteJoints)
     }
 }
 
-} // namespace
+}  // namespace

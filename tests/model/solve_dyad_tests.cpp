@@ -17,8 +17,8 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 
 // One dyad between two known joints in row 0; the target slot starts at a marker value so that a
 // write shows.
-std::unique_ptr<LinkageModel> oneDyad(double firstX, double firstY, double secondX, double secondY, double firstLength,
-                                      double secondLength, int branch = +1)
+std::unique_ptr<LinkageModel> oneDyad(double firstX, double firstY, double secondX, double secondY,
+                                      double firstLength, double secondLength, int branch = +1)
 {
     auto model = std::make_unique<LinkageModel>();
     model->pointX[0][First] = firstX;
@@ -49,7 +49,7 @@ TEST(SolveDyad, BranchPutsTheTargetLeftOrRightOfTheLineFirstToSecond)
 
 struct LimitCase {
     const char* what;
-    double secondX;   // the first joint is at the origin, the second on the x axis
+    double secondX;  // the first joint is at the origin, the second on the x axis
     double firstLength;
     double secondLength;
     bool closes;
@@ -103,7 +103,8 @@ TEST(SolveDyad, HairInsideEitherLimitStoresAFiniteJointAtItsLengths)
             if (l.first == l.second && dist == folded)
                 continue;
             for (int branch : {+1, -1}) {
-                SCOPED_TRACE(::testing::Message() << l.first << ", " << l.second << " at " << dist << " branch " << branch);
+                SCOPED_TRACE(::testing::Message()
+                             << l.first << ", " << l.second << " at " << dist << " branch " << branch);
                 auto model = oneDyad(0, 0, dist, 0, l.first, l.second, branch);
                 ASSERT_TRUE(solveDyad(*model, 1));
                 const double x = model->pointX[0][Target];
@@ -172,4 +173,4 @@ TEST(SolveDyad, SweepWithAnOddDyadCountStaysInsideTheTable)
     }
 }
 
-} // namespace
+}  // namespace

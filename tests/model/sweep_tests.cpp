@@ -15,7 +15,7 @@ struct FullTurnCase {
     int stepCount;
 };
 
-class FullTurn : public ::testing::TestWithParam<FullTurnCase> {};
+class FullTurn : public ::testing::TestWithParam<FullTurnCase> { };
 
 // The crank turns fully, so only the angle rule ends the sweep: one row per step of the first turn.
 TEST_P(FullTurn, StoresOneRowPerStepOfOneTurn)
@@ -148,7 +148,7 @@ TEST(Sweep, FirstStepAfterIndexZeroAndTheSecondRunTakesTheOtherBranch)
 TEST(Sweep, LinkageThatNeverAssemblesSearchesOneTurnAndChangesNoBranch)
 {
     DimensionSet dimensions = defaults;
-    dimensions.c = 2;   // b + c = 2.5 never reaches B from a crank tip at least 3 away
+    dimensions.c = 2;  // b + c = 2.5 never reaches B from a crank tip at least 3 away
     dimensions.b = 0.5;
     auto model = assembled(dimensions);
     model->dyads[2].branch = -1;
@@ -236,7 +236,7 @@ TEST(Sweep, LeavesGroundJointsPivotAndUnusedSlotsAlone)
 // and never 0, which would make every paint sweep again and re-centre the view.
 struct ResweepCase {
     const char* what;
-    double stepAngle;   // of the full-turn linkage; 0 marks a linkage that never assembles
+    double stepAngle;  // of the full-turn linkage; 0 marks a linkage that never assembles
     int savedFrame;
     int savedStepCount;
     int stepCount;
@@ -244,14 +244,14 @@ struct ResweepCase {
     int currentFrame;
 };
 
-class ResweepFrame : public ::testing::TestWithParam<ResweepCase> {};
+class ResweepFrame : public ::testing::TestWithParam<ResweepCase> { };
 
 TEST_P(ResweepFrame, ContinuesOnAStoredRowAtTheSameFraction)
 {
     const ResweepCase c = GetParam();
     DimensionSet dimensions = fullTurn;
     if (c.stepAngle == 0)
-        dimensions.e = 100;   // the rigid triangle c, d, e cannot close
+        dimensions.e = 100;  // the rigid triangle c, d, e cannot close
     auto model = assembled(dimensions, c.stepAngle == 0 ? 1.0 : c.stepAngle);
     model->currentFrame = 77;
     model->frameFraction = 0.6;
@@ -268,18 +268,17 @@ TEST_P(ResweepFrame, ContinuesOnAStoredRowAtTheSameFraction)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ResweepFrame,
-    ::testing::Values(
-        ResweepCase{"nothing saved keeps frame and fraction", 1.0, 0, 360, 360, 0.6, 77},
-        ResweepCase{"negative saved frame counts as none", 1.0, -5, 360, 360, 0.6, 77},
-        ResweepCase{"quarter of 360 becomes 180 + 3 of 720", 0.5, 90, 360, 720, 0.25, 183},
-        ResweepCase{"finer steps", finestStep, 60, 120, 1081, 0.5, 543},
-        ResweepCase{"saved on an empty sweep starts over", 1.0, 40, 0, 360, 0.0, 3},
-        ResweepCase{"saved on an empty sweep, nothing stored", 0, 40, 0, 0, 0.0, 1},
-        ResweepCase{"nothing stored now", 0, 90, 360, 0, 0.25, 1},
-        ResweepCase{"last frames wrap to 1", 1.0, 358, 360, 360, 358.0 / 360, 1},
-        ResweepCase{"three short of the end wraps", 3.0, 252, 256, 120, 252.0 / 256, 1},
-        ResweepCase{"last one that fits", 3.0, 249, 256, 120, 249.0 / 256, 119},
-        ResweepCase{"saved frame past the saved count", 1.0, 500, 100, 360, 5.0, 1}),
+    ::testing::Values(ResweepCase{"nothing saved keeps frame and fraction", 1.0, 0, 360, 360, 0.6, 77},
+                      ResweepCase{"negative saved frame counts as none", 1.0, -5, 360, 360, 0.6, 77},
+                      ResweepCase{"quarter of 360 becomes 180 + 3 of 720", 0.5, 90, 360, 720, 0.25, 183},
+                      ResweepCase{"finer steps", finestStep, 60, 120, 1081, 0.5, 543},
+                      ResweepCase{"saved on an empty sweep starts over", 1.0, 40, 0, 360, 0.0, 3},
+                      ResweepCase{"saved on an empty sweep, nothing stored", 0, 40, 0, 0, 0.0, 1},
+                      ResweepCase{"nothing stored now", 0, 90, 360, 0, 0.25, 1},
+                      ResweepCase{"last frames wrap to 1", 1.0, 358, 360, 360, 358.0 / 360, 1},
+                      ResweepCase{"three short of the end wraps", 3.0, 252, 256, 120, 252.0 / 256, 1},
+                      ResweepCase{"last one that fits", 3.0, 249, 256, 120, 249.0 / 256, 119},
+                      ResweepCase{"saved frame past the saved count", 1.0, 500, 100, 360, 5.0, 1}),
     [](const auto& info) {
         std::string name = info.param.what;
         for (char& ch : name)
@@ -298,4 +297,4 @@ TEST(Sweep, ResweepNearTheLastOfAllRowsStaysInsideTheArrays)
     EXPECT_EQ(model->currentFrame, 1);
 }
 
-} // namespace
+}  // namespace

@@ -30,10 +30,10 @@ void trackbarToEnd(platform::Page& page, int id, bool right)
     QTest::mouseClick(bar, Qt::LeftButton, {}, thumbCentre(*bar));
 }
 
-constexpr std::array<int, 13> Fields = {
-    quorvel1::IDC_s3_1, quorvel1::IDC_s3_2, quorvel1::IDC_s3_3,  quorvel1::IDC_s3_4,  quorvel1::IDC_s3_5,
-    quorvel1::IDC_s3_6, quorvel1::IDC_s3_7, quorvel1::IDC_s3_8,  quorvel1::IDC_s3_9,  quorvel1::IDC_s3_10,
-    quorvel1::IDC_s3_11, quorvel1::IDC_s3_12, quorvel1::IDC_s3_13};
+constexpr std::array<int, 13> Fields
+    = {quorvel1::IDC_s3_1,  quorvel1::IDC_s3_2,  quorvel1::IDC_s3_3, quorvel1::IDC_s3_4, quorvel1::IDC_s3_5,
+       quorvel1::IDC_s3_6,  quorvel1::IDC_s3_7,  quorvel1::IDC_s3_8, quorvel1::IDC_s3_9, quorvel1::IDC_s3_10,
+       quorvel1::IDC_s3_11, quorvel1::IDC_s3_12, quorvel1::IDC_s3_13};
 
 const QColor White(255, 255, 255);
 
@@ -63,7 +63,7 @@ private slots:
 
     void extremeDimensionSubmitted_data()
     {
-        QTest::addColumn<int>("field");   // index into Fields; -1: every field at once
+        QTest::addColumn<int>("field");  // index into Fields; -1: every field at once
         QTest::addColumn<QString>("text");
         const char* texts[] = {"0", "-3", "1e-300", "1e300", "inf", "nan"};
         for (const char* text : texts) {
@@ -163,7 +163,7 @@ private slots:
         QFETCH(bool, zoomIn);
         QFETCH(int, dragX);
         QFETCH(int, dragY);
-        constexpr int Drags = 10;   // thousands of pixels in all, as a user drags again and again
+        constexpr int Drags = 10;  // thousands of pixels in all, as a user drags again and again
         ProcessRecords records;
         ApplicationPages pages(records);
         records.pageMode = 1;
@@ -227,7 +227,7 @@ private slots:
         QVERIFY2(script.finished(), qPrintable(script.stuckAt()));
         QCOMPARE(framesBefore, 0);
         QCOMPARE(records.model.stepCount, 0);
-        QCOMPARE(records.model.stepAngle, 3.0);   // position 0, the last release
+        QCOMPARE(records.model.stepAngle, 3.0);  // position 0, the last release
         QVERIFY(seen.ticked);
         QCOMPARE(seen.corner, White);
     }
@@ -249,13 +249,16 @@ private slots:
                                        clickControl(page, quorvel_animation::IDC_back);
                                        firstTimerStopped = !page.hasTimer(quorvel_animation::AnimationTimer);
                                    })
-            .on<quorvel1>("input page again", [&](quorvel1& page) { clickControl(page, quorvel1::IDC_submit); })
-            .on<quorvel_animation>("second animation page", [&](quorvel_animation& page) {
-                animateAndLook(page, second);
-                // Back and, before the timer could tick again, Submit at once on the next page.
-                clickControl(page, quorvel_animation::IDC_back);
-            })
-            .on<quorvel1>("input page last", [&](quorvel1& page) { clickControl(page, quorvel1::IDC_submit); })
+            .on<quorvel1>("input page again",
+                          [&](quorvel1& page) { clickControl(page, quorvel1::IDC_submit); })
+            .on<quorvel_animation>("second animation page",
+                                   [&](quorvel_animation& page) {
+                                       animateAndLook(page, second);
+                                       // Back and, before the timer could tick again, Submit at once on the next page.
+                                       clickControl(page, quorvel_animation::IDC_back);
+                                   })
+            .on<quorvel1>("input page last",
+                          [&](quorvel1& page) { clickControl(page, quorvel1::IDC_submit); })
             .on<quorvel_animation>("last animation page", [&](quorvel_animation& page) {
                 clickControl(page, quorvel_animation::IDC_animate);
                 // A real tick through the loop, from the page's own timer, not one given by the test.

@@ -18,8 +18,7 @@ inline std::array<std::uint32_t, 256> greyPalette()
 }
 
 // A frame of width x height whose pixels follow `pattern`, so frames differ in known ways.
-template <typename F>
-std::vector<std::uint8_t> makeFrame(int width, int height, F pattern)
+template <typename F> std::vector<std::uint8_t> makeFrame(int width, int height, F pattern)
 {
     std::vector<std::uint8_t> frame(std::size_t(width) * std::size_t(height));
     for (int y = 0; y < height; ++y)
@@ -74,4 +73,4 @@ inline std::vector<std::uint8_t> smallClip(std::vector<std::vector<std::uint8_t>
     return writeRle8Avi(encoded, SmallWidth, SmallHeight, 66667, greyPalette());
 }
 
-} // namespace cliptest
+}  // namespace cliptest

@@ -38,7 +38,7 @@ std::optional<std::vector<std::vector<std::uint8_t>>> decodeAll(const std::vecto
     return frames;
 }
 
-} // namespace
+}  // namespace
 
 TEST(Rle8, RoundTripsFullAndDeltaFrames)
 {
@@ -81,8 +81,8 @@ TEST(Rle8, DecodesEveryEscapeCode)
     const std::vector<std::uint8_t> codes = {1, 9, 0, 3, 1, 2, 3, 0, 0, 0, 0, 2, 1, 1, 2, 5, 0, 1};
     std::vector<std::uint8_t> canvas(12, 0);
     ASSERT_TRUE(decodeRle8(codes, 4, 3, canvas));
-    const std::vector<std::uint8_t> expected = {0, 5, 5, 0,   // top line
-                                                0, 0, 0, 0,   // skipped by the delta
+    const std::vector<std::uint8_t> expected = {0, 5, 5, 0,  // top line
+                                                0, 0, 0, 0,  // skipped by the delta
                                                 9, 1, 2, 3};
     EXPECT_EQ(canvas, expected);
 }
@@ -116,7 +116,12 @@ TEST(AviClipFile, MalformedClipsAreRefused)
         {"empty", {}},
         {"truncated header", Bytes(good.begin(), good.begin() + 40)},
         {"truncated frames", Bytes(good.begin(), good.end() - 30)},
-        {"not RIFF", [&] { Bytes b = good; b[0] = 'X'; return b; }()},
+        {"not RIFF",
+         [&] {
+             Bytes b = good;
+             b[0] = 'X';
+             return b;
+         }()},
         {"width zero", patched("strf", 4, 0)},
         {"width too large", patched("strf", 4, 5000)},
         {"top-down RLE8", patched("strf", 8, std::uint32_t(-SmallHeight))},
@@ -159,8 +164,8 @@ TEST(CommittedClip, HasTheStatedStreamFormat)
     const std::size_t strh = dataOf(bytes, "strh");
     EXPECT_EQ(std::string(bytes.begin() + std::ptrdiff_t(strh), bytes.begin() + std::ptrdiff_t(strh) + 8),
               std::string("vidsmrle"));
-    EXPECT_EQ(getU32(bytes, strh + 24) / getU32(bytes, strh + 20), 15u);   // rate / scale
-    EXPECT_EQ(getU32(bytes, dataOf(bytes, "strf") + 32), 256u);            // colours in the palette
+    EXPECT_EQ(getU32(bytes, strh + 24) / getU32(bytes, strh + 20), 15u);  // rate / scale
+    EXPECT_EQ(getU32(bytes, dataOf(bytes, "strf") + 32), 256u);           // colours in the palette
 
     // One index entry per frame, the first a key frame, each pointing at its chunk in the list.
     const std::size_t idx1 = dataOf(bytes, "idx1");
@@ -181,14 +186,13 @@ TEST(CommittedClip, ShowsTheLinkageMovingOverAStillCurve)
     ASSERT_TRUE(frames);
     const auto clip = parseAvi(bytes);
     auto count = [&](const std::vector<std::uint8_t>& f, std::uint32_t colour) {
-        return std::count_if(f.begin(), f.end(),
-                             [&](std::uint8_t i) { return clip->palette[i] == colour; });
+        return std::count_if(f.begin(), f.end(), [&](std::uint8_t i) { return clip->palette[i] == colour; });
     };
     for (const auto& f : *frames) {
-        EXPECT_EQ(f[0], f.back());                              // white corners, no title line
+        EXPECT_EQ(f[0], f.back());  // white corners, no title line
         EXPECT_EQ(clip->palette[f[0]], 0xFFFFFFFFu);
-        EXPECT_GT(count(f, 0xFFFF0000u), 200);                  // the red curve
-        EXPECT_GT(count(f, 0xFF0000FFu), 500);                  // blue links and joints
+        EXPECT_GT(count(f, 0xFFFF0000u), 200);  // the red curve
+        EXPECT_GT(count(f, 0xFF0000FFu), 500);  // blue links and joints
         EXPECT_EQ(count(f, 0xFFFFFFFFu) + count(f, 0xFFFF0000u) + count(f, 0xFF0000FFu),
                   std::ptrdiff_t(f.size()));
     }

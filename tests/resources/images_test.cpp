@@ -12,22 +12,21 @@ const QRgb PageGround = qRgb(180, 180, 230);
 struct ImageCase {
     int id;
     int width, height;
-    bool onPage;   // sits on a page, so its ground must be the page colour
+    bool onPage;  // sits on a page, so its ground must be the page colour
 };
 
 const ImageCase Images[] = {
-    {154, 600, 40, true}, {161, 150, 40, true}, {163, 100, 40, true},
-    {167, 80, 30, true},  {183, 60, 30, true},  {140, 60, 30, true},  {166, 100, 40, true},
-    {160, 50, 25, true},  {173, 50, 25, true},  {158, 50, 25, true},  {179, 50, 25, true},
-    {159, 50, 25, true},  {180, 50, 25, true},  {174, 50, 25, true},  {157, 50, 25, true},
-    {156, 50, 25, true},  {175, 50, 25, true},  {176, 50, 25, true},  {178, 50, 25, true},
-    {177, 50, 25, true},  {187, 193, 193, false},
-    {139, 100, 30, false}, {141, 100, 30, false}, {142, 100, 30, false}, {185, 100, 30, false},
-    {188, 50, 25, true},  {189, 50, 25, true},  {192, 60, 40, true},  {193, 60, 40, true},
-    {194, 70, 25, true},  {195, 70, 25, true},  {196, 260, 25, true},
+    {154, 600, 40, true},   {161, 150, 40, true},  {163, 100, 40, true},  {167, 80, 30, true},
+    {183, 60, 30, true},    {140, 60, 30, true},   {166, 100, 40, true},  {160, 50, 25, true},
+    {173, 50, 25, true},    {158, 50, 25, true},   {179, 50, 25, true},   {159, 50, 25, true},
+    {180, 50, 25, true},    {174, 50, 25, true},   {157, 50, 25, true},   {156, 50, 25, true},
+    {175, 50, 25, true},    {176, 50, 25, true},   {178, 50, 25, true},   {177, 50, 25, true},
+    {187, 193, 193, false}, {139, 100, 30, false}, {141, 100, 30, false}, {142, 100, 30, false},
+    {185, 100, 30, false},  {188, 50, 25, true},   {189, 50, 25, true},   {192, 60, 40, true},
+    {193, 60, 40, true},    {194, 70, 25, true},   {195, 70, 25, true},   {196, 260, 25, true},
 };
 
-} // namespace
+}  // namespace
 
 TEST(PageImages, SizeDepthAndGround)
 {
@@ -38,8 +37,8 @@ TEST(PageImages, SizeDepthAndGround)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray png = file.readAll();
         ASSERT_GT(png.size(), 26);
-        EXPECT_EQ(png[24], 8);   // bits per sample
-        EXPECT_EQ(png[25], 2);   // colour type 2: RGB, no alpha, no palette
+        EXPECT_EQ(png[24], 8);  // bits per sample
+        EXPECT_EQ(png[25], 2);  // colour type 2: RGB, no alpha, no palette
         const QImage image(path);
         ASSERT_EQ(image.size(), QSize(c.width, c.height));
         if (!c.onPage)
@@ -66,7 +65,7 @@ TEST(PageImages, ReferenceFigureHasItsColours)
 {
     const QImage figure(QStringLiteral(":/images/187.png"));
     ASSERT_FALSE(figure.isNull());
-    EXPECT_EQ(figure.pixel(0, 0), qRgb(224, 255, 255));   // pale cyan ground
+    EXPECT_EQ(figure.pixel(0, 0), qRgb(224, 255, 255));  // pale cyan ground
     int red = 0, green = 0, shade = 0;
     for (int y = 0; y < figure.height(); ++y)
         for (int x = 0; x < figure.width(); ++x) {

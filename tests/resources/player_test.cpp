@@ -16,7 +16,7 @@ using platform::ClipPlayer;
 namespace {
 // The embedded clip's frame period: 66667 microseconds, 15 frames a second.
 constexpr int ClipFrameMs = 67;
-}
+}  // namespace
 
 class PlayerTest : public QObject {
     Q_OBJECT
@@ -46,7 +46,7 @@ private slots:
         auto page = std::make_unique<QWidget>();
         page->resize(640, 480);
         auto* player = new ClipPlayer(page.get());
-        player->setGeometry(21, 70, 208, 247);   // the template's place, before the clip sizes it
+        player->setGeometry(21, 70, 208, 247);  // the template's place, before the clip sizes it
         player->setBorder(true);
         QVERIFY(player->open(QStringLiteral(":/clip/1038.avi")));
         page->show();
@@ -56,8 +56,8 @@ private slots:
         QCOMPARE(player->frameCount(), 53);
         QVERIFY(player->isPlaying());
         const QImage shot = player->grab().toImage();
-        QCOMPARE(shot.pixel(0, 0) | 0xFF000000u, qRgb(0, 0, 0));         // the 1-pixel border
-        QCOMPARE(shot.pixel(1, 1) | 0xFF000000u, qRgb(255, 255, 255));   // white ground
+        QCOMPARE(shot.pixel(0, 0) | 0xFF000000u, qRgb(0, 0, 0));        // the 1-pixel border
+        QCOMPARE(shot.pixel(1, 1) | 0xFF000000u, qRgb(255, 255, 255));  // white ground
         int red = 0;
         for (int y = 1; y < 354; ++y)
             for (int x = 1; x < 354; ++x)
@@ -83,7 +83,7 @@ private slots:
         page->hide();
         // Six frame periods pass, proven by a timer of that period: the player's own ticks came.
         QVERIFY(testkit::periodsPass(ClipFrameMs, 6));
-        QCOMPARE(player->currentFrame(), 0);   // nothing decoded while hidden
+        QCOMPARE(player->currentFrame(), 0);  // nothing decoded while hidden
         const qint64 framesBefore = sinceSeek.elapsed() / ClipFrameMs;
         page->show();
         const qint64 framesAfter = sinceSeek.elapsed() / ClipFrameMs + 1;
@@ -92,8 +92,11 @@ private slots:
         bool due = false;
         for (qint64 n = framesBefore; n <= framesAfter; ++n)
             due = due || frame == int(n % player->frameCount());
-        QVERIFY2(due && framesBefore >= 5, qPrintable(QStringLiteral("frame %1 after %2 to %3 periods")
-                                                           .arg(frame).arg(framesBefore).arg(framesAfter)));
+        QVERIFY2(due && framesBefore >= 5,
+                 qPrintable(QStringLiteral("frame %1 after %2 to %3 periods")
+                                .arg(frame)
+                                .arg(framesBefore)
+                                .arg(framesAfter)));
         page.reset();
     }
 

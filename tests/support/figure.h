@@ -7,7 +7,8 @@
 
 namespace testkit {
 
-inline const std::array<QPoint, 8> Figure = {QPoint(50, 300),  QPoint(80, 250),  QPoint(180, 220), QPoint(200, 300),
-                                              QPoint(120, 150), QPoint(230, 140), QPoint(300, 300), QPoint(170, 60)};
+inline const std::array<QPoint, 8> Figure
+    = {QPoint(50, 300),  QPoint(80, 250),  QPoint(180, 220), QPoint(200, 300),
+       QPoint(120, 150), QPoint(230, 140), QPoint(300, 300), QPoint(170, 60)};
 
 }  // namespace testkit

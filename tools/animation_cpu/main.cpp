@@ -4,8 +4,8 @@
 //   QT_QPA_PLATFORM=offscreen animation_cpu [seconds]     (10 seconds when not given)
 #include "animation/quorvel_animation.h"
 #include "app/application_pages.h"
-#include "records/process_records.h"
 #include "platform/controls.h"
+#include "records/process_records.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -40,13 +40,13 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
     // Measures the page, not a display server: with no display to talk to, run offscreen.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quorvel"));

@@ -42,7 +42,7 @@ void closeChunk(std::vector<std::uint8_t>& out, std::size_t sizeAt)
         out.push_back(0);
 }
 
-} // namespace
+}  // namespace
 
 std::vector<std::uint8_t> encodeRle8(std::span<const std::uint8_t> frame, int width, int height,
                                      std::span<const std::uint8_t> previous)
@@ -54,13 +54,12 @@ std::vector<std::uint8_t> encodeRle8(std::span<const std::uint8_t> frame, int wi
         out = {0, 1};
         return out;
     }
-    std::vector<std::size_t> same(w + 1, 0);   // same[j]: pixels from j on equal to the previous
+    std::vector<std::size_t> same(w + 1, 0);  // same[j]: pixels from j on equal to the previous
     for (int row = 0; row < height; ++row) {
         const std::size_t lineAt = std::size_t(height - 1 - row) * w;
         const std::uint8_t* line = frame.data() + lineAt;
         if (delta
-            && std::equal(frame.begin(), frame.begin() + std::ptrdiff_t(lineAt + w),
-                          previous.begin())) {
+            && std::equal(frame.begin(), frame.begin() + std::ptrdiff_t(lineAt + w), previous.begin())) {
             // Every line still to come is unchanged: the picture can end here.
             out.push_back(0);
             out.push_back(1);
@@ -73,7 +72,7 @@ std::vector<std::uint8_t> encodeRle8(std::span<const std::uint8_t> frame, int wi
         std::size_t x = 0;
         while (x < w) {
             if (x + same[x] == w)
-                break;   // the rest of the line is unchanged
+                break;  // the rest of the line is unchanged
             // A skip costs four bytes, so shorter unchanged stretches are written out instead.
             if (same[x] >= 4) {
                 std::size_t skip = same[x];
@@ -127,8 +126,8 @@ std::vector<std::uint8_t> encodeRle8(std::span<const std::uint8_t> frame, int wi
     return out;
 }
 
-std::vector<std::uint8_t> writeRle8Avi(const std::vector<std::vector<std::uint8_t>>& encodedFrames,
-                                       int width, int height, std::uint32_t microsecondsPerFrame,
+std::vector<std::uint8_t> writeRle8Avi(const std::vector<std::vector<std::uint8_t>>& encodedFrames, int width,
+                                       int height, std::uint32_t microsecondsPerFrame,
                                        const std::array<std::uint32_t, 256>& palette)
 {
     std::size_t largest = 0;
@@ -155,13 +154,14 @@ std::vector<std::uint8_t> writeRle8Avi(const std::vector<std::vector<std::uint8_
     putFourCC(out, "hdrl");
     const std::size_t avih = openChunk(out, "avih");
     putU32(out, usPerFrame);
-    putU32(out, std::uint32_t(std::min<std::uint64_t>(
-                    std::uint64_t(largest) * 1'000'000 / usPerFrame, 0xFFFFFFFFu)));
-    putU32(out, 0);      // padding granularity
-    putU32(out, 0x10);   // AVIF_HASINDEX
+    putU32(
+        out,
+        std::uint32_t(std::min<std::uint64_t>(std::uint64_t(largest) * 1'000'000 / usPerFrame, 0xFFFFFFFFu)));
+    putU32(out, 0);     // padding granularity
+    putU32(out, 0x10);  // AVIF_HASINDEX
     putU32(out, frameCount);
-    putU32(out, 0);      // initial frames
-    putU32(out, 1);      // streams
+    putU32(out, 0);  // initial frames
+    putU32(out, 1);  // streams
     putU32(out, std::uint32_t(largest + 8));
     putU32(out, std::uint32_t(width));
     putU32(out, std::uint32_t(height));
@@ -174,17 +174,17 @@ std::vector<std::uint8_t> writeRle8Avi(const std::vector<std::vector<std::uint8_
     const std::size_t strh = openChunk(out, "strh");
     putFourCC(out, "vids");
     putFourCC(out, "mrle");
-    putU32(out, 0);   // flags
-    putU16(out, 0);   // priority
-    putU16(out, 0);   // language
-    putU32(out, 0);   // initial frames
+    putU32(out, 0);  // flags
+    putU16(out, 0);  // priority
+    putU16(out, 0);  // language
+    putU32(out, 0);  // initial frames
     putU32(out, scale);
     putU32(out, rate);
-    putU32(out, 0);   // start
+    putU32(out, 0);  // start
     putU32(out, frameCount);
     putU32(out, std::uint32_t(largest + 8));
-    putU32(out, 0xFFFFFFFFu);   // default quality
-    putU32(out, 0);             // sample size: frames vary
+    putU32(out, 0xFFFFFFFFu);  // default quality
+    putU32(out, 0);            // sample size: frames vary
     putU16(out, 0);
     putU16(out, 0);
     putU16(out, std::uint16_t(width));
@@ -193,10 +193,10 @@ std::vector<std::uint8_t> writeRle8Avi(const std::vector<std::vector<std::uint8_
     const std::size_t strf = openChunk(out, "strf");
     putU32(out, 40);
     putU32(out, std::uint32_t(width));
-    putU32(out, std::uint32_t(height));   // positive: bottom line first, as RLE8 requires
+    putU32(out, std::uint32_t(height));  // positive: bottom line first, as RLE8 requires
     putU16(out, 1);
     putU16(out, 8);
-    putU32(out, 1);   // BI_RLE8
+    putU32(out, 1);  // BI_RLE8
     putU32(out, std::uint32_t(largest));
     putU32(out, 0);
     putU32(out, 0);
@@ -227,7 +227,7 @@ std::vector<std::uint8_t> writeRle8Avi(const std::vector<std::vector<std::uint8_
     const std::size_t idx1 = openChunk(out, "idx1");
     for (std::size_t k = 0; k < encodedFrames.size(); ++k) {
         putFourCC(out, "00dc");
-        putU32(out, k == 0 ? 0x10 : 0);   // AVIIF_KEYFRAME on the first, full frame only
+        putU32(out, k == 0 ? 0x10 : 0);  // AVIIF_KEYFRAME on the first, full frame only
         putU32(out, std::uint32_t(offsets[k]));
         putU32(out, std::uint32_t(encodedFrames[k].size()));
     }

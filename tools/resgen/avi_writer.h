@@ -14,6 +14,6 @@ std::vector<std::uint8_t> encodeRle8(std::span<const std::uint8_t> frame, int wi
 
 // Writes a RIFF AVI with one RLE8 video stream (handler "mrle") and an idx1 index. The first
 // frame is a key frame; the others are marked as deltas. `palette` entries are 0xFFRRGGBB.
-std::vector<std::uint8_t> writeRle8Avi(const std::vector<std::vector<std::uint8_t>>& encodedFrames,
-                                       int width, int height, std::uint32_t microsecondsPerFrame,
+std::vector<std::uint8_t> writeRle8Avi(const std::vector<std::vector<std::uint8_t>>& encodedFrames, int width,
+                                       int height, std::uint32_t microsecondsPerFrame,
                                        const std::array<std::uint32_t, 256>& palette);

@@ -20,7 +20,7 @@ namespace {
 
 constexpr int ClipSide = 353;
 constexpr int ClipFrames = 53;
-constexpr std::uint32_t MicrosecondsPerFrame = 66667;   // 15 frames per second
+constexpr std::uint32_t MicrosecondsPerFrame = 66667;  // 15 frames per second
 
 // The renderer draws without antialiasing, so these few colours are every colour a frame holds:
 // white ground, blue links and joints, red curve. Unused entries stay black.
@@ -31,19 +31,30 @@ std::array<std::uint32_t, 256> clipPalette()
     palette[0] = 0xFFFFFFFFu;
     palette[1] = 0xFF0000FFu;
     palette[2] = 0xFFFF0000u;
-    palette[3] = 0xFF00B43Cu;   // the title green, should a title ever be drawn
+    palette[3] = 0xFF00B43Cu;  // the title green, should a title ever be drawn
     return palette;
 }
 
-} // namespace
+}  // namespace
 
 bool writeClip(const QString& dir)
 {
     // Dimensions chosen so that every link closes at every crank angle: the crank turns fully
     // and 53 evenly spaced frames of one turn loop without a jump.
-    const DimensionSet dims{.a = 1, .Bx = 4, .f = 4, .g = 4, .h = 3, .i = 3, .By = 0,
-                            .c = 4, .b = 3, .d = 2, .e = 3, .Gx = 6, .Gy = 2};
-    auto model = std::make_unique<LinkageModel>();   // too big for the stack
+    const DimensionSet dims{.a = 1,
+                            .Bx = 4,
+                            .f = 4,
+                            .g = 4,
+                            .h = 3,
+                            .i = 3,
+                            .By = 0,
+                            .c = 4,
+                            .b = 3,
+                            .d = 2,
+                            .e = 3,
+                            .Gx = 6,
+                            .Gy = 2};
+    auto model = std::make_unique<LinkageModel>();  // too big for the stack
     const InputSketch sketch{};
     assembleModel(*model, dims, sketch);
     ViewState view;
@@ -94,8 +105,7 @@ bool writeClip(const QString& dir)
                 int bestDistance = std::numeric_limits<int>::max();
                 for (int i = 0; i < 4; ++i) {
                     const QRgb q = palette[std::size_t(i)];
-                    const int dr = qRed(c) - qRed(q), dg = qGreen(c) - qGreen(q),
-                              db = qBlue(c) - qBlue(q);
+                    const int dr = qRed(c) - qRed(q), dg = qGreen(c) - qGreen(q), db = qBlue(c) - qBlue(q);
                     const int distance = dr * dr + dg * dg + db * db;
                     if (distance < bestDistance) {
                         bestDistance = distance;
@@ -114,12 +124,11 @@ bool writeClip(const QString& dir)
     if (inexact != 0)
         QTextStream(stderr) << "note: " << inexact << " pixels fell between palette colours\n";
 
-    const std::vector<std::uint8_t> avi =
-        writeRle8Avi(encoded, ClipSide, ClipSide, MicrosecondsPerFrame, palette);
+    const std::vector<std::uint8_t> avi
+        = writeRle8Avi(encoded, ClipSide, ClipSide, MicrosecondsPerFrame, palette);
     QFile file(dir + QStringLiteral("/clip/1038.avi"));
     if (!file.open(QIODevice::WriteOnly)
-        || file.write(reinterpret_cast<const char*>(avi.data()), qint64(avi.size()))
-               != qint64(avi.size())) {
+        || file.write(reinterpret_cast<const char*>(avi.data()), qint64(avi.size())) != qint64(avi.size())) {
         QTextStream(stderr) << "cannot write " << file.fileName() << "\n";
         return false;
     }

@@ -17,9 +17,9 @@
 namespace {
 
 // The sixteen colours every 4-bit display shows alike.
-constexpr std::array<QRgb, 16> ClassicPalette = {
-    0xFF000000, 0xFF800000, 0xFF008000, 0xFF808000, 0xFF000080, 0xFF800080, 0xFF008080, 0xFFC0C0C0,
-    0xFF808080, 0xFFFF0000, 0xFF00FF00, 0xFFFFFF00, 0xFF0000FF, 0xFFFF00FF, 0xFF00FFFF, 0xFFFFFFFF};
+constexpr std::array<QRgb, 16> ClassicPalette
+    = {0xFF000000, 0xFF800000, 0xFF008000, 0xFF808000, 0xFF000080, 0xFF800080, 0xFF008080, 0xFFC0C0C0,
+       0xFF808080, 0xFFFF0000, 0xFF00FF00, 0xFFFFFF00, 0xFF0000FF, 0xFFFF00FF, 0xFF00FFFF, 0xFFFFFFFF};
 
 // Drawn without antialiasing, so every pixel is already one of the sixteen colours.
 QImage iconImage(int side)
@@ -113,7 +113,7 @@ std::vector<std::uint8_t> iconDib(const QImage& image)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 bool writeIcon(const QString& dir)
 {
@@ -123,14 +123,14 @@ bool writeIcon(const QString& dir)
 
     std::vector<std::uint8_t> ico;
     putU16(ico, 0);
-    putU16(ico, 1);   // an icon, not a cursor
+    putU16(ico, 1);  // an icon, not a cursor
     putU16(ico, 2);
     std::uint32_t offset = 6 + 2 * 16;
     for (int k = 0; k < 2; ++k) {
         const int side = k == 0 ? 32 : 16;
         ico.push_back(std::uint8_t(side));
         ico.push_back(std::uint8_t(side));
-        ico.push_back(16);   // colours
+        ico.push_back(16);  // colours
         ico.push_back(0);
         putU16(ico, 1);
         putU16(ico, 4);
@@ -143,8 +143,7 @@ bool writeIcon(const QString& dir)
 
     QFile file(dir + QStringLiteral("/icons/128.ico"));
     if (!file.open(QIODevice::WriteOnly)
-        || file.write(reinterpret_cast<const char*>(ico.data()), qint64(ico.size()))
-               != qint64(ico.size())) {
+        || file.write(reinterpret_cast<const char*>(ico.data()), qint64(ico.size())) != qint64(ico.size())) {
         QTextStream(stderr) << "cannot write " << file.fileName() << "\n";
         return false;
     }

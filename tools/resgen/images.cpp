@@ -27,8 +27,7 @@ const QColor PageGround(180, 180, 230);
 const char ScriptFontFile[] = "/usr/share/fonts/opentype/urw-base35/Z003-MediumItalic.otf";
 const char ItalicFontFile[] = "/usr/share/fonts/truetype/liberation2/LiberationSerif-Italic.ttf";
 const char FigureFontFile[] = "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf";
-const char FigureItalicFontFile[] =
-    "/usr/share/fonts/truetype/liberation2/LiberationSerif-BoldItalic.ttf";
+const char FigureItalicFontFile[] = "/usr/share/fonts/truetype/liberation2/LiberationSerif-BoldItalic.ttf";
 
 std::optional<QFont> loadFont(const char* file, bool italic, bool bold)
 {
@@ -46,7 +45,7 @@ std::optional<QFont> loadFont(const char* file, bool italic, bool bold)
     const QFontInfo info(font);
     // The database may name the face with its foundry, "Z003 [UKWN]", when the system has it too.
     const bool sameFace = info.family() == families.first()
-                          || info.family().startsWith(families.first() + QStringLiteral(" ["));
+        || info.family().startsWith(families.first() + QStringLiteral(" ["));
     if (!sameFace || info.italic() != italic) {
         QTextStream(stderr) << "font " << families.first() << " resolves to " << info.family()
                             << "; refusing to draw with a fallback face\n";
@@ -66,7 +65,7 @@ struct CaptionStyle {
     QFont font;
     QColor ink;
     QColor ground;
-    std::optional<QColor> shadow;   // drawn 2 pixels down and right, under the ink
+    std::optional<QColor> shadow;  // drawn 2 pixels down and right, under the ink
 };
 
 // The ink of `lines` at this size, relative to the first line's baseline at (0, 0).
@@ -106,8 +105,7 @@ QImage caption(int width, int height, const QString& text, const CaptionStyle& s
         if (ink.width() <= width - 6 && ink.height() <= height - 6)
             break;
     }
-    const QPointF origin((width - ink.width()) / 2 - ink.left(),
-                         (height - ink.height()) / 2 - ink.top());
+    const QPointF origin((width - ink.width()) / 2 - ink.left(), (height - ink.height()) / 2 - ink.top());
     const QFontMetricsF metrics(font);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::TextAntialiasing);
@@ -156,26 +154,25 @@ void groundMark(QPainter& p, QPointF at)
 QImage referenceFigure(const Fonts& fonts, int ratio)
 {
     QImage image = canvas(193, 193, ratio);
-    image.fill(QColor(224, 255, 255));   // pale cyan
+    image.fill(QColor(224, 255, 255));  // pale cyan
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
 
     // Figure joints 1 to 8 (index 0 unused): ground joints 1, 4 and 7 along the bottom, the
     // ternary link 2-3-5 over the crank and 5-6-8 above it with the coupler point 8 on top.
-    const QPointF j[9] = {{},           {22, 163},  {36, 118}, {96, 112}, {112, 163},
-                          {64, 76},     {134, 86},  {170, 146}, {104, 28}};
+    const QPointF j[9]
+        = {{}, {22, 163}, {36, 118}, {96, 112}, {112, 163}, {64, 76}, {134, 86}, {170, 146}, {104, 28}};
     const QColor linkInk(20, 20, 120);
-    const QColor shade(190, 230, 90);   // yellow-green of the ternary links
+    const QColor shade(190, 230, 90);  // yellow-green of the ternary links
 
     // Axes through joint 1.
     p.setPen(QPen(Qt::black, 1));
     p.drawLine(QPointF(8, j[1].y()), QPointF(188, j[1].y()));
     p.drawLine(QPointF(j[1].x(), 186), QPointF(j[1].x(), 6));
     p.setBrush(Qt::black);
-    p.drawPolygon(QPolygonF({QPointF(188, j[1].y()), QPointF(182, j[1].y() - 3),
-                             QPointF(182, j[1].y() + 3)}));
-    p.drawPolygon(QPolygonF({QPointF(j[1].x(), 4), QPointF(j[1].x() - 3, 10),
-                             QPointF(j[1].x() + 3, 10)}));
+    p.drawPolygon(
+        QPolygonF({QPointF(188, j[1].y()), QPointF(182, j[1].y() - 3), QPointF(182, j[1].y() + 3)}));
+    p.drawPolygon(QPolygonF({QPointF(j[1].x(), 4), QPointF(j[1].x() - 3, 10), QPointF(j[1].x() + 3, 10)}));
     QFont axisFont = fonts.figureItalic;
     axisFont.setPixelSize(12);
     p.setFont(axisFont);
@@ -205,7 +202,11 @@ QImage referenceFigure(const Fonts& fonts, int ratio)
     nameFont.setPixelSize(13);
     p.setFont(nameFont);
     p.setPen(QColor(220, 0, 0));
-    struct Name { const char* text; int from, to; QPointF push; };
+    struct Name {
+        const char* text;
+        int from, to;
+        QPointF push;
+    };
     const Name names[] = {{"a", 1, 2, {-12, 2}}, {"c", 2, 3, {-2, 14}}, {"b", 3, 4, {8, 2}},
                           {"d", 2, 5, {-12, 0}}, {"e", 3, 5, {-10, 6}}, {"f", 5, 6, {0, -10}},
                           {"g", 6, 7, {6, -2}},  {"h", 5, 8, {-12, 0}}, {"i", 6, 8, {6, -2}}};
@@ -219,8 +220,8 @@ QImage referenceFigure(const Fonts& fonts, int ratio)
     numberFont.setPixelSize(12);
     p.setFont(numberFont);
     p.setPen(QColor(0, 140, 0));
-    const QPointF numberAt[9] = {{},        {-16, -6}, {-14, -4}, {8, -6}, {8, -8},
-                                 {-14, -6}, {7, -5},   {6, -9},   {7, 4}};
+    const QPointF numberAt[9]
+        = {{}, {-16, -6}, {-14, -4}, {8, -6}, {8, -8}, {-14, -6}, {7, -5}, {6, -9}, {7, 4}};
     for (int k = 1; k <= 8; ++k)
         p.drawText(j[k] + numberAt[k], QString::number(k));
 
@@ -234,7 +235,7 @@ QImage referenceFigure(const Fonts& fonts, int ratio)
     return image;
 }
 
-} // namespace
+}  // namespace
 
 bool writeImages(const QString& dir)
 {
@@ -252,7 +253,13 @@ bool writeImages(const QString& dir)
     const CaptionStyle label{*italic, red, PageGround, std::nullopt};
     const CaptionStyle command{*script, QColor(220, 0, 220), QColor(200, 245, 200), std::nullopt};
 
-    struct Item { int id; int width; int height; const char* text; CaptionStyle style; };
+    struct Item {
+        int id;
+        int width;
+        int height;
+        const char* text;
+        CaptionStyle style;
+    };
     const Item items[] = {
         // Title page.
         {154, 600, 40, "Animation of Stephenson-III Six-bar Linkages", banner},
@@ -263,10 +270,18 @@ bool writeImages(const QString& dir)
         {183, 60, 30, "Clear", onPage(QColor(0, 0, 230))},
         {140, 60, 30, "Exit", onPage(QColor(0, 140, 0))},
         {166, 100, 40, "Help", onPage(QColor(0, 0, 130))},
-        {160, 50, 25, "a =", label},  {173, 50, 25, "Bx =", label}, {158, 50, 25, "f =", label},
-        {179, 50, 25, "g =", label},  {159, 50, 25, "h =", label},  {180, 50, 25, "i =", label},
-        {174, 50, 25, "By =", label}, {157, 50, 25, "c =", label},  {156, 50, 25, "b =", label},
-        {175, 50, 25, "d =", label},  {176, 50, 25, "e =", label},  {178, 50, 25, "Gx =", label},
+        {160, 50, 25, "a =", label},
+        {173, 50, 25, "Bx =", label},
+        {158, 50, 25, "f =", label},
+        {179, 50, 25, "g =", label},
+        {159, 50, 25, "h =", label},
+        {180, 50, 25, "i =", label},
+        {174, 50, 25, "By =", label},
+        {157, 50, 25, "c =", label},
+        {156, 50, 25, "b =", label},
+        {175, 50, 25, "d =", label},
+        {176, 50, 25, "e =", label},
+        {178, 50, 25, "Gx =", label},
         {177, 50, 25, "Gy =", label},
         // Animation page.
         {139, 100, 30, "Back", command},
@@ -283,8 +298,8 @@ bool writeImages(const QString& dir)
     };
     for (int ratio : {1, 2}) {
         for (const Item& item : items)
-            if (!save(caption(item.width, item.height, QString::fromUtf8(item.text), item.style, ratio),
-                      dir, item.id, ratio))
+            if (!save(caption(item.width, item.height, QString::fromUtf8(item.text), item.style, ratio), dir,
+                      item.id, ratio))
                 return false;
         if (!save(referenceFigure(fonts, ratio), dir, 187, ratio))
             return false;

@@ -32,8 +32,8 @@ namespace {
 
 // Joints 1 to 8 in client pixels, in the order of the reference figure: a linkage that runs a
 // whole turn of its crank and traces a wide, smooth coupler curve.
-constexpr std::array<QPoint, 8> Sketch{{{40, 380}, {110, 300}, {160, 200}, {330, 360},
-                                         {250, 150}, {330, 80}, {200, 100}, {300, 40}}};
+constexpr std::array<QPoint, 8> Sketch{
+    {{40, 380}, {110, 300}, {160, 200}, {330, 360}, {250, 150}, {330, 80}, {200, 100}, {300, 40}}};
 
 // Ticks before the animation page is taken: far enough into the turn that the linkage stands
 // clear of its start position, with the whole curve already drawn.
@@ -43,7 +43,7 @@ constexpr int AnimationTicks = 40;
 constexpr int TitleClipFrame = 20;
 
 const QStringList AllPages{QStringLiteral("title"), QStringLiteral("about"), QStringLiteral("input"),
-                            QStringLiteral("help"), QStringLiteral("animation")};
+                           QStringLiteral("help"), QStringLiteral("animation")};
 
 [[noreturn]] void fail(const char* what)
 {
@@ -51,8 +51,7 @@ const QStringList AllPages{QStringLiteral("title"), QStringLiteral("about"), QSt
     std::exit(2);
 }
 
-template <typename PageType>
-PageType* topPage()
+template <typename PageType> PageType* topPage()
 {
     auto* page = qobject_cast<platform::Page*>(QApplication::activeModalWidget());
     if (!page || !page->isVisible() || page->isEnded())
@@ -70,7 +69,7 @@ void click(platform::Page& page, int id)
 
 class Road {
 public:
-    Road(QString folder, QSet<QString> wanted) : folder(std::move(folder)), wanted(std::move(wanted)) {}
+    Road(QString folder, QSet<QString> wanted) : folder(std::move(folder)), wanted(std::move(wanted)) { }
 
     void start()
     {
@@ -89,8 +88,7 @@ public:
 
 private:
     // Runs act on the page of that type as soon as it is on top and has shown itself.
-    template <typename PageType>
-    void whenOnTop(std::function<void(PageType&)> act)
+    template <typename PageType> void whenOnTop(std::function<void(PageType&)> act)
     {
         QTimer::singleShot(50, qApp, [this, act] {
             if (PageType* page = topPage<PageType>()) {
@@ -108,9 +106,8 @@ private:
             return;
         QCoreApplication::processEvents();
         const QPixmap shot = window.grab();
-        const QString suffix = shot.devicePixelRatio() > 1.0
-                                   ? QStringLiteral("@%1x").arg(shot.devicePixelRatio())
-                                   : QString();
+        const QString suffix
+            = shot.devicePixelRatio() > 1.0 ? QStringLiteral("@%1x").arg(shot.devicePixelRatio()) : QString();
         const QString path = QDir(folder).filePath(name + suffix + QStringLiteral(".png"));
         if (shot.isNull() || !shot.save(path, "PNG")) {
             std::fprintf(stderr, "screenshots: cannot write %s\n", qPrintable(path));

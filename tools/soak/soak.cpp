@@ -4,10 +4,10 @@
 // Exit code 0: memory flat after warm-up; 1: it grew beyond the slack; 2: the run got stuck.
 #include "animation/quorvel_animation.h"
 #include "app/application_pages.h"
-#include "records/process_records.h"
 #include "input/quorvel1.h"
 #include "platform/controls.h"
 #include "platform/page.h"
+#include "records/process_records.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -29,8 +29,8 @@ namespace {
 constexpr long SlackKiB = 4096;
 
 struct Memory {
-    long residentKiB = 0;   // VmRSS
-    long peakKiB = 0;       // VmHWM
+    long residentKiB = 0;  // VmRSS
+    long peakKiB = 0;      // VmHWM
 };
 
 Memory readMemory()
@@ -50,8 +50,7 @@ Memory readMemory()
 
 void report(const char* phase, long done, const Memory& memory)
 {
-    std::printf("%-8s %8ld  rss %7ld KiB  peak %7ld KiB\n", phase, done, memory.residentKiB,
-                memory.peakKiB);
+    std::printf("%-8s %8ld  rss %7ld KiB  peak %7ld KiB\n", phase, done, memory.residentKiB, memory.peakKiB);
     std::fflush(stdout);
 }
 
@@ -86,7 +85,7 @@ long argument(int argc, char** argv, int index, long fallback)
 
 class Soak {
 public:
-    Soak(long cycles, long ticks) : cycles(cycles), ticks(ticks) {}
+    Soak(long cycles, long ticks) : cycles(cycles), ticks(ticks) { }
 
     // Acts on whichever page is on top, then comes back through the event loop of the next page.
     void step()
@@ -133,7 +132,10 @@ public:
     long growth() const { return growthKiB; }
 
 private:
-    void schedule() { QTimer::singleShot(0, qApp, [this] { step(); }); }
+    void schedule()
+    {
+        QTimer::singleShot(0, qApp, [this] { step(); });
+    }
 
     void animate(quorvel_animation& page)
     {
