@@ -8,6 +8,7 @@
 #include "animation_fixtures.h"
 #include "app/application_pages.h"
 #include "app/quorvelDlg.h"
+#include "device_ratio_checks.h"
 #include "input/quorvel1.h"
 #include "platform/clip_player.h"
 #include "platform/controls.h"
@@ -19,36 +20,6 @@ using namespace testkit;
 namespace {
 
 constexpr double Ratio = 2.0;
-
-// Every picture of a page shows its double-size image at the plain image's size.
-void checkPictures(platform::Page& page)
-{
-    int seen = 0;
-    for (const platform::ControlTemplate& control : page.dialogTemplate().controls) {
-        if (!control.content.endsWith(QLatin1String(".png"))
-            || control.content.contains(QLatin1String("icons")))
-            continue;
-        const QImage plain(control.content);
-        QVERIFY2(!plain.isNull(), qPrintable(control.content));
-        auto* picture = qobject_cast<platform::Picture*>(page.control(control.id));
-        QVERIFY(picture);
-        const QPixmap shown = picture->pixmap();
-        QCOMPARE(shown.devicePixelRatio(), Ratio);
-        QCOMPARE(shown.size(), plain.size() * 2);
-        QCOMPARE(shown.deviceIndependentSize().toSize(), plain.size());
-        const int frame = 2 * picture->frameWidth();
-        QCOMPARE(picture->size(), plain.size() + QSize(frame, frame));
-        ++seen;
-    }
-    QVERIFY(seen > 0);
-}
-
-// The colours a frame is drawn in; any other colour would be a blend, a blurred edge.
-bool frameColour(QRgb c)
-{
-    c |= 0xFF000000u;
-    return c == White || c == Red || c == Blue || c == TitleGreen;
-}
 
 }  // namespace
 
@@ -67,7 +38,7 @@ private slots:
         QCOMPARE(page.devicePixelRatioF(), Ratio);
         // The dialog units stay 96-dpi based: Qt doubles the device pixels, not the template.
         QCOMPARE(page.size(), QSize(663, 466));
-        checkPictures(page);
+        checkPictures(page, Ratio);
         const QPixmap figure = qobject_cast<platform::Picture*>(page.control(1040))->pixmap();
         QCOMPARE(figure.deviceIndependentSize().toSize(), QSize(193, 193));
     }
@@ -78,11 +49,11 @@ private slots:
         ApplicationPages pages(records);
         {
             CQuorvelDlg title(records, pages);
-            checkPictures(title);
+            checkPictures(title, Ratio);
         }
         submit(records, fullTurn);
         quorvel_animation animation(records, pages);
-        checkPictures(animation);
+        checkPictures(animation, Ratio);
     }
 
     void titleClipKeepsHardPixelEdges()
@@ -124,17 +95,7 @@ private slots:
         QCOMPARE(records.view.viewWidth, Side);
         QCOMPARE(surface.pixel(0, 0) | 0xFF000000u, White);
 
-        // Crisp: every device pixel is one of the frame's colours, and the curve is there.
-        int red = 0;
-        for (int y = 0; y < surface.height(); ++y)
-            for (int x = 0; x < surface.width(); ++x) {
-                const QRgb c = surface.pixel(x, y);
-                if (!frameColour(c))
-                    QFAIL(
-                        qPrintable(QStringLiteral("blended pixel %1 at %2,%3").arg(c, 8, 16).arg(x).arg(y)));
-                red += (c | 0xFF000000u) == Red;
-            }
-        QVERIFY(red > 0);
+        checkCrispFrame(surface);
 
         // Same logical place as at ratio 1: the pivot's white circle at twice its logical
         // position, its blue one-pixel outline two device pixels thick at the joint radius (seen
@@ -175,11 +136,7 @@ private slots:
         const QImage& surface = records.view.surface;
         QCOMPARE(surface.size(), QSize(page.height(), page.height()) * 2);
         QCOMPARE(seen.devicePixelRatio(), Ratio);
-        // Device pixel for device pixel, the view square on the page is the surface.
-        for (int y = 0; y < surface.height(); y += 3)
-            for (int x = 0; x < surface.width(); ++x)
-                if ((seen.pixel(x, y) | 0xFF000000u) != (surface.pixel(x, y) | 0xFF000000u))
-                    QFAIL(qPrintable(QStringLiteral("view differs from the surface at %1,%2").arg(x).arg(y)));
+        checkSurfaceShown(seen, surface);
     }
 };
 
