@@ -99,19 +99,11 @@ const QString ClickedText = QStringLiteral("50,100,80,150,180,180,200,100,120,25
 const QString DefaultDimensionText
     = QStringLiteral("a=2,Bx=5,By=0,c=3,b=3,d=3,e=1,Gx=7,Gy=2,f=2,g=3,h=3,i=3");
 // The default linkage upside down, which assembles on the upside-down figure's branches.
-constexpr DimensionSet Mirrored{.a = 2,
-                                .Bx = 5,
-                                .f = 2,
-                                .g = 3,
-                                .h = 3,
-                                .i = 3,
-                                .By = 0,
-                                .c = 3,
-                                .b = 3,
-                                .d = 3,
-                                .e = 1,
-                                .Gx = 7,
-                                .Gy = -2};
+constexpr DimensionSet Mirrored = [] {
+    DimensionSet d = DefaultDimensions;
+    d.Gy = -d.Gy;
+    return d;
+}();
 const QString MirroredText = QStringLiteral("a=2,Bx=5,By=0,c=3,b=3,d=3,e=1,Gx=7,Gy=-2,f=2,g=3,h=3,i=3");
 
 TEST(CurveCsv, RowsOfTheAnimationPage)
