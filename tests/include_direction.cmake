@@ -13,6 +13,9 @@ set(allowed_input model files platform records input)
 set(allowed_app model files platform records app)
 # Start-up answers the command line before any page exists.
 set(main_extra cli)
+# The command line reads and writes files by the pages' rules; of the platform it takes only that
+# layer, which needs Qt Core alone.
+set(cli_platform_header "platform/file_io.h")
 
 set(failures "")
 foreach(folder model files cli platform records animation input app)
@@ -28,6 +31,9 @@ foreach(folder model files cli platform records animation input app)
     endif()
     file(STRINGS ${source} includes REGEX "^#include \"[^\"]*/")
     foreach(line IN LISTS includes)
+      if(folder STREQUAL "cli" AND line STREQUAL "#include \"${cli_platform_header}\"")
+        continue()
+      endif()
       string(REGEX REPLACE "^#include \"([^/\"]*)/.*$" "\\1" included ${line})
       if(NOT included IN_LIST allowed)
         string(APPEND failures "\n  ${folder}/${name}: ${line}")
