@@ -242,7 +242,7 @@ private slots:
         ProcessRecords records;
         runInput(records, [&](quorvel1& page) {
             QCOMPARE(page.grab().toImage().pixelColor(Figure[6]), QColor(Qt::white));  // no joint 7 yet
-            QVERIFY(openLinkageFile(page, path));
+            QVERIFY(page.openLinkage(path));
             QCOMPARE(records.sketch.clickCount, 8);
             // Joint 7 is a ground joint: its ring's outline is blue 8 pixels to its left.
             QTRY_COMPARE(page.grab().toImage().pixelColor(Figure[6] - QPoint(8, 0)), QColor(0, 0, 255));
