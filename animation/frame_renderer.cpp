@@ -8,8 +8,6 @@
 // or the rasteriser.
 #include "animation/frame_renderer.h"
 
-#include "animation/session.h"
-
 #include <QPainter>
 #include <QPolygon>
 
@@ -18,8 +16,6 @@
 #include <vector>
 
 namespace {
-
-constexpr QRgb White = 0xFFFFFFFF;
 
 // Lines are drawn only inside the surface widened by this many pixels; past it nothing can show,
 // and the margin keeps the round caps and circles at the border whole.
@@ -36,15 +32,6 @@ struct Point {
 };
 
 int truncated(double value) { return static_cast<int>(value); }  // callers check the range
-
-// The device pixel ratio a frame of the given logical side is drawn at, held to a range where the
-// surface stays a sensible size; any other ratio draws at 1 and lets the page scale the image.
-double frameRatio(double ratio, int side)
-{
-    if (!(std::isfinite(ratio) && ratio >= 1.0 && ratio <= MaxFrameRatio))
-        return 1.0;
-    return side * ratio <= MaxSurfaceSide ? ratio : 1.0;
-}
 
 // A pen `ratio` times as wide, so its band covers the same logical pixels.
 QPen scaledPen(const QPen& pen, double ratio)
@@ -374,6 +361,13 @@ void drawFrameOn(QPaintDevice& target, QImage* image, double ratio, const Linkag
 
 }  // namespace
 
+double frameRatio(double ratio, int side)
+{
+    if (!(std::isfinite(ratio) && ratio >= 1.0 && ratio <= MaxFrameRatio))
+        return 1.0;
+    return side * ratio <= MaxSurfaceSide ? ratio : 1.0;
+}
+
 void drawFrame(QImage& target, const LinkageModel& model, const ViewState& view, const DrawingPens& pens,
                TitleLine title)
 {
@@ -386,27 +380,4 @@ void drawFrame(QPaintDevice& target, const LinkageModel& model, const ViewState&
                const DrawingPens& pens, TitleLine title)
 {
     drawFrameOn(target, nullptr, 1.0, model, view, pens, title);
-}
-
-void paintFrame(LinkageModel& model, ViewState& view, const DrawingPens& pens, int clientHeight,
-                double devicePixelRatio)
-{
-    // A surface whose corner is not white is made anew: the first frame of the process, or one
-    // that a panned or zoomed linkage drew over. The origin returns to its default then. A page
-    // moved to a screen of another pixel ratio needs a surface of the new resolution too.
-    const int side = clientHeight > 0 ? clientHeight : 1;
-    const double ratio = frameRatio(devicePixelRatio, side);
-    const bool cornerWhite = !view.surface.isNull() && view.surface.pixel(0, 0) == White;
-    if (!cornerWhite || view.surface.devicePixelRatio() != ratio) {
-        view.viewWidth = side;
-        view.viewHeight = view.viewWidth;
-        recentreView(view);
-        const int deviceSide = int(std::lround(view.viewWidth * ratio));
-        view.surface = QImage(deviceSide, deviceSide, QImage::Format_RGB32);
-        view.surface.setDevicePixelRatio(ratio);
-        view.surface.fill(Qt::black);
-    }
-
-    prepareFrame(model, view);
-    drawFrame(view.surface, model, view, pens, TitleLine::Shown);
 }
