@@ -8,6 +8,8 @@
 // or the rasteriser.
 #include "animation/frame_renderer.h"
 
+#include "model/motion.h"
+
 #include <QPainter>
 #include <QPolygon>
 
@@ -304,18 +306,16 @@ void drawFrameOn(QPaintDevice& target, QImage* image, double ratio, const Linkag
 
     const int dyadCount = model.dyadCount >= 1 && model.dyadCount < MaxDyads ? model.dyadCount : 0;
     const int coupler = dyadCount > 0 ? validSlot(model.dyads[dyadCount].targetPoint) : 0;
-    const int stepCount = model.stepCount < 0 ? 0 : (model.stepCount > MaxSteps ? MaxSteps : model.stepCount);
+    const int stepCount = solvedSteps(model);
 
-    // Coupler curve through every solved step, closed back to step 0 when the crank turned a full
-    // circle from angle 0 or the first solvable angle was not angle 0; an oscillating crank that
-    // started at angle 0 leaves it open.
+    // Coupler curve through every solved step, closed back to step 0 by the curve's closure rule.
     {
         std::vector<Point> curve;
         curve.reserve(stepCount + 2);
         curve.push_back(frame.at(0, coupler));
         for (int i = 1; i < stepCount; ++i)
             curve.push_back(frame.at(i, coupler));
-        if (model.startAngleIndex > 0 || model.startPasses == 1)
+        if (curveClosed(model))
             curve.push_back(frame.at(0, coupler));
         frame.curve(curve.data(), int(curve.size()), pens.curvePen.color().rgb(),
                     std::clamp(pens.curvePen.widthF(), 1.0, 8.0) * ratio / 2);
@@ -331,11 +331,8 @@ void drawFrameOn(QPaintDevice& target, QImage* image, double ratio, const Linkag
             frame.ring(frame.at(0, p), groundRadius);
     }
 
-    // The step shown: currentFrame, or the last solved step when currentFrame lies past it; with
-    // no solved step there is nothing of the moving linkage to show.
-    int row = model.currentFrame;
-    if (row < 0 || row >= stepCount)
-        row = stepCount - 1;
+    // With no solved step there is nothing of the moving linkage to show.
+    const int row = shownStep(model);
 
     // Links: the crank, then each dyad as the two links that meet at its solved joint.
     if (row >= 0) {

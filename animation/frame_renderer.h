@@ -9,8 +9,7 @@
 
 enum class TitleLine { Shown, Hidden };
 
-// The title line's text (its colour, FrameTitleColor, is in records/view.h).
-inline constexpr char FrameTitle[] = "Stephenson III Six-bar Linkage";
+// The title line shows FrameTitle (model/linkage.h) in FrameTitleColor (records/view.h).
 
 // Draws one frame of row model.currentFrame onto target, a square of logical side view.viewWidth
 // (device side times the target's device pixel ratio, drawn at device resolution), at the scale
