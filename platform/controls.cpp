@@ -169,8 +169,8 @@ QWidget* buildControl(const ControlTemplate& c, QSize baseUnits, QWidget* page, 
         if (!image.isNull())
             picture->setImage(image);
         else if (!c.content.isEmpty())
-            qWarning("platform::buildControl: the image %s of control %d cannot be loaded",
-                     qUtf8Printable(c.content), c.id);
+            qWarning("platform::Page: the image %s of control %d cannot be loaded", qUtf8Printable(c.content),
+                     c.id);
         picture->setFocusPolicy(Qt::NoFocus);
         if (clicks)
             QObject::connect(picture, &Picture::clicked, page,

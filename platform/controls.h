@@ -1,6 +1,7 @@
 // The controls a page is built from, where Qt's own widgets need a different behaviour: pictures
 // that report clicks or let the mouse through, the trackbar with its release notification, and the
-// multi-line edit box with a character limit.
+// multi-line edit box with a character limit; and the building of a page's control from its
+// template.
 #pragma once
 
 #include <QLabel>
