@@ -56,7 +56,7 @@ private slots:
                         QByteArray::fromStdString(writeLinkageFile(linkageFileOf(typed, figure)).bytes));
 
         ProcessRecords records;
-        records.pageMode = 1;
+        records.pageMode = PageMode::Fresh;
         records.startupLinkage = path;
         ApplicationPages pages(records);
         quorvel1 page(records, pages);
@@ -72,7 +72,7 @@ private slots:
         });
 
         // Opened once: the next input page starts from the defaults.
-        records.pageMode = 1;
+        records.pageMode = PageMode::Fresh;
         quorvel1 next(records, pages);
         runPage<quorvel1>(next, [](quorvel1& p) {
             // An opening would have been posted as the page showed, before it became active.
@@ -102,7 +102,7 @@ private slots:
         else
             path = writeFile(folder, "half.kelvara", R"({"format": "kelvara-linkage", "version": 1})");
         ProcessRecords records;
-        records.pageMode = 1;
+        records.pageMode = PageMode::Fresh;
         records.startupLinkage = path;
         ApplicationPages pages(records);
         quorvel1 page(records, pages);
