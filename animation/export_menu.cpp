@@ -100,6 +100,6 @@ void addExportMenu(platform::Page& page, ProcessRecords& records)
         if (!path.isEmpty())
             save(path, frameImageBytes(records, path));
     });
-    addItem(page, QStringLiteral("&Copy frame"), QKeySequence(Qt::CTRL | Qt::Key_C),
+    addItem(page, QStringLiteral("Co&py frame"), QKeySequence(Qt::CTRL | Qt::Key_C),
             [&records] { copyFrame(records); });
 }

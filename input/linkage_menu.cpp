@@ -40,7 +40,7 @@ void addLinkageMenu(quorvel1& page, ProcessRecords& records)
         if (!path.isEmpty())
             openLinkageFile(page, path);
     });
-    addItem(page, QStringLiteral("&Save linkage..."), QKeySequence(Qt::CTRL | Qt::Key_S), [&page, &records] {
+    addItem(page, QStringLiteral("Save &linkage..."), QKeySequence(Qt::CTRL | Qt::Key_S), [&page, &records] {
         // The fields first, as Submit reads them: a refused field is told before any dialog.
         if (!page.updateData(true))
             return;
