@@ -2,18 +2,27 @@
 """Random but plausible user actions against the real program on an X display with a window manager.
 
 Run by .ci/steps/monkey.sh, which starts Xvfb and openbox and passes the program. First a fixed
-script pastes from the empty clipboard and selection into each of the four help boxes; then, for
-each seed, a fixed number of actions drawn from that seed: clicks and drags anywhere in the
-program's windows and on its controls, typing numbers and text, keys, right and middle clicks,
-quick runs of Back/Submit/Animate/Stop, closing windows, minimising and restoring. When the program
-ends it is started again until the seed's actions are used up; then its windows are closed one by
-one until it ends.
+script pastes from the empty clipboard and selection into each of the four help boxes; a second one
+goes through Open linkage..., Save linkage..., Export coupler curve... and Save frame as image...
+with paths typed into the file dialogs: fixtures in a scratch home that are corrupt, empty, over
+1 MB, a folder, a FIFO or missing, replace questions answered No and Yes, and the window menus'
+letters. Then, for each seed, a fixed number of actions drawn from that seed: clicks and drags
+anywhere in the program's windows and on its controls, typing numbers and text, keys, right and
+middle clicks, quick runs of Back/Submit/Animate/Stop, the window menus and their letters, paths
+typed into the file dialogs they open (saves only below out/), closing windows, minimising and
+restoring. When the program ends it is started again until the seed's actions are used up; then its
+windows are closed one by one until it ends.
 
-A seed fails on a crash or any exit code but 0, a sanitizer report in the program's output, a hang
-(a window that does not answer a _NET_WM_PING, or no window at all while the program runs) or a
+Windows are told apart by caption, size, window type and override-redirect: menus, lists and
+tooltips carry the program's name like its message boxes do.
+
+A run fails on a crash or any exit code but 0, a sanitizer report in the program's output, a hang
+(a window that does not answer a _NET_WM_PING, or no window at all while the program runs), a
 window left behind (two pages or two help pages shown at once, or windows still open after the
-closing round). The seed, its settings, the action log and the program's output are
-printed so that the run can be replayed with MONKEY_SEEDS=<seed>.
+closing round), a control that is an X window of its own, or a file in the scratch home that
+changed without a confirmed save (Qt's own dialog settings, ~/.config/QtProject.conf, aside). The
+seed, its settings, the action log and the program's output are printed so that the run can be
+replayed with MONKEY_SEEDS=<seed>.
 """
 import ctypes
 import ctypes.util
