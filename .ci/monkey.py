@@ -525,7 +525,7 @@ class Monkey:
         controls = CONTROLS.get(top.kind, {})
         kinds = [("control", 30), ("click", 12), ("drag", 5), ("right", 4), ("middle", 5), ("type", 12),
                  ("key", 16), ("burst", 5), ("sketch", 2), ("close", 3), ("minimise", 2), ("wait", 4),
-                 ("menu", 6)]
+                 ("menu", 6), ("file", 8)]
         total = sum(weight for _, weight in kinds)
         pick = r[0] * total
         for kind, weight in kinds:
@@ -551,6 +551,15 @@ class Monkey:
             letters = MENU_LETTERS[top.kind]
             pick = int(r[4] * (len(letters) + 1))
             self.key("Escape" if pick == len(letters) else letters[pick])
+        elif kind == "file" and top.kind in ("input", "animation"):
+            # A file dialog: Open or Save linkage by their shortcuts, Export or Save frame from the
+            # window menu. What happens in it is the next actions' (act_on_file_dialog).
+            if top.kind == "input":
+                self.key("ctrl+o" if r[1] < 0.5 else "ctrl+s")
+            else:
+                self.key("shift+F10")
+                time.sleep(0.3)
+                self.key("e" if r[1] < 0.5 else "f")
         elif kind in ("click", "control"):
             targets = [w for w in shown if w.kind not in ("file", "question", "other", "tooltip")] or [top]
             target = targets[int(r[1] * len(targets))]
