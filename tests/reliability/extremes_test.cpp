@@ -14,6 +14,7 @@
 #include "input/quorvel1.h"
 #include "platform/controls.h"
 #include "records/process_records.h"
+#include "tests/support/fresh_pages.h"
 #include "tests/support/gui_kit.h"
 
 using namespace testkit;
@@ -76,9 +77,8 @@ private slots:
     {
         QFETCH(int, field);
         QFETCH(QString, text);
-        ProcessRecords records;
-        ApplicationPages pages(records);
-        records.pageMode = 1;
+        FreshPages fresh;
+        auto& [records, pages] = fresh;
         Seen seen;
         QString restored;
 
@@ -116,9 +116,8 @@ private slots:
 
     void allEightJointsOnOnePixel()
     {
-        ProcessRecords records;
-        ApplicationPages pages(records);
-        records.pageMode = 1;
+        FreshPages fresh;
+        auto& [records, pages] = fresh;
         Seen seen;
         QString crank;
 
@@ -163,9 +162,8 @@ private slots:
         QFETCH(int, dragX);
         QFETCH(int, dragY);
         constexpr int Drags = 10;  // thousands of pixels in all, as a user drags again and again
-        ProcessRecords records;
-        ApplicationPages pages(records);
-        records.pageMode = 1;
+        FreshPages fresh;
+        auto& [records, pages] = fresh;
         Seen seen;
         int originX = 0, originY = 0;
 
@@ -197,9 +195,8 @@ private slots:
 
     void stepReleaseWhileNothingAssembles()
     {
-        ProcessRecords records;
-        ApplicationPages pages(records);
-        records.pageMode = 1;
+        FreshPages fresh;
+        auto& [records, pages] = fresh;
         Seen seen;
         int framesBefore = -1;
 
@@ -233,9 +230,8 @@ private slots:
 
     void backAndSubmitWhileMoving()
     {
-        ProcessRecords records;
-        ApplicationPages pages(records);
-        records.pageMode = 1;
+        FreshPages fresh;
+        auto& [records, pages] = fresh;
         Seen first, second;
         bool firstTimerStopped = false;
         int frameAtAnimate = -1, frameAfterRealTicks = -1;
