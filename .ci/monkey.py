@@ -734,13 +734,12 @@ class Monkey:
         doc = lambda name: os.path.join(documents, name)
         rel = lambda name: os.path.join("Documents", name)
         self.start()
-        title = self.wait_kind("title")
+        self.wait_kind("title")
         # The title page's window menu is a menu, not a message box.
         self.page_key("shift+F10", "popup")
         self.key("Escape")
         self.wait_kind("title")
-        self.click(title.point(0.3, 0.5, CONTROLS["title"]["Continue"]), what="on title Continue")
-        self.wait_kind("input")
+        self.page_key("alt+c", "input")  # Continue
         open_linkage = lambda: self.page_key("ctrl+o", "file", "Open linkage")
         save_linkage = lambda: self.page_key("ctrl+s", "file", "Save linkage")
 
