@@ -191,7 +191,7 @@ private slots:
         ProcessRecords records;
         runInput(records, [](quorvel1& page) {
             const QStringList texts = menuTexts(page);
-            QCOMPARE(texts.mid(texts.size() - 3), QStringList({"-", "&Open linkage...", "&Save linkage..."}));
+            QCOMPARE(texts.mid(texts.size() - 3), QStringList({"-", "&Open linkage...", "Save &linkage..."}));
             QCOMPARE(texts.at(texts.size() - 5), QStringLiteral("-"));
             QCOMPARE(texts.at(texts.size() - 4), QStringLiteral("&Close"));
         });
@@ -547,7 +547,7 @@ private slots:
         QVERIFY(!script.timedOut());
 
         QCOMPARE(texts.mid(texts.size() - 4),
-                 QStringList({"-", "&Export coupler curve...", "Save &frame as image...", "&Copy frame"}));
+                 QStringList({"-", "&Export coupler curve...", "Save &frame as image...", "Co&py frame"}));
         // The CSV holds the page's rows; their numbers are checked against the model in files_tests.
         const QByteArray rows = fileBytes(csv);
         QVERIFY(rows.startsWith(CouplerCurveCsvHeader));
