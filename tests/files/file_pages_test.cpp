@@ -366,7 +366,7 @@ private slots:
         for (const auto& [call, after] :
              {std::pair<QByteArray, int>{"write", 0}, {"write", 100}, {"fsync", 0}}) {
             const QString how = QStringLiteral("%1 %2").arg(QString::fromLatin1(call)).arg(after);
-            QTest::addRow("Save linkage, %s", qPrintable(how)) << "&Save linkage..."
+            QTest::addRow("Save linkage, %s", qPrintable(how)) << "Save &linkage..."
                                                                << "old.kelvara" << call << after;
             QTest::addRow("Export CSV, %s", qPrintable(how)) << "&Export coupler curve..."
                                                              << "old.csv" << call << after;
