@@ -21,13 +21,13 @@ std::string readBatchLine(std::string_view line, CurveRequest& request);
 
 // Appends the answer to input line `lineNumber` (1-based), ending in a newline:
 // {"line": n, "steps": count, "assembled": true|false, "coupler": [[x8, y8], ...]} with
-// "joints": [[[x1, y1], ..., [x8, y8]], ...] added when asked for, or {"line": n, "error": "..."}.
-// The model is only working space, reused from line to line.
+// "joints": [[[x1, y1], ..., [x8, y8]], ...] and the kinematics "summary": {...} added when asked
+// for, or {"line": n, "error": "..."}. The model is only working space, reused from line to line.
 void answerBatchLine(std::string& out, std::string_view line, long long lineNumber, bool joints,
-                     LinkageModel& model);
+                     LinkageModel& model, bool kinematics = false);
 
 // Answers every line of `input` until its end, writing each answer as it is made. Gives 0, or 1
 // after a read or write failure, which it reports on `errors`.
-int runBatch(std::FILE* input, QIODevice& output, bool joints, std::FILE* errors);
+int runBatch(std::FILE* input, QIODevice& output, bool joints, std::FILE* errors, bool kinematics = false);
 
 }  // namespace cli

@@ -30,8 +30,8 @@ struct JointMotion {
 bool isUsedSlot(int slot) { return slot >= 0 && slot < UsedSlots; }
 
 // The crank tip turns on a circle round joint 1 at the origin: dP/dtheta is P turned a quarter
-// turn counter-clockwise, d2P/dtheta2 is -P.
-JointMotion crankTipMotion(Vec tip) { return {tip, {-tip.y, tip.x}, {-tip.x, -tip.y}}; }
+// turn counter-clockwise, d2P/dtheta2 is -P (from 0, so that a zero is written "0", not "-0").
+JointMotion crankTipMotion(Vec tip) { return {tip, {0.0 - tip.y, tip.x}, {0.0 - tip.x, 0.0 - tip.y}}; }
 
 // Within rounding of the stored coordinates the target lies on the line through its known joints:
 // the dyad is at a limit position and its derivatives have no finite value. The tolerance follows
