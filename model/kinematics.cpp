@@ -125,8 +125,9 @@ struct Extremes {
 // branch, so a row with the same crank tip, bit for bit, as the row before it is the first row
 // past a limit: the crank tip is computed from the same angle index both times. The covered span
 // follows from the same walk, one step angle per row in the current direction.
-void addCrankMotion(const LinkageModel& model, int rowCount, KinematicsSummary& summary)
+void addCrankMotion(const LinkageModel& model, std::vector<RowKinematics>& rows, KinematicsSummary& summary)
 {
+    const int rowCount = static_cast<int>(rows.size());
     if (rowCount == 0) {
         summary.crank = CrankMotion::NotAssembled;
         summary.crankRangeDeg = 0;
@@ -134,6 +135,7 @@ void addCrankMotion(const LinkageModel& model, int rowCount, KinematicsSummary& 
     }
     long long index = 0, lowest = 0, highest = 0;
     int direction = +1;
+    rows[0].crankAngleDeg = model.startAngleIndex * model.stepAngle;
     for (int row = 1; row < rowCount; ++row) {
         if (model.pointX[row][CrankTipSlot] == model.pointX[row - 1][CrankTipSlot]
             && model.pointY[row][CrankTipSlot] == model.pointY[row - 1][CrankTipSlot]) {
@@ -144,6 +146,8 @@ void addCrankMotion(const LinkageModel& model, int rowCount, KinematicsSummary& 
         }
         lowest = std::min(lowest, index);
         highest = std::max(highest, index);
+        rows[static_cast<std::size_t>(row)].crankAngleDeg
+            = static_cast<double>(model.startAngleIndex + index) * model.stepAngle;
     }
     const double step = std::abs(model.stepAngle);
     const double span = static_cast<double>(highest - lowest) * step;
@@ -175,7 +179,7 @@ Kinematics analyseKinematics(const LinkageModel& model)
         acceleration.add(std::hypot(kinematics.ax[CouplerPointSlot], kinematics.ay[CouplerPointSlot]), row);
     }
     KinematicsSummary& summary = out.summary;
-    addCrankMotion(model, rowCount, summary);
+    addCrankMotion(model, out.rows, summary);
     summary.mu3Min = mu3.min;
     summary.mu3Max = mu3.max;
     summary.mu6Min = mu6.min;

@@ -17,6 +17,9 @@ inline constexpr int UsedSlots = 8;
 // pointX and pointY. A joint whose dyad sits exactly at a limit position, and every joint solved
 // from it, has NaN derivatives: there the derivative has no finite value.
 struct RowKinematics {
+    // The crank angle the sweep turned to for this row, in degrees and not wrapped: a rocker's rows
+    // run to and fro over the same angles, a full turn's from its first angle on.
+    double crankAngleDeg;
     double vx[UsedSlots];
     double vy[UsedSlots];
     double ax[UsedSlots];

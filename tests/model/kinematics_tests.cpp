@@ -217,6 +217,7 @@ struct CrankCase {
     const char* name;
     DimensionSet dimensions;
     double stepAngle;
+    double lowestDegrees;  // where the window of 360 degrees that holds every row's angle starts
     CrankMotion crank;
     double crankRangeDeg;
     std::vector<int> limitRows;
@@ -227,11 +228,11 @@ struct CrankCase {
 TEST(KinematicsSummary, CrankMotionAndLimitRowsOfTheWorkedExamples)
 {
     const CrankCase cases[] = {
-        {"full turn", fullTurn, 1.0, CrankMotion::FullTurn, 360, {}},
-        {"full turn, 3 degrees", fullTurn, 3.0, CrankMotion::FullTurn, 360, {}},
-        {"full turn, finest step", fullTurn, finestStep, CrankMotion::FullTurn, 360, {}},
-        {"defaults", defaults, 1.0, CrankMotion::Rocker, 184, {111, 296, 481, 608}},
-        {"defaults turned", defaultsTurned, 1.0, CrankMotion::Rocker, 184, {127, 312, 497}},
+        {"full turn", fullTurn, 1.0, 0, CrankMotion::FullTurn, 360, {}},
+        {"full turn, 3 degrees", fullTurn, 3.0, 0, CrankMotion::FullTurn, 360, {}},
+        {"full turn, finest step", fullTurn, finestStep, 0, CrankMotion::FullTurn, 360, {}},
+        {"defaults", defaults, 1.0, -180, CrankMotion::Rocker, 184, {111, 296, 481, 608}},
+        {"defaults turned", defaultsTurned, 1.0, 0, CrankMotion::Rocker, 184, {127, 312, 497}},
     };
     for (const CrankCase& c : cases) {
         auto model = assembled(c.dimensions, c.stepAngle);
@@ -242,6 +243,12 @@ TEST(KinematicsSummary, CrankMotionAndLimitRowsOfTheWorkedExamples)
             << c.name;
         EXPECT_NEAR(summary.crankRangeDeg, c.crankRangeDeg, 1e-9) << c.name;
         EXPECT_EQ(summary.limitRows, c.limitRows) << c.name;
+        // Each row's unwrapped angle is the one its crank tip shows.
+        const Kinematics kinematics = analyseKinematics(*model);
+        const std::vector<int> indexes = angleIndexes(*model, c.lowestDegrees);
+        for (int row = 0; row < model->stepCount; ++row)
+            ASSERT_EQ(kinematics.rows[row].crankAngleDeg, indexes[row] * c.stepAngle)
+                << c.name << " row " << row;
     }
 }
 
