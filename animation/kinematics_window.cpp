@@ -108,6 +108,16 @@ QAreaSeries* band(double left, double right, double low, double high)
 
 QString number(double value) { return QString::number(value, 'g', 4); }
 
+// Crank angles on ticks every 30 degrees (60 over a wide span), the range widened to whole ticks.
+void setAngleRange(QValueAxis& axis, double lowest, double highest)
+{
+    const double interval = highest - lowest > 240 ? 60 : 30;
+    axis.setTickType(QValueAxis::TicksDynamic);
+    axis.setTickAnchor(0);
+    axis.setTickInterval(interval);
+    axis.setRange(std::floor(lowest / interval) * interval, std::ceil(highest / interval) * interval);
+}
+
 double couplerSpeed(const RowKinematics& row)
 {
     return std::hypot(row.vx[CouplerPointSlot], row.vy[CouplerPointSlot]);
@@ -150,7 +160,7 @@ KinematicsWindow::KinematicsWindow(const LinkageModel& model, QWidget* page)
     for (Plot* plot : {&speed_, &acceleration_, &transmission_})
         layout->addWidget(plot->view, 1);
     layout->addWidget(exportButton, 0, Qt::AlignRight);
-    resize(520, 760);
+    resize(560, 760);
 
     follow();
 }
@@ -214,8 +224,9 @@ void KinematicsWindow::reload()
     if (highestAngle_ <= lowestAngle_)
         highestAngle_ = lowestAngle_ + 1;
 
-    plotMagnitude(speed_, couplerSpeed, QStringLiteral("|v| of joint 8 per rad"));
-    plotMagnitude(acceleration_, couplerAcceleration, QStringLiteral("|a| of joint 8 per rad\u00b2"));
+    // Per radian of crank angle: a crank turning at 1 rad/s.
+    plotMagnitude(speed_, couplerSpeed, QStringLiteral("|v8|"));
+    plotMagnitude(acceleration_, couplerAcceleration, QStringLiteral("|a8|"));
     plotTransmission();
     markerAngle_ = NaN;
 }
@@ -237,14 +248,16 @@ void KinematicsWindow::plotMagnitude(Plot& plot, double (*magnitude)(const RowKi
         }
     }
     const AxisTop top = robustAxisTop(std::move(magnitudes));
-    plot.x->setRange(lowestAngle_, highestAngle_);
+    setAngleRange(*plot.x, lowestAngle_, highestAngle_);
     plot.y->setRange(0, top.top);
+    plot.y->applyNiceNumbers();
+    plot.y->setTitleText(unit);
     // Near a limit position the values grow without bound: the plot shows the bulk and says where
-    // it cut the rest off.
-    plot.y->setTitleText(top.clipped ? unit
-                                 + QStringLiteral(", clipped at %1 (%2 x the 98th percentile)")
-                                       .arg(number(top.top), number(ClipMargin))
-                                     : unit);
+    // it cut the rest off, under the plot where a long line fits.
+    plot.x->setTitleText(top.clipped
+                             ? QStringLiteral("crank angle (degrees); %1 clipped at %2 (%3 \u00d7 98th pct)")
+                                   .arg(unit, number(top.top), number(ClipMargin))
+                             : QStringLiteral("crank angle (degrees)"));
 
     auto* series = new QLineSeries;
     series->replace(points);
@@ -252,24 +265,29 @@ void KinematicsWindow::plotMagnitude(Plot& plot, double (*magnitude)(const RowKi
     plot.chart->addSeries(series);
     series->attachAxis(plot.x);
     series->attachAxis(plot.y);
-    addLimitMarks(plot, 0, top.top);
+    addLimitMarks(plot, plot.y->min(), plot.y->max());
 }
 
 void KinematicsWindow::plotTransmission()
 {
     Plot& plot = transmission_;
     plot.chart->removeAllSeries();
-    plot.x->setRange(lowestAngle_, highestAngle_);
+    setAngleRange(*plot.x, lowestAngle_, highestAngle_);
     plot.y->setRange(0, 180);
-    plot.y->setTitleText(QStringLiteral("degrees; poor below %1 and above %2")
-                             .arg(number(PoorTransmissionBelowDeg), number(PoorTransmissionAboveDeg)));
-    for (QAreaSeries* area : {band(lowestAngle_, highestAngle_, 0, PoorTransmissionBelowDeg),
-                              band(lowestAngle_, highestAngle_, PoorTransmissionAboveDeg, 180)}) {
+    plot.y->setTickCount(5);
+    plot.y->setTitleText(QStringLiteral("degrees"));
+    const double left = plot.x->min(), right = plot.x->max();
+    QAreaSeries* below = band(left, right, 0, PoorTransmissionBelowDeg);
+    QAreaSeries* above = band(left, right, PoorTransmissionAboveDeg, 180);
+    below->setName(QStringLiteral("poor: below %1 or above %2")
+                       .arg(number(PoorTransmissionBelowDeg), number(PoorTransmissionAboveDeg)));
+    for (QAreaSeries* area : {below, above}) {
         plot.chart->addSeries(area);
         area->attachAxis(plot.x);
         area->attachAxis(plot.y);
-        hideFromLegend(plot.chart, area);
     }
+    // One entry for both bands.
+    hideFromLegend(plot.chart, above);
     const struct {
         const char* name;
         double RowKinematics::*value;
@@ -292,7 +310,8 @@ void KinematicsWindow::plotTransmission()
         series->attachAxis(plot.y);
     }
     plot.chart->legend()->show();
-    plot.chart->legend()->setAlignment(Qt::AlignRight);
+    // Below the plot, so that its crank angles line up with the plots above.
+    plot.chart->legend()->setAlignment(Qt::AlignBottom);
     addLimitMarks(plot, 0, 180);
 }
 
