@@ -36,6 +36,7 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 // Limit positions of one sweep fall on a few crank angles; a pathological linkage that turns back
 // on every row still gets only this many marks, so a reload stays quick.
 constexpr std::size_t MaxLimitMarks = 32;
+constexpr int MarkerWidth = 2;
 
 const QColor MarkerColour(220, 0, 0);
 const QColor LimitColour(110, 110, 110);
@@ -183,6 +184,16 @@ KinematicsWindow::Plot KinematicsWindow::makePlot(const char* title)
     plot.view->setRenderHint(QPainter::Antialiasing);
     plot.view->setAccessibleName(QString::fromLatin1(title));
     plot.view->setMinimumHeight(180);
+    // The marker is a thin widget over the plot rather than a series: moving it repaints two
+    // strips of the plot, where a series would redraw the whole chart on every frame.
+    plot.marker = new QWidget(plot.view->viewport());
+    plot.marker->setAttribute(Qt::WA_TransparentForMouseEvents);
+    plot.marker->setAutoFillBackground(true);
+    QPalette palette = plot.marker->palette();
+    palette.setColor(QPalette::Window, MarkerColour);
+    plot.marker->setPalette(palette);
+    plot.marker->hide();
+    connect(plot.chart, &QChart::plotAreaChanged, this, [this] { placeMarkers(); });
     return plot;
 }
 
@@ -201,13 +212,25 @@ void KinematicsWindow::follow()
     if (angle == markerAngle_ || (std::isnan(angle) && std::isnan(markerAngle_)))
         return;
     markerAngle_ = angle;
+    placeMarkers();
+}
+
+void KinematicsWindow::placeMarkers()
+{
     for (Plot* plot : {&speed_, &acceleration_, &transmission_}) {
-        if (std::isnan(angle)) {
-            plot->marker->clear();
-        } else {
-            plot->marker->replace(
-                QList<QPointF>{QPointF(angle, plot->y->min()), QPointF(angle, plot->y->max())});
+        if (std::isnan(markerAngle_)) {
+            plot->marker->hide();
+            continue;
         }
+        const auto place = [plot, angle = markerAngle_](double value) {
+            return plot->view->mapFromScene(
+                plot->chart->mapToScene(plot->chart->mapToPosition(QPointF(angle, value))));
+        };
+        const QPoint top = place(plot->y->max());
+        const QPoint bottom = place(plot->y->min());
+        plot->marker->setGeometry(top.x() - MarkerWidth / 2, top.y(), MarkerWidth,
+                                  std::max(1, bottom.y() - top.y()));
+        plot->marker->show();
     }
 }
 
@@ -229,6 +252,7 @@ void KinematicsWindow::reload()
     plotMagnitude(acceleration_, couplerAcceleration, QStringLiteral("|a8|"));
     plotTransmission();
     markerAngle_ = NaN;
+    placeMarkers();
 }
 
 void KinematicsWindow::plotMagnitude(Plot& plot, double (*magnitude)(const RowKinematics&),
@@ -332,13 +356,6 @@ void KinematicsWindow::addLimitMarks(Plot& plot, double bottom, double top)
         line->attachAxis(plot.y);
         hideFromLegend(plot.chart, line);
     }
-    plot.marker = new QLineSeries;
-    plot.marker->setName(QStringLiteral("shown row"));
-    plot.marker->setPen(QPen(MarkerColour, 2));
-    plot.chart->addSeries(plot.marker);
-    plot.marker->attachAxis(plot.x);
-    plot.marker->attachAxis(plot.y);
-    hideFromLegend(plot.chart, plot.marker);
 }
 
 void KinematicsWindow::exportCsv()

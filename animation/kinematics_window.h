@@ -65,11 +65,12 @@ private:
         QChartView* view = nullptr;
         QValueAxis* x = nullptr;
         QValueAxis* y = nullptr;
-        QLineSeries* marker = nullptr;
+        QWidget* marker = nullptr;
     };
 
     Plot makePlot(const char* title);
     void reload();
+    void placeMarkers();
     void plotMagnitude(Plot& plot, double (*magnitude)(const RowKinematics&), const QString& unit);
     void plotTransmission();
     void addLimitMarks(Plot& plot, double bottom, double top);
