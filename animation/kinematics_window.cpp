@@ -3,8 +3,8 @@
 // markers move, so the animation's frames cost the same with the window open.
 #include "animation/kinematics_window.h"
 
-#include "files/coupler_curve.h"
 #include "files/kinematics_csv.h"
+#include "model/motion.h"
 #include "platform/file_choice.h"
 #include "platform/page.h"
 
@@ -448,10 +448,9 @@ void addKinematicsItem(platform::Page& page, ProcessRecords& records)
 {
     if (!page.systemMenu())
         return;
-    QAction* action = page.systemMenu()->addAction(QStringLiteral("&Kinematics..."));
     const LinkageModel& model = records.model;
-    QObject::connect(action, &QAction::triggered, &page,
-                     [&page, &model] { openKinematicsWindow(page, model); });
+    platform::addMenuItem(page, QStringLiteral("&Kinematics..."), {},
+                          [&page, &model] { openKinematicsWindow(page, model); });
     if (records.kinematicsWindowOpen)
         new OpenWhenShown(page, model);
 }

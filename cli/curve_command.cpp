@@ -86,9 +86,9 @@ std::string curveJson(const CurveRequest& request, const LinkageModel& model, co
         appendJsonNumber(out, crankDegrees(model, step));
         for (int joint = 1; joint <= JointCount; ++joint) {
             out += ", ";
-            appendJsonNumber(out, model.pointX[step][SlotOfJoint[joint]]);
+            appendJsonNumber(out, jointX(model, step, joint));
             out += ", ";
-            appendJsonNumber(out, model.pointY[step][SlotOfJoint[joint]]);
+            appendJsonNumber(out, jointY(model, step, joint));
         }
         if (kinematics) {
             for (const double value : kinematicsValues(kinematics->rows[static_cast<std::size_t>(step)])) {
