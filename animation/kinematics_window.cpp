@@ -218,13 +218,13 @@ void KinematicsWindow::follow()
 void KinematicsWindow::placeMarkers()
 {
     for (Plot* plot : {&speed_, &acceleration_, &transmission_}) {
-        if (std::isnan(markerAngle_)) {
+        if (std::isnan(markerAngle_) || !plot->data) {
             plot->marker->hide();
             continue;
         }
         const auto place = [plot, angle = markerAngle_](double value) {
             return plot->view->mapFromScene(
-                plot->chart->mapToScene(plot->chart->mapToPosition(QPointF(angle, value))));
+                plot->chart->mapToScene(plot->chart->mapToPosition(QPointF(angle, value), plot->data)));
         };
         const QPoint top = place(plot->y->max());
         const QPoint bottom = place(plot->y->min());
@@ -259,6 +259,7 @@ void KinematicsWindow::plotMagnitude(Plot& plot, double (*magnitude)(const RowKi
                                      const QString& unit)
 {
     plot.chart->removeAllSeries();
+    plot.data = nullptr;
     QList<QPointF> points;
     std::vector<double> magnitudes;
     points.reserve(static_cast<qsizetype>(kinematics_.rows.size()));
@@ -287,6 +288,7 @@ void KinematicsWindow::plotMagnitude(Plot& plot, double (*magnitude)(const RowKi
     series->replace(points);
     series->setPen(QPen(QColor(0, 0, 255), 1.5));
     plot.chart->addSeries(series);
+    plot.data = series;
     series->attachAxis(plot.x);
     series->attachAxis(plot.y);
     addLimitMarks(plot, plot.y->min(), plot.y->max());
@@ -296,6 +298,7 @@ void KinematicsWindow::plotTransmission()
 {
     Plot& plot = transmission_;
     plot.chart->removeAllSeries();
+    plot.data = nullptr;
     setAngleRange(*plot.x, lowestAngle_, highestAngle_);
     plot.y->setRange(0, 180);
     plot.y->setTickCount(5);
@@ -332,6 +335,7 @@ void KinematicsWindow::plotTransmission()
         plot.chart->addSeries(series);
         series->attachAxis(plot.x);
         series->attachAxis(plot.y);
+        plot.data = series;
     }
     plot.chart->legend()->show();
     // Below the plot, so that its crank angles line up with the plots above.
@@ -370,6 +374,13 @@ void KinematicsWindow::exportCsv()
     const QByteArray bytes = QByteArray::fromStdString(kinematicsCsv(model_, kinematics_));
     if (const auto reason = platform::writeFileAtomically(path, bytes))
         platform::messageBox(QStringLiteral("Cannot save %1: %2.").arg(QFileInfo(path).fileName(), *reason));
+}
+
+void KinematicsWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The plots are laid out once the window is shown; the markers follow their final place.
+    QTimer::singleShot(0, this, [this] { placeMarkers(); });
 }
 
 void KinematicsWindow::keyPressEvent(QKeyEvent* event)

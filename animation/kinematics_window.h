@@ -58,6 +58,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     struct Plot {
@@ -66,6 +67,8 @@ private:
         QValueAxis* x = nullptr;
         QValueAxis* y = nullptr;
         QWidget* marker = nullptr;
+        // The series whose axes place the marker (the first one added would be a band).
+        QLineSeries* data = nullptr;
     };
 
     Plot makePlot(const char* title);
