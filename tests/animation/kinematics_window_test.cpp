@@ -123,8 +123,8 @@ private slots:
                     page.grab();
                     // After the export items, and nothing shown until chosen.
                     const QStringList texts = menuTexts(page);
-                    QCOMPARE(texts.mid(texts.indexOf("&Copy frame")),
-                             QStringList({"&Copy frame", "&Kinematics..."}));
+                    QCOMPARE(texts.mid(texts.indexOf("Co&py frame")),
+                             QStringList({"Co&py frame", "&Kinematics..."}));
                     QVERIFY(!shownKinematicsWindow());
 
                     chooseFromWindowMenu(page, QStringLiteral("&Kinematics..."));

@@ -191,7 +191,7 @@ private slots:
         ProcessRecords records;
         runInput(records, [](quorvel1& page) {
             const QStringList texts = menuTexts(page);
-            QCOMPARE(texts.mid(texts.size() - 3), QStringList({"-", "&Open linkage...", "&Save linkage..."}));
+            QCOMPARE(texts.mid(texts.size() - 3), QStringList({"-", "&Open linkage...", "Save &linkage..."}));
             QCOMPARE(texts.at(texts.size() - 5), QStringLiteral("-"));
             QCOMPARE(texts.at(texts.size() - 4), QStringLiteral("&Close"));
         });
@@ -530,7 +530,7 @@ private slots:
                 animation.grab();
                 texts = menuTexts(animation);
                 // The export items end at Copy frame; later items belong to other additions.
-                const int n = int(texts.indexOf("&Copy frame")) + 1;
+                const int n = int(texts.indexOf("Co&py frame")) + 1;
                 choose(animation, csv, n - 3);
                 choose(animation, curveSvg, n - 3);
                 choose(animation, png, n - 2);
@@ -547,8 +547,8 @@ private slots:
         QVERIFY2(script.finished(), qPrintable(script.stuckAt()));
         QVERIFY(!script.timedOut());
 
-        QCOMPARE(texts.mid(texts.indexOf("&Copy frame") - 3, 4),
-                 QStringList({"-", "&Export coupler curve...", "Save &frame as image...", "&Copy frame"}));
+        QCOMPARE(texts.mid(texts.indexOf("Co&py frame") - 3, 4),
+                 QStringList({"-", "&Export coupler curve...", "Save &frame as image...", "Co&py frame"}));
         // The CSV holds the page's rows; their numbers are checked against the model in files_tests.
         const QByteArray rows = fileBytes(csv);
         QVERIFY(rows.startsWith(CouplerCurveCsvHeader));
