@@ -3,6 +3,7 @@
 #include "animation/quorvel_animation.h"
 
 #include "animation/export_menu.h"
+#include "animation/kinematics_window.h"
 #include "animation/session.h"
 #include "model/motion.h"
 #include "platform/accessibility.h"
@@ -107,6 +108,7 @@ quorvel_animation::quorvel_animation(ProcessRecords& records, Pages& pages)
     // F1 belongs to this window only, so it does nothing while a box is open above the page.
     bindHelpKey(*this, pages);
     addExportMenu(*this, records);
+    addKinematicsItem(*this, records);
     platform::describeControls(*this, AccessibleControls);
     setAccessibleDescription(QString::fromLatin1(AccessibleDescription));
 }
@@ -125,6 +127,7 @@ void quorvel_animation::onPaint(QPainter& painter)
 {
     paintFrame(records_.model, records_.view, records_.pens, height(), devicePixelRatioF());
     painter.drawImage(0, 0, records_.view.surface);
+    followKinematicsWindow(*this);
 }
 
 void quorvel_animation::onTimer(int)
@@ -138,6 +141,7 @@ void quorvel_animation::onDestroy()
 {
     Page::onDestroy();
     killTimer(AnimationTimer);
+    closeKinematicsWindow(*this, records_);
 }
 
 void quorvel_animation::onAnimate()

@@ -1,12 +1,15 @@
 // Cost of one paint of the animation page's view square: a frame of the default linkage, a frame
 // whose curve has all 4500 rows, and paints that sweep again first (a step-size release). Each
-// paint includes the copy of the square onto a client-sized target, as the page does.
+// paint includes the copy of the square onto a client-sized target, as the page does; the frames
+// with the Kinematics window open add what the window costs per frame.
 #include "animation/frame_renderer.h"
+#include "animation/kinematics_window.h"
 #include "animation/quorvel_animation.h"
 #include "animation/session.h"
 #include "platform/dialog_units.h"
 #include "records/process_records.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
@@ -74,6 +77,34 @@ void frame(benchmark::State& state, const DimensionSet& dimensions, double stepA
     state.counters["side"] = size.height();
 }
 
+// The same frames with the Kinematics window open beside the page: each frame also moves the
+// window's markers, and the window repaints what changed, as the event loop would between ticks.
+void frameWithKinematicsWindow(benchmark::State& state, const DimensionSet& dimensions, double stepAngle,
+                               int passExponent, bool windowOpen)
+{
+    ProcessRecords records;
+    const QSize size = clientSize();
+    QImage client(size, QImage::Format_RGB32);
+    openPage(records, dimensions, stepAngle, passExponent, size.height());
+    LinkageModel& model = records.model;
+    QWidget page;
+    std::unique_ptr<KinematicsWindow> window;
+    if (windowOpen) {
+        window = std::make_unique<KinematicsWindow>(model, &page);
+        window->show();
+    }
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        advanceFrame(model);
+        pagePaint(records, client);
+        if (window)
+            window->follow();
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(client.constBits());
+    }
+    state.counters["rows"] = model.stepCount;
+}
+
 void resweepFrame(benchmark::State& state, const DimensionSet& dimensions, int stepPos)
 {
     ProcessRecords records;
@@ -106,6 +137,13 @@ BENCHMARK_CAPTURE(frame, default_finest_4500_rows, DefaultDimensions, finestStep
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(frame, default_finest_4500_rows_ratio_2, DefaultDimensions, finestStep, 4, 2.0)
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(frameWithKinematicsWindow, default_625_rows_window_closed, DefaultDimensions, 1.0, 2, false)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(frameWithKinematicsWindow, default_625_rows_window_open, DefaultDimensions, 1.0, 2, true)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(frameWithKinematicsWindow, default_finest_4500_rows_window_open, DefaultDimensions,
+                  finestStep, 4, true)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(resweepFrame, default_step_1, DefaultDimensions, OpeningStepPosition)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(resweepFrame, full_turn_finest, fullTurn, 100)->Unit(benchmark::kMicrosecond);
@@ -120,7 +158,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
         && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    // Widgets, for the Kinematics window's plots.
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -3,6 +3,7 @@
 #include "cli/batch.h"
 
 #include "cli/json_number.h"
+#include "cli/kinematics_json.h"
 #include "cli/vector_state.h"
 #include "files/coupler_curve.h"
 #include "files/json_reader.h"
@@ -149,7 +150,7 @@ std::string readBatchLine(std::string_view line, CurveRequest& request)
 }
 
 void answerBatchLine(std::string& out, std::string_view line, long long lineNumber, bool joints,
-                     LinkageModel& model)
+                     LinkageModel& model, bool kinematics)
 {
     CurveRequest request;
     if (std::string error = readBatchLine(line, request); !error.empty()) {
@@ -216,10 +217,14 @@ void answerBatchLine(std::string& out, std::string_view line, long long lineNumb
         }
         out += ']';
     }
+    if (kinematics) {
+        out += ",\"summary\":";
+        appendKinematicsSummaryJson(out, analyseKinematics(model).summary, true);
+    }
     out += "}\n";
 }
 
-BatchEnd runBatch(std::FILE* input, platform::FileWriter& output, bool joints)
+BatchEnd runBatch(std::FILE* input, platform::FileWriter& output, bool joints, bool kinematics)
 {
     auto model = std::make_unique<LinkageModel>();
     LineReader reader(input);
@@ -231,7 +236,7 @@ BatchEnd runBatch(std::FILE* input, platform::FileWriter& output, bool joints)
         if (tooLong)
             appendErrorLine(answer, lineNumber, "the line is longer than 1 MB");
         else
-            answerBatchLine(answer, line, lineNumber, joints, *model);
+            answerBatchLine(answer, line, lineNumber, joints, *model, kinematics);
         if (!output.write(answer.data(), static_cast<qint64>(answer.size())))
             return {true, 0};
     }

@@ -5,9 +5,11 @@
 #include "cli/batch.h"
 #include "cli/curve_request.h"
 #include "cli/json_number.h"
+#include "cli/kinematics_json.h"
 #include "cli/messages.h"
 #include "cli/vector_state.h"
 #include "files/coupler_curve.h"
+#include "files/kinematics_csv.h"
 #include "files/linkage_file.h"
 #include "files/number_format.h"
 #include "platform/file_io.h"
@@ -17,6 +19,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace cli {
@@ -29,8 +32,9 @@ int fail(int exitCode, const QString& message)
     return exitCode;
 }
 
-// The rows of the CSV with the inputs they come from.
-std::string curveJson(const CurveRequest& request, const LinkageModel& model)
+// The rows of the CSV with the inputs they come from; with kinematics (not null), each row gains
+// the kinematics columns and the document their summary.
+std::string curveJson(const CurveRequest& request, const LinkageModel& model, const Kinematics* kinematics)
 {
     std::string out = "{\n  \"dimensions\": {";
     bool first = true;
@@ -67,6 +71,13 @@ std::string curveJson(const CurveRequest& request, const LinkageModel& model)
             out += '"';
         }
     }
+    if (kinematics) {
+        for (const std::string& name : kinematicsColumnNames()) {
+            out += ", \"";
+            out += name;
+            out += '"';
+        }
+    }
     out += "],\n  \"rows\": [";
     for (int step = 0; step < model.stepCount; ++step) {
         out += step > 0 ? ",\n    [" : "\n    [";
@@ -79,9 +90,20 @@ std::string curveJson(const CurveRequest& request, const LinkageModel& model)
             out += ", ";
             appendJsonNumber(out, jointY(model, step, joint));
         }
+        if (kinematics) {
+            for (const double value : kinematicsValues(kinematics->rows[static_cast<std::size_t>(step)])) {
+                out += ", ";
+                appendJsonNumber(out, value);
+            }
+        }
         out += ']';
     }
-    out += model.stepCount > 0 ? "\n  ]\n}\n" : "]\n}\n";
+    out += model.stepCount > 0 ? "\n  ]" : "]";
+    if (kinematics) {
+        out += ",\n  \"summary\": ";
+        appendKinematicsSummaryJson(out, kinematics->summary, false);
+    }
+    out += "\n}\n";
     return out;
 }
 
@@ -138,7 +160,10 @@ int runCurve(const QStringList& arguments)
                                     QStringLiteral("Output file."), QStringLiteral("FILE"));
     const QCommandLineOption batch(QStringLiteral("batch"), QStringLiteral("JSON lines in and out."));
     const QCommandLineOption joints(QStringLiteral("joints"), QStringLiteral("All joints in a batch."));
-    parser.addOptions({help, linkage, dimensions, clicks, stepPosition, format, output, batch, joints});
+    const QCommandLineOption kinematicsOption(
+        QStringLiteral("kinematics"), QStringLiteral("Velocities, accelerations, transmission angles."));
+    parser.addOptions(
+        {help, linkage, dimensions, clicks, stepPosition, format, output, batch, joints, kinematicsOption});
 
     // QCommandLineParser takes the first entry as the program's name.
     if (!parser.parse(QStringList{QStringLiteral("quorvel curve")} + arguments))
@@ -178,7 +203,7 @@ int runCurve(const QStringList& arguments)
                         QStringLiteral("--batch writes --format jsonl, not \"%1\"").arg(formatName));
         if (!out.open())
             return cannotWrite();
-        const BatchEnd end = runBatch(stdin, out, parser.isSet(joints));
+        const BatchEnd end = runBatch(stdin, out, parser.isSet(joints), parser.isSet(kinematicsOption));
         if (end.writeFailed)
             return cannotWrite();
         if (end.readError != 0)
@@ -196,6 +221,8 @@ int runCurve(const QStringList& arguments)
         return fail(
             ExitUsage,
             QStringLiteral("--format \"%1\" is not csv, json or svg (jsonl is for --batch)").arg(formatName));
+    if (chosenFormat == QLatin1String("svg") && parser.isSet(kinematicsOption))
+        return fail(ExitUsage, QStringLiteral("--kinematics writes csv or json, not svg"));
     if (parser.isSet(linkage) && parser.isSet(dimensions))
         return fail(ExitUsage, QStringLiteral("--linkage and --dimensions cannot both give the linkage"));
 
@@ -231,11 +258,14 @@ int runCurve(const QStringList& arguments)
     auto model = std::make_unique<LinkageModel>();
     clearUpperVectorState();
     sweepLinkage(*model, request.dimensions, request.sketch, request.stepPosition);
+    std::optional<Kinematics> kinematics;
+    if (parser.isSet(kinematicsOption))
+        kinematics = analyseKinematics(*model);
     std::string text;
     if (chosenFormat == QLatin1String("csv"))
-        text = couplerCurveCsv(*model);
+        text = kinematics ? kinematicsCsv(*model, *kinematics) : couplerCurveCsv(*model);
     else if (chosenFormat == QLatin1String("json"))
-        text = curveJson(request, *model);
+        text = curveJson(request, *model, kinematics ? &*kinematics : nullptr);
     else
         text = couplerCurveSvg(*model, shownStep(*model));
 

@@ -60,7 +60,7 @@ double crankDegrees(const LinkageModel& model, int step)
     return std::atan2(dy, dx) * (180.0 / std::numbers::pi);
 }
 
-void appendCouplerCurveRow(std::string& out, const LinkageModel& model, int step)
+void appendCouplerCurveFields(std::string& out, const LinkageModel& model, int step)
 {
     appendNumber(out, step);
     out += ',';
@@ -71,6 +71,11 @@ void appendCouplerCurveRow(std::string& out, const LinkageModel& model, int step
         out += ',';
         appendNumber(out, jointY(model, step, joint));
     }
+}
+
+void appendCouplerCurveRow(std::string& out, const LinkageModel& model, int step)
+{
+    appendCouplerCurveFields(out, model, step);
     out += '\n';
 }
 

@@ -13,7 +13,9 @@ inline constexpr char CouplerCurveCsvHeader[]
 // The crank's direction from joint 1 to joint 2 at solved step `step`, in degrees (-180 to 180).
 double crankDegrees(const LinkageModel& model, int step);
 
-// Appends the CSV row of solved step `step` (0 to stepCount - 1), ending in a newline.
+// Appends the CSV row of solved step `step` (0 to stepCount - 1), ending in a newline; the
+// Fields form leaves the row open for more columns.
+void appendCouplerCurveFields(std::string& out, const LinkageModel& model, int step);
 void appendCouplerCurveRow(std::string& out, const LinkageModel& model, int step);
 
 // The header and one row per solved step, in sweep order.

@@ -38,6 +38,9 @@ struct ProcessRecords {
     // Speed-trackbar position saved by Stop and put back by Animate.
     std::int32_t savedSpeed = 0;
 
+    // The last animation page ended with its Kinematics window open: the next one opens it again.
+    bool kinematicsWindowOpen = false;
+
     // A linkage file named on the command line: the first input page opens it as Open would and
     // clears it, so a later input page starts as usual.
     QString startupLinkage;

@@ -37,7 +37,7 @@ for path in usr/bin/quorvel \
 done
 # The run-time libraries must come from dpkg-shlibdeps, not from a hand-kept list.
 depends=$(dpkg-deb --field "$deb" Depends)
-for lib in libqt6widgets6 libqt6core6 libstdc++6 libc6; do
+for lib in libqt6widgets6 libqt6charts6 libqt6core6 libstdc++6 libc6; do
   case "$depends" in *"$lib "*|*"$lib,"*|*"$lib") ;; *) echo "package.sh: Depends lacks $lib: $depends"; fail=1;; esac
 done
 

@@ -4,6 +4,7 @@
 // failing disk refuses (the failing-writes library preloaded into the program).
 #include "cli/command_line.h"
 #include "files/linkage_file.h"
+#include "model/kinematics.h"
 #include "model/linkage.h"
 #include "model/motion.h"
 
@@ -19,6 +20,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -478,6 +480,7 @@ TEST(CurveErrors, OneLineOnStandardErrorNothingOnStandardOutput)
         {{"--format", "pdf"}, 2, "--format \"pdf\" is not csv, json or svg (jsonl is for --batch)"},
         {{"--format", "jsonl"}, 2, "--format \"jsonl\" is not csv, json or svg (jsonl is for --batch)"},
         {{"--joints"}, 2, "--joints is for --batch; --format csv and json have every joint"},
+        {{"--kinematics", "--format", "svg"}, 2, "--kinematics writes csv or json, not svg"},
         {{"--batch", "--format", "csv"}, 2, "--batch writes --format jsonl, not \"csv\""},
         {{"--batch", "--dimensions", DefaultDimensionText},
          2,
@@ -626,6 +629,177 @@ TEST(CurveBatch, JointsAddEveryJointOfEachRow)
     }
 }
 
+// The kinematics columns as every caller reads them: by name, after y8.
+const QByteArray KinematicsHeader = "step,crank_deg,x1,y1,x2,y2,x3,y3,x4,y4,x5,y5,x6,y6,x7,y7,x8,y8,"
+                                    "vx1,vy1,vx2,vy2,vx3,vy3,vx4,vy4,vx5,vy5,vx6,vy6,vx7,vy7,vx8,vy8,"
+                                    "ax1,ay1,ax2,ay2,ax3,ay3,ax4,ay4,ax5,ay5,ax6,ay6,ax7,ay7,ax8,ay8,mu3,mu6";
+constexpr int KinematicsCells = 18 + 34;
+
+struct KinematicsRun {
+    const char* name;
+    QStringList arguments;
+    DimensionSet dimensions;
+    InputSketch sketch;
+    int stepPosition;
+};
+
+// The coupler curve's rows keep every cell; the kinematics after them are those of the rows the
+// animation page holds, on the page's own branches.
+TEST(CurveKinematics, CsvColumnsAfterY8)
+{
+    const KinematicsRun runs[] = {
+        {"defaults", {}, DefaultDimensions, {}, 50},
+        {"clicked, finest step",
+         {"--clicks", ClickedText, "--step-position", "100"},
+         dimensionsFromSketch(Clicked),
+         Clicked,
+         100},
+    };
+    for (const KinematicsRun& r : runs) {
+        SCOPED_TRACE(r.name);
+        const Finished plain = quorvel(QStringList{"curve"} + r.arguments);
+        const Finished run = quorvel(QStringList{"curve", "--kinematics"} + r.arguments);
+        ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+        const auto model = pageRows(r.dimensions, r.sketch, r.stepPosition);
+        const Kinematics kinematics = analyseKinematics(*model);
+        const QList<QByteArray> lines = run.out.split('\n');
+        const QList<QByteArray> plainLines = plain.out.split('\n');
+        ASSERT_EQ(lines.size(), model->stepCount + 2);
+        EXPECT_EQ(lines[0], KinematicsHeader);
+        for (int step = 0; step < model->stepCount; ++step) {
+            const QList<QByteArray> cells = lines[step + 1].split(',');
+            ASSERT_EQ(cells.size(), KinematicsCells) << "step " << step;
+            ASSERT_TRUE(lines[step + 1].startsWith(plainLines[step + 1] + ',')) << "step " << step;
+            const RowKinematics& k = kinematics.rows[static_cast<std::size_t>(step)];
+            for (int joint = 1; joint <= JointCount; ++joint) {
+                const int slot = SlotOfJoint[joint];
+                ASSERT_EQ(number(cells[16 + 2 * joint]), k.vx[slot]) << "step " << step << " joint " << joint;
+                ASSERT_EQ(number(cells[17 + 2 * joint]), k.vy[slot]) << "step " << step << " joint " << joint;
+                ASSERT_EQ(number(cells[32 + 2 * joint]), k.ax[slot]) << "step " << step << " joint " << joint;
+                ASSERT_EQ(number(cells[33 + 2 * joint]), k.ay[slot]) << "step " << step << " joint " << joint;
+            }
+            ASSERT_EQ(number(cells[50]), k.mu3Deg) << "step " << step;
+            ASSERT_EQ(number(cells[51]), k.mu6Deg) << "step " << step;
+        }
+    }
+}
+
+// The JSON rows hold the CSV's cells, and the summary says what those rows show: the default
+// linkage rocks between the limits where the sweep turned back (rows 111, 296, 481 and 608).
+TEST(CurveKinematics, JsonRowsAndSummary)
+{
+    const Finished csv = quorvel({"curve", "--kinematics"});
+    const Finished json = quorvel({"curve", "--kinematics", "--format", "json"});
+    ASSERT_EQ(json.exitCode, 0) << json.err.constData();
+    QJsonParseError error{};
+    const QJsonObject document = QJsonDocument::fromJson(json.out, &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    EXPECT_EQ(document["columns"].toVariant().toStringList().join(','),
+              QString::fromLatin1(KinematicsHeader));
+
+    const QList<QByteArray> lines = csv.out.trimmed().split('\n');
+    const QJsonArray rows = document["rows"].toArray();
+    ASSERT_EQ(rows.size() + 1, lines.size());
+    double mu3Min = 180, mu3Max = 0, mu6Min = 180, mu6Max = 0, speed = 0, acceleration = 0;
+    for (qsizetype step = 0; step < rows.size(); ++step) {
+        const QList<QByteArray> cells = lines[step + 1].split(',');
+        const QJsonArray row = rows[step].toArray();
+        ASSERT_EQ(row.size(), KinematicsCells);
+        for (qsizetype column = 0; column < row.size(); ++column)
+            ASSERT_EQ(row[column].toDouble(), number(cells[column]))
+                << "step " << step << " column " << column;
+        mu3Min = std::min(mu3Min, number(cells[50]));
+        mu3Max = std::max(mu3Max, number(cells[50]));
+        mu6Min = std::min(mu6Min, number(cells[51]));
+        mu6Max = std::max(mu6Max, number(cells[51]));
+        speed = std::max(speed, std::hypot(number(cells[32]), number(cells[33])));
+        acceleration = std::max(acceleration, std::hypot(number(cells[48]), number(cells[49])));
+    }
+
+    const QJsonObject summary = document["summary"].toObject();
+    EXPECT_EQ(summary.keys(),
+              (QStringList{"coupler_acceleration_max", "coupler_speed_max", "crank", "crank_range_deg",
+                           "limit_rows", "mu3_max_deg", "mu3_min_deg", "mu6_max_deg", "mu6_min_deg"}));
+    EXPECT_EQ(summary["crank"], "rocker");
+    EXPECT_EQ(summary["crank_range_deg"], 184);
+    EXPECT_EQ(summary["limit_rows"], QJsonArray({111, 296, 481, 608}));
+    EXPECT_EQ(summary["mu3_min_deg"].toDouble(), mu3Min);
+    EXPECT_EQ(summary["mu3_max_deg"].toDouble(), mu3Max);
+    EXPECT_EQ(summary["mu6_min_deg"].toDouble(), mu6Min);
+    EXPECT_EQ(summary["mu6_max_deg"].toDouble(), mu6Max);
+    EXPECT_NEAR(summary["coupler_speed_max"].toDouble(), speed, 1e-12 * speed);
+    EXPECT_NEAR(summary["coupler_acceleration_max"].toDouble(), acceleration, 1e-12 * acceleration);
+
+    const Finished fullTurn = quorvel({"curve", "--kinematics", "--format", "json", "--dimensions",
+                                       "a=1,Bx=4,By=0,c=4,b=3,d=2,e=3,Gx=6,Gy=2,f=4,g=4,h=3,i=3"});
+    const QJsonObject turning = QJsonDocument::fromJson(fullTurn.out).object()["summary"].toObject();
+    EXPECT_EQ(turning["crank"], "full turn");
+    EXPECT_EQ(turning["crank_range_deg"], 360);
+    EXPECT_EQ(turning["limit_rows"], QJsonArray());
+}
+
+// Dyad 1 stretched straight to within rounding at crank angle 0 (c + b exceeds the 3 between
+// joints 2 and 4 by one ulp), the only angle where the linkage closes: no finite derivative
+// exists for joint 3 and what is solved from it, and none is written.
+TEST(CurveKinematics, AtALimitPositionNanInCsvNullInJson)
+{
+    const QString stretched
+        = QStringLiteral("a=2,Bx=5,By=0,c=1.5000000000000004,b=1.5,d=1.5,e=1,Gx=7,Gy=2,f=2,g=3,h=3,i=3");
+    const Finished csv = quorvel({"curve", "--kinematics", "--dimensions", stretched});
+    ASSERT_EQ(csv.exitCode, 0) << csv.err.constData();
+    const QList<QByteArray> cells = csv.out.split('\n').value(1).split(',');
+    ASSERT_EQ(cells.size(), KinematicsCells);
+    EXPECT_EQ(cells[20] + ',' + cells[21], "0,2");  // joint 2 moves on the crank circle
+    for (int joint : {3, 5, 6, 8}) {
+        EXPECT_EQ(cells[16 + 2 * joint] + ',' + cells[17 + 2 * joint], "nan,nan") << "v" << joint;
+        EXPECT_EQ(cells[32 + 2 * joint] + ',' + cells[33 + 2 * joint], "nan,nan") << "a" << joint;
+    }
+    const Finished json = quorvel({"curve", "--kinematics", "--format", "json", "--dimensions", stretched});
+    const QJsonObject document = QJsonDocument::fromJson(json.out).object();
+    const QJsonArray row = document["rows"][0].toArray();
+    EXPECT_TRUE(row[20].isDouble());
+    EXPECT_TRUE(row[22].isNull());
+    EXPECT_TRUE(row[49].isNull());
+    // It closes at crank angle 0 on either branch and nowhere else: each row turns back.
+    const QJsonObject summary = document["summary"].toObject();
+    EXPECT_EQ(summary["crank"], "rocker");
+    EXPECT_EQ(summary["crank_range_deg"], 0);
+    EXPECT_EQ(summary["limit_rows"], QJsonArray({1, 2, 3, 4}));
+    EXPECT_TRUE(summary["coupler_speed_max"].isNull());
+}
+
+// Each answer gains the summary the curve's JSON has for the same linkage, and no rows; a
+// linkage that never closes has no crank motion to tell.
+TEST(CurveBatch, KinematicsAddTheSummaryToEachAnswer)
+{
+    const QByteArray defaults
+        = R"({"dimensions": {"a": 2, "Bx": 5, "By": 0, "c": 3, "b": 3, "d": 3, "e": 1, "Gx": 7, "Gy": 2, "f": 2, "g": 3, "h": 3, "i": 3}})";
+    const QByteArray neverCloses
+        = R"({"dimensions": {"a": 40, "Bx": 5, "By": 0, "c": 3, "b": 3, "d": 3, "e": 1, "Gx": 7, "Gy": 2, "f": 2, "g": 3, "h": 3, "i": 3}})";
+    const Finished run
+        = quorvel({"curve", "--batch", "--kinematics"}, defaults + "\nnot json\n" + neverCloses + "\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    const QList<QByteArray> lines = run.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 3);
+
+    const QJsonObject first = QJsonDocument::fromJson(lines[0]).object();
+    const QJsonObject curve
+        = QJsonDocument::fromJson(quorvel({"curve", "--kinematics", "--format", "json"}).out).object();
+    EXPECT_EQ(first["summary"], curve["summary"]);
+    EXPECT_EQ(first["coupler"].toArray().size(), curve["steps"].toInt());
+    EXPECT_FALSE(first.contains("rows"));
+    EXPECT_TRUE(lines[0].contains(
+        R"("summary":{"crank":"rocker","crank_range_deg":184,"limit_rows":[111,296,481,608],)"))
+        << lines[0].right(300).constData();
+
+    EXPECT_EQ(QJsonDocument::fromJson(lines[1]).object().keys(), (QStringList{"error", "line"}));
+
+    const QJsonObject never = QJsonDocument::fromJson(lines[2]).object()["summary"].toObject();
+    EXPECT_TRUE(never["crank"].isNull());
+    EXPECT_EQ(never["limit_rows"], QJsonArray());
+    EXPECT_TRUE(never["mu3_min_deg"].isNull());
+}
+
 TEST(CommandLine, HelpAndVersionNeedNoDisplay)
 {
     QProcessEnvironment headless = QProcessEnvironment::systemEnvironment();
@@ -643,8 +817,9 @@ TEST(CommandLine, HelpAndVersionNeedNoDisplay)
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.err, "");
         EXPECT_TRUE(run.out.startsWith("Usage: quorvel [FILE.kelvara]\n"));
-        for (const char* option : {"--help", "--version", "--linkage", "--dimensions", "--clicks",
-                                   "--step-position", "--format", "--output", "--batch", "--joints"})
+        for (const char* option :
+             {"--help", "--version", "--linkage", "--dimensions", "--clicks", "--step-position", "--format",
+              "--output", "--batch", "--joints", "--kinematics"})
             EXPECT_TRUE(run.out.contains(option)) << option;
     }
 }

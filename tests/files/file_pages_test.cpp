@@ -529,7 +529,8 @@ private slots:
             .on<quorvel_animation>("animation page", [&](quorvel_animation& animation) {
                 animation.grab();
                 texts = menuTexts(animation);
-                const int n = int(texts.size());
+                // The export items end at Copy frame; later items belong to other additions.
+                const int n = int(texts.indexOf("Co&py frame")) + 1;
                 choose(animation, csv, n - 3);
                 choose(animation, curveSvg, n - 3);
                 choose(animation, png, n - 2);
@@ -546,7 +547,7 @@ private slots:
         QVERIFY2(script.finished(), qPrintable(script.stuckAt()));
         QVERIFY(!script.timedOut());
 
-        QCOMPARE(texts.mid(texts.size() - 4),
+        QCOMPARE(texts.mid(texts.indexOf("Co&py frame") - 3, 4),
                  QStringList({"-", "&Export coupler curve...", "Save &frame as image...", "Co&py frame"}));
         // The CSV holds the page's rows; their numbers are checked against the model in files_tests.
         const QByteArray rows = fileBytes(csv);

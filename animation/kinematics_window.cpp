@@ -1,0 +1,481 @@
+// The Kinematics window: three Qt Charts plots of the model's kinematics against the crank angle
+// as the sweep turned it, redrawn only when a sweep changes the rows; between sweeps only the
+// markers move, so the animation's frames cost the same with the window open.
+#include "animation/kinematics_window.h"
+
+#include "files/kinematics_csv.h"
+#include "model/motion.h"
+#include "platform/file_choice.h"
+#include "platform/page.h"
+
+#include <QAction>
+#include <QAreaSeries>
+#include <QChart>
+#include <QChartView>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+// Limit positions of one sweep fall on a few crank angles; a pathological linkage that turns back
+// on every row still gets only this many marks, so a reload stays quick.
+constexpr std::size_t MaxLimitMarks = 32;
+constexpr int MarkerWidth = 2;
+
+const QColor MarkerColour(220, 0, 0);
+const QColor LimitColour(110, 110, 110);
+const QColor PoorBandColour(255, 160, 0, 60);
+
+// FNV-1a over the bits that tell one sweep's rows from another's.
+class Signature {
+public:
+    void add(std::uint64_t bits)
+    {
+        for (int byte = 0; byte < 8; ++byte) {
+            hash_ ^= (bits >> (8 * byte)) & 0xffu;
+            hash_ *= 0x100000001b3ull;
+        }
+    }
+    void add(double value) { add(std::bit_cast<std::uint64_t>(value)); }
+    std::uint64_t value() const { return hash_; }
+
+private:
+    std::uint64_t hash_ = 0xcbf29ce484222325ull;
+};
+
+std::uint64_t rowsSignature(const LinkageModel& model)
+{
+    Signature signature;
+    const int rows = std::clamp(model.stepCount, 0, MaxSteps);
+    signature.add(static_cast<std::uint64_t>(rows));
+    signature.add(static_cast<std::uint64_t>(static_cast<std::uint32_t>(model.startAngleIndex)));
+    signature.add(model.stepAngle);
+    for (int row = 0; row < rows; ++row) {
+        signature.add(model.pointX[row][CrankTipSlot]);
+        signature.add(model.pointX[row][CouplerPointSlot]);
+        signature.add(model.pointY[row][CouplerPointSlot]);
+        signature.add(model.pointX[row][RockerGTipSlot]);
+    }
+    return signature.value();
+}
+
+QLineSeries* verticalLine(double x, double bottom, double top, const QPen& pen)
+{
+    auto* line = new QLineSeries;
+    line->append(x, bottom);
+    line->append(x, top);
+    line->setPen(pen);
+    return line;
+}
+
+void hideFromLegend(QChart* chart, QAbstractSeries* series)
+{
+    for (QLegendMarker* marker : chart->legend()->markers(series))
+        marker->setVisible(false);
+}
+
+// A band across the whole plot between two values, drawn under the data.
+QAreaSeries* band(double left, double right, double low, double high)
+{
+    auto* upper = new QLineSeries;
+    upper->append(left, high);
+    upper->append(right, high);
+    auto* lower = new QLineSeries;
+    lower->append(left, low);
+    lower->append(right, low);
+    auto* area = new QAreaSeries(upper, lower);
+    upper->setParent(area);
+    lower->setParent(area);
+    area->setBrush(PoorBandColour);
+    area->setPen(Qt::NoPen);
+    return area;
+}
+
+QString number(double value) { return QString::number(value, 'g', 4); }
+
+// Crank angles on ticks every 30 degrees (60 over a wide span), the range widened to whole ticks.
+void setAngleRange(QValueAxis& axis, double lowest, double highest)
+{
+    const double interval = highest - lowest > 240 ? 60 : 30;
+    axis.setTickType(QValueAxis::TicksDynamic);
+    axis.setTickAnchor(0);
+    axis.setTickInterval(interval);
+    axis.setRange(std::floor(lowest / interval) * interval, std::ceil(highest / interval) * interval);
+}
+
+double couplerSpeed(const RowKinematics& row)
+{
+    return std::hypot(row.vx[CouplerPointSlot], row.vy[CouplerPointSlot]);
+}
+
+double couplerAcceleration(const RowKinematics& row)
+{
+    return std::hypot(row.ax[CouplerPointSlot], row.ay[CouplerPointSlot]);
+}
+
+}  // namespace
+
+AxisTop robustAxisTop(std::vector<double> values)
+{
+    std::erase_if(values, [](double value) { return !std::isfinite(value); });
+    if (values.empty())
+        return {1, false};
+    std::sort(values.begin(), values.end());
+    const double largest = values.back();
+    const auto at = static_cast<std::size_t>(ClipPercentile * static_cast<double>(values.size() - 1));
+    const double bound = values[at] * ClipMargin;
+    if (largest > bound && bound > 0)
+        return {bound, true};
+    return {largest > 0 ? largest * 1.05 : 1, false};
+}
+
+KinematicsWindow::KinematicsWindow(const LinkageModel& model, QWidget* page)
+    : QWidget(page, Qt::Window), model_(model), markerAngle_(NaN)
+{
+    setWindowTitle(QString::fromLatin1(KinematicsWindowTitle));
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    speed_ = makePlot(CouplerSpeedTitle);
+    acceleration_ = makePlot(CouplerAccelerationTitle);
+    transmission_ = makePlot(TransmissionAnglesTitle);
+    auto* exportButton = new QPushButton(QStringLiteral("Export CSV..."), this);
+    connect(exportButton, &QPushButton::clicked, this, [this] { exportCsv(); });
+
+    auto* layout = new QVBoxLayout(this);
+    for (Plot* plot : {&speed_, &acceleration_, &transmission_})
+        layout->addWidget(plot->view, 1);
+    layout->addWidget(exportButton, 0, Qt::AlignRight);
+    resize(560, 760);
+
+    follow();
+}
+
+KinematicsWindow::Plot KinematicsWindow::makePlot(const char* title)
+{
+    Plot plot;
+    plot.chart = new QChart;
+    plot.chart->setTitle(QString::fromLatin1(title));
+    plot.chart->legend()->hide();
+    plot.chart->setMargins(QMargins(4, 4, 4, 4));
+    plot.x = new QValueAxis;
+    plot.x->setTitleText(QStringLiteral("crank angle (degrees)"));
+    plot.x->setLabelFormat(QStringLiteral("%g"));
+    plot.y = new QValueAxis;
+    plot.y->setLabelFormat(QStringLiteral("%g"));
+    plot.chart->addAxis(plot.x, Qt::AlignBottom);
+    plot.chart->addAxis(plot.y, Qt::AlignLeft);
+    plot.view = new QChartView(plot.chart, this);
+    plot.view->setRenderHint(QPainter::Antialiasing);
+    plot.view->setAccessibleName(QString::fromLatin1(title));
+    plot.view->setMinimumHeight(180);
+    // The marker is a thin widget over the plot rather than a series: moving it repaints two
+    // strips of the plot, where a series would redraw the whole chart on every frame.
+    plot.marker = new QWidget(plot.view->viewport());
+    plot.marker->setAttribute(Qt::WA_TransparentForMouseEvents);
+    plot.marker->setAutoFillBackground(true);
+    QPalette palette = plot.marker->palette();
+    palette.setColor(QPalette::Window, MarkerColour);
+    plot.marker->setPalette(palette);
+    plot.marker->hide();
+    connect(plot.chart, &QChart::plotAreaChanged, this, [this] { placeMarkers(); });
+    return plot;
+}
+
+void KinematicsWindow::follow()
+{
+    const std::uint64_t signature = rowsSignature(model_);
+    if (signature != rowsSignature_
+        || kinematics_.rows.size() != static_cast<std::size_t>(std::clamp(model_.stepCount, 0, MaxSteps))) {
+        rowsSignature_ = signature;
+        reload();
+    }
+    const int row = shownStep(model_);
+    const double angle = row >= 0 && static_cast<std::size_t>(row) < kinematics_.rows.size()
+        ? kinematics_.rows[static_cast<std::size_t>(row)].crankAngleDeg
+        : NaN;
+    if (angle == markerAngle_ || (std::isnan(angle) && std::isnan(markerAngle_)))
+        return;
+    markerAngle_ = angle;
+    placeMarkers();
+}
+
+void KinematicsWindow::placeMarkers()
+{
+    for (Plot* plot : {&speed_, &acceleration_, &transmission_}) {
+        if (std::isnan(markerAngle_) || !plot->data) {
+            plot->marker->hide();
+            continue;
+        }
+        const auto place = [plot, angle = markerAngle_](double value) {
+            return plot->view->mapFromScene(
+                plot->chart->mapToScene(plot->chart->mapToPosition(QPointF(angle, value), plot->data)));
+        };
+        const QPoint top = place(plot->y->max());
+        const QPoint bottom = place(plot->y->min());
+        plot->marker->setGeometry(top.x() - MarkerWidth / 2, top.y(), MarkerWidth,
+                                  std::max(1, bottom.y() - top.y()));
+        plot->marker->show();
+    }
+}
+
+void KinematicsWindow::reload()
+{
+    kinematics_ = analyseKinematics(model_);
+    lowestAngle_ = 0;
+    highestAngle_ = 0;
+    for (std::size_t row = 0; row < kinematics_.rows.size(); ++row) {
+        const double angle = kinematics_.rows[row].crankAngleDeg;
+        lowestAngle_ = row == 0 ? angle : std::min(lowestAngle_, angle);
+        highestAngle_ = row == 0 ? angle : std::max(highestAngle_, angle);
+    }
+    if (highestAngle_ <= lowestAngle_)
+        highestAngle_ = lowestAngle_ + 1;
+
+    // Per radian of crank angle: a crank turning at 1 rad/s.
+    plotMagnitude(speed_, couplerSpeed, QStringLiteral("|v8|"));
+    plotMagnitude(acceleration_, couplerAcceleration, QStringLiteral("|a8|"));
+    plotTransmission();
+    markerAngle_ = NaN;
+    placeMarkers();
+}
+
+void KinematicsWindow::plotMagnitude(Plot& plot, double (*magnitude)(const RowKinematics&),
+                                     const QString& unit)
+{
+    plot.chart->removeAllSeries();
+    plot.data = nullptr;
+    QList<QPointF> points;
+    std::vector<double> magnitudes;
+    points.reserve(static_cast<qsizetype>(kinematics_.rows.size()));
+    magnitudes.reserve(kinematics_.rows.size());
+    for (const RowKinematics& row : kinematics_.rows) {
+        const double value = magnitude(row);
+        // A row at a limit position has no value; the line bridges it.
+        if (std::isfinite(value)) {
+            points.append(QPointF(row.crankAngleDeg, value));
+            magnitudes.push_back(value);
+        }
+    }
+    const AxisTop top = robustAxisTop(std::move(magnitudes));
+    setAngleRange(*plot.x, lowestAngle_, highestAngle_);
+    plot.y->setRange(0, top.top);
+    plot.y->applyNiceNumbers();
+    plot.y->setTitleText(unit);
+    // Near a limit position the values grow without bound: the plot shows the bulk and says where
+    // it cut the rest off, under the plot where a long line fits.
+    plot.x->setTitleText(top.clipped
+                             ? QStringLiteral("crank angle (degrees); %1 clipped at %2 (%3 \u00d7 98th pct)")
+                                   .arg(unit, number(top.top), number(ClipMargin))
+                             : QStringLiteral("crank angle (degrees)"));
+
+    auto* series = new QLineSeries;
+    series->replace(points);
+    series->setPen(QPen(QColor(0, 0, 255), 1.5));
+    plot.chart->addSeries(series);
+    plot.data = series;
+    series->attachAxis(plot.x);
+    series->attachAxis(plot.y);
+    addLimitMarks(plot, plot.y->min(), plot.y->max());
+}
+
+void KinematicsWindow::plotTransmission()
+{
+    Plot& plot = transmission_;
+    plot.chart->removeAllSeries();
+    plot.data = nullptr;
+    setAngleRange(*plot.x, lowestAngle_, highestAngle_);
+    plot.y->setRange(0, 180);
+    plot.y->setTickCount(5);
+    plot.y->setTitleText(QStringLiteral("degrees"));
+    const double left = plot.x->min(), right = plot.x->max();
+    QAreaSeries* below = band(left, right, 0, PoorTransmissionBelowDeg);
+    QAreaSeries* above = band(left, right, PoorTransmissionAboveDeg, 180);
+    below->setName(QStringLiteral("poor: below %1 or above %2")
+                       .arg(number(PoorTransmissionBelowDeg), number(PoorTransmissionAboveDeg)));
+    for (QAreaSeries* area : {below, above}) {
+        plot.chart->addSeries(area);
+        area->attachAxis(plot.x);
+        area->attachAxis(plot.y);
+    }
+    // One entry for both bands.
+    hideFromLegend(plot.chart, above);
+    const struct {
+        const char* name;
+        double RowKinematics::*value;
+        QColor colour;
+    } angles[] = {{"mu3 (joint 3)", &RowKinematics::mu3Deg, QColor(0, 0, 255)},
+                  {"mu6 (joint 6)", &RowKinematics::mu6Deg, QColor(0, 140, 0)}};
+    for (const auto& angle : angles) {
+        QList<QPointF> points;
+        points.reserve(static_cast<qsizetype>(kinematics_.rows.size()));
+        for (const RowKinematics& row : kinematics_.rows) {
+            if (std::isfinite(row.*angle.value))
+                points.append(QPointF(row.crankAngleDeg, row.*angle.value));
+        }
+        auto* series = new QLineSeries;
+        series->setName(QString::fromLatin1(angle.name));
+        series->replace(points);
+        series->setPen(QPen(angle.colour, 1.5));
+        plot.chart->addSeries(series);
+        series->attachAxis(plot.x);
+        series->attachAxis(plot.y);
+        plot.data = series;
+    }
+    plot.chart->legend()->show();
+    // Below the plot, so that its crank angles line up with the plots above.
+    plot.chart->legend()->setAlignment(Qt::AlignBottom);
+    addLimitMarks(plot, 0, 180);
+}
+
+void KinematicsWindow::addLimitMarks(Plot& plot, double bottom, double top)
+{
+    std::vector<double> angles;
+    for (int row : kinematics_.summary.limitRows) {
+        const double angle = kinematics_.rows[static_cast<std::size_t>(row)].crankAngleDeg;
+        if (std::find(angles.begin(), angles.end(), angle) == angles.end() && angles.size() < MaxLimitMarks)
+            angles.push_back(angle);
+    }
+    QPen limitPen(LimitColour, 1, Qt::DashLine);
+    for (double angle : angles) {
+        QLineSeries* line = verticalLine(angle, bottom, top, limitPen);
+        line->setName(QStringLiteral("limit position"));
+        plot.chart->addSeries(line);
+        line->attachAxis(plot.x);
+        line->attachAxis(plot.y);
+        hideFromLegend(plot.chart, line);
+    }
+}
+
+void KinematicsWindow::exportCsv()
+{
+    // The file holds what the window shows, and that is the page's rows.
+    follow();
+    const QString path
+        = platform::saveFileChooser()({this, QStringLiteral("Export kinematics"),
+                                       QStringLiteral("CSV files (*.csv)"), QStringLiteral("csv")});
+    if (path.isEmpty())
+        return;
+    const QByteArray bytes = QByteArray::fromStdString(kinematicsCsv(model_, kinematics_));
+    if (const auto reason = platform::writeFileAtomically(path, bytes))
+        platform::messageBox(QStringLiteral("Cannot save %1: %2.").arg(QFileInfo(path).fileName(), *reason));
+}
+
+void KinematicsWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The plots are laid out once the window is shown; the markers follow their final place.
+    QTimer::singleShot(0, this, [this] { placeMarkers(); });
+}
+
+void KinematicsWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+namespace {
+
+KinematicsWindow* windowOf(platform::Page& page)
+{
+    return page.findChild<KinematicsWindow*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+// Beside the page's right edge, kept on the page's screen.
+void placeBeside(QWidget& window, const QWidget& page)
+{
+    const QRect frame = page.frameGeometry();
+    QPoint at(frame.right() + 8, frame.top());
+    if (const QScreen* screen = page.screen()) {
+        const QRect available = screen->availableGeometry();
+        at.setX(std::max(available.left(), std::min(at.x(), available.right() - window.width())));
+        at.setY(std::max(available.top(), std::min(at.y(), available.bottom() - window.height())));
+    }
+    window.move(at);
+}
+
+void openKinematicsWindow(platform::Page& page, const LinkageModel& model)
+{
+    KinematicsWindow* window = windowOf(page);
+    if (!window) {
+        window = new KinematicsWindow(model, &page);
+        placeBeside(*window, page);
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+// Opens the window once the page is shown, as the menu item would.
+class OpenWhenShown : public QObject {
+public:
+    OpenWhenShown(platform::Page& page, const LinkageModel& model)
+        : QObject(&page), page_(page), model_(model)
+    {
+        page.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &page_ && event->type() == QEvent::Show) {
+            page_.removeEventFilter(this);
+            // After the show has been handled, so that the page has its place and first frame.
+            QTimer::singleShot(0, &page_, [page = QPointer<platform::Page>(&page_), &model = model_] {
+                if (page && page->isVisible())
+                    openKinematicsWindow(*page, model);
+            });
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    platform::Page& page_;
+    const LinkageModel& model_;
+};
+
+}  // namespace
+
+void addKinematicsItem(platform::Page& page, ProcessRecords& records)
+{
+    if (!page.systemMenu())
+        return;
+    const LinkageModel& model = records.model;
+    platform::addMenuItem(page, QStringLiteral("&Kinematics..."), {},
+                          [&page, &model] { openKinematicsWindow(page, model); });
+    if (records.kinematicsWindowOpen)
+        new OpenWhenShown(page, model);
+}
+
+void followKinematicsWindow(platform::Page& page)
+{
+    if (KinematicsWindow* window = windowOf(page); window && window->isVisible())
+        window->follow();
+}
+
+void closeKinematicsWindow(platform::Page& page, ProcessRecords& records)
+{
+    // The user's own close deletes the window; one still there was open when the page ended.
+    KinematicsWindow* window = windowOf(page);
+    records.kinematicsWindowOpen = window != nullptr;
+    delete window;
+}

@@ -1,0 +1,200 @@
+// Velocities, accelerations and transmission angles of the solved rows. Each dyad's two closure
+// equations |T - F| = L1 and |T - S| = L2, differentiated once and twice with respect to the crank
+// angle, are two 2 x 2 linear systems with the same matrix; a rigid triangle (dyads 2 and 4) is a
+// dyad whose known joints keep their distance, so its apex follows from the same solve.
+#include "model/kinematics.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+struct Vec {
+    double x, y;
+};
+
+Vec operator-(Vec p, Vec q) { return {p.x - q.x, p.y - q.y}; }
+double dot(Vec p, Vec q) { return p.x * q.x + p.y * q.y; }
+double cross(Vec p, Vec q) { return p.x * q.y - p.y * q.x; }
+
+// Position, velocity and acceleration of one joint in one row.
+struct JointMotion {
+    Vec p, v, a;
+};
+
+bool isUsedSlot(int slot) { return slot >= 0 && slot < UsedSlots; }
+
+// The crank tip turns on a circle round joint 1 at the origin: dP/dtheta is P turned a quarter
+// turn counter-clockwise, d2P/dtheta2 is -P (from 0, so that a zero is written "0", not "-0").
+JointMotion crankTipMotion(Vec tip) { return {tip, {0.0 - tip.y, tip.x}, {0.0 - tip.x, 0.0 - tip.y}}; }
+
+// Within rounding of the stored coordinates the target lies on the line through its known joints:
+// the dyad is at a limit position and its derivatives have no finite value. The tolerance follows
+// the rounding of the differences (a few ulps of the largest coordinate), so a linkage far from
+// the origin is judged as one near it.
+bool atLimitPosition(Vec first, Vec second, Vec target, double det)
+{
+    const double largest = std::max({std::abs(first.x), std::abs(first.y), std::abs(second.x),
+                                     std::abs(second.y), std::abs(target.x), std::abs(target.y)});
+    const Vec toFirst = target - first;
+    const Vec toSecond = target - second;
+    const double reach = std::sqrt(dot(toFirst, toFirst)) + std::sqrt(dot(toSecond, toSecond));
+    return !(std::abs(det) > 16 * DBL_EPSILON * largest * reach);
+}
+
+// The target of a dyad from the motion of its two known joints and its own position in the row:
+//   (T - F) . (T' - F') = 0                      (T - S) . (T' - S') = 0
+//   (T - F) . (T'' - F'') + |T' - F'|^2 = 0      (T - S) . (T'' - S'') + |T' - S'|^2 = 0
+// The position carries the row's branch, so nothing else needs to know it.
+JointMotion dyadTargetMotion(const JointMotion& first, const JointMotion& second, Vec target)
+{
+    const Vec toFirst = target - first.p;
+    const Vec toSecond = target - second.p;
+    const double det = cross(toFirst, toSecond);
+    if (atLimitPosition(first.p, second.p, target, det))
+        return {target, {NaN, NaN}, {NaN, NaN}};
+
+    auto solve = [&](double along1, double along2) {
+        return Vec{(along1 * toSecond.y - along2 * toFirst.y) / det,
+                   (toFirst.x * along2 - toSecond.x * along1) / det};
+    };
+    const Vec v = solve(dot(toFirst, first.v), dot(toSecond, second.v));
+    const Vec relative1 = v - first.v;
+    const Vec relative2 = v - second.v;
+    const Vec a = solve(dot(toFirst, first.a) - dot(relative1, relative1),
+                        dot(toSecond, second.a) - dot(relative2, relative2));
+    return {target, v, a};
+}
+
+// The angle at `vertex` between the links to p and q, in degrees 0 to 180. atan2 of the cross
+// and dot products keeps its precision near 0 and 180, where acos of a cosine would not.
+double angleAtDegrees(Vec vertex, Vec p, Vec q)
+{
+    const Vec u = p - vertex;
+    const Vec w = q - vertex;
+    return std::atan2(std::abs(cross(u, w)), dot(u, w)) * (180.0 / std::numbers::pi);
+}
+
+RowKinematics rowKinematics(const LinkageModel& model, int row, int dyadCount)
+{
+    JointMotion joints[UsedSlots];
+    for (int slot = 0; slot < UsedSlots; ++slot)
+        joints[slot] = {{model.pointX[row][slot], model.pointY[row][slot]}, {0, 0}, {0, 0}};
+    joints[CrankTipSlot] = crankTipMotion(joints[CrankTipSlot].p);
+    for (int k = 1; k <= dyadCount; ++k) {
+        const Dyad& dyad = model.dyads[k];
+        if (!isUsedSlot(dyad.firstPoint) || !isUsedSlot(dyad.secondPoint) || !isUsedSlot(dyad.targetPoint))
+            continue;
+        joints[dyad.targetPoint]
+            = dyadTargetMotion(joints[dyad.firstPoint], joints[dyad.secondPoint], joints[dyad.targetPoint].p);
+    }
+
+    RowKinematics out;
+    for (int slot = 0; slot < UsedSlots; ++slot) {
+        out.vx[slot] = joints[slot].v.x;
+        out.vy[slot] = joints[slot].v.y;
+        out.ax[slot] = joints[slot].a.x;
+        out.ay[slot] = joints[slot].a.y;
+    }
+    out.mu3Deg = angleAtDegrees(joints[RockerBTipSlot].p, joints[CrankTipSlot].p, joints[GroundBSlot].p);
+    out.mu6Deg = angleAtDegrees(joints[RockerGTipSlot].p, joints[TriangleApexSlot].p, joints[GroundGSlot].p);
+    return out;
+}
+
+// Keeps the smallest or largest value seen and the first row that held it; NaN never counts.
+struct Extremes {
+    RowExtreme min{NaN, -1};
+    RowExtreme max{NaN, -1};
+    void add(double value, int row)
+    {
+        if (std::isnan(value))
+            return;
+        if (min.row < 0 || value < min.value)
+            min = {value, row};
+        if (max.row < 0 || value > max.value)
+            max = {value, row};
+    }
+};
+
+// The sweep turns back at a limit position by trying the previous crank angle again on the other
+// branch, so a row with the same crank tip, bit for bit, as the row before it is the first row
+// past a limit: the crank tip is computed from the same angle index both times. The covered span
+// follows from the same walk, one step angle per row in the current direction.
+void addCrankMotion(const LinkageModel& model, std::vector<RowKinematics>& rows, KinematicsSummary& summary)
+{
+    const int rowCount = static_cast<int>(rows.size());
+    if (rowCount == 0) {
+        summary.crank = CrankMotion::NotAssembled;
+        summary.crankRangeDeg = 0;
+        return;
+    }
+    long long index = 0, lowest = 0, highest = 0;
+    int direction = +1;
+    rows[0].crankAngleDeg = model.startAngleIndex * model.stepAngle;
+    for (int row = 1; row < rowCount; ++row) {
+        if (model.pointX[row][CrankTipSlot] == model.pointX[row - 1][CrankTipSlot]
+            && model.pointY[row][CrankTipSlot] == model.pointY[row - 1][CrankTipSlot]) {
+            summary.limitRows.push_back(row);
+            direction = -direction;
+        } else {
+            index += direction;
+        }
+        lowest = std::min(lowest, index);
+        highest = std::max(highest, index);
+        rows[static_cast<std::size_t>(row)].crankAngleDeg
+            = static_cast<double>(model.startAngleIndex + index) * model.stepAngle;
+    }
+    const double step = std::abs(model.stepAngle);
+    const double span = static_cast<double>(highest - lowest) * step;
+    // Without a limit the sweep ends by its angle rule; it turned fully when the covered angles
+    // and the step after the last reach round (a start after a failed search does not).
+    if (summary.limitRows.empty() && span + step >= 360.0 - 1e-9) {
+        summary.crank = CrankMotion::FullTurn;
+        summary.crankRangeDeg = 360;
+    } else {
+        summary.crank = CrankMotion::Rocker;
+        summary.crankRangeDeg = span;
+    }
+}
+
+}  // namespace
+
+Kinematics analyseKinematics(const LinkageModel& model)
+{
+    Kinematics out;
+    const int rowCount = std::clamp(model.stepCount, 0, MaxSteps);
+    const int dyadCount = std::clamp(model.dyadCount, 0, MaxDyads - 1);
+    out.rows.reserve(static_cast<std::size_t>(rowCount));
+    Extremes mu3, mu6, speed, acceleration;
+    for (int row = 0; row < rowCount; ++row) {
+        const RowKinematics& kinematics = out.rows.emplace_back(rowKinematics(model, row, dyadCount));
+        mu3.add(kinematics.mu3Deg, row);
+        mu6.add(kinematics.mu6Deg, row);
+        speed.add(std::hypot(kinematics.vx[CouplerPointSlot], kinematics.vy[CouplerPointSlot]), row);
+        acceleration.add(std::hypot(kinematics.ax[CouplerPointSlot], kinematics.ay[CouplerPointSlot]), row);
+    }
+    KinematicsSummary& summary = out.summary;
+    addCrankMotion(model, out.rows, summary);
+    summary.mu3Min = mu3.min;
+    summary.mu3Max = mu3.max;
+    summary.mu6Min = mu6.min;
+    summary.mu6Max = mu6.max;
+    summary.couplerSpeedMax = speed.max;
+    summary.couplerAccelerationMax = acceleration.max;
+    return out;
+}
+
+std::string_view crankMotionName(CrankMotion motion)
+{
+    switch (motion) {
+    case CrankMotion::FullTurn: return "full turn";
+    case CrankMotion::Rocker: return "rocker";
+    case CrankMotion::NotAssembled: break;
+    }
+    return {};
+}
