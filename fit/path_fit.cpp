@@ -7,6 +7,7 @@
 #include "model/motion.h"
 #include "model/pose.h"
 
+#include <ceres/ceres.h>
 #include <nlopt.h>
 
 #include <algorithm>
@@ -153,7 +154,7 @@ struct Objective {
     {
         ++evaluations;
         if ((evaluations & 1023) == 0
-            && (Clock::now() >= deadline || (stop && stop->load(std::memory_order_relaxed))))
+            && (Clock::now() >= deadline || (stop && stop->load(std::memory_order_relaxed))) && opt)
             nlopt_force_stop(opt);
     }
 };
@@ -262,6 +263,118 @@ double minimise(nlopt_algorithm algorithm, Objective& objective, nlopt_func func
     return best;
 }
 
+// The polish: Levenberg-Marquardt (Ceres) on each point's two coordinate residuals, with each
+// point's crank angle (free timing) or the first point's (prescribed timing) as variables. Plain
+// least squares converges quadratically once near an answer, where the simplex crawls.
+constexpr double FeasibilityWeight = 1e3;
+// A point's residual where its pose cannot close, in units of the span.
+constexpr double Unclosed = 1e3;
+// A start's budgets, measured on bench/bench_fit: the global stage only brings the curve near
+// the points, and a polish that has not converged in this many iterations rarely does; many
+// short starts find the basin of an exact answer sooner than a few long ones.
+constexpr int GlobalEvaluations = 200;
+constexpr int PolishIterations = 50;
+
+struct PointResidual {
+    const Problem* problem;
+    StephensonBranches branches;
+    std::size_t point;
+
+    bool operator()(const double* linkage, const double* angle, double* residual) const
+    {
+        const double theta = angle[0] + (problem->prescribed() ? problem->relativeTheta[point] : 0.0);
+        Pose pose{};
+        // A dyad that cannot close costs far more than any pose that can, so the step that led
+        // there is refused and a derivative taken across the limit turns the step away from it.
+        // (Reporting a failure instead would end the whole polish at the first such derivative.)
+        if (!solvePose(dimensionsOf(linkage), branches, theta, pose)) {
+            residual[0] = residual[1] = Unclosed;
+            return true;
+        }
+        residual[0] = pose.x[CouplerPointSlot] + linkage[VarOx] - problem->points[point].x;
+        residual[1] = pose.y[CouplerPointSlot] + linkage[VarOy] - problem->points[point].y;
+        return true;
+    }
+};
+
+// Keeps the polish on full-turn linkages: zero while the candidate is one, so it weighs nothing
+// there, and grows with the distance from one.
+struct FullTurnResidual {
+    StephensonBranches branches;
+    Objective* objective;
+
+    bool operator()(const double* linkage, double* residual) const
+    {
+        objective->count();
+        residual[0] = FeasibilityWeight * violation(dimensionsOf(linkage), branches, nullptr, nullptr);
+        return true;
+    }
+};
+
+// Ends the polish on time, on the stop flag, or once every point is as close as a fit needs.
+class PolishWatch : public ceres::IterationCallback {
+public:
+    PolishWatch(const Objective& objective, double convergedCost)
+        : objective_(objective), convergedCost_(convergedCost)
+    {
+    }
+    ceres::CallbackReturnType operator()(const ceres::IterationSummary& summary) override
+    {
+        if (Clock::now() >= objective_.deadline || (objective_.stop && objective_.stop->load()))
+            return ceres::SOLVER_ABORT;
+        if (summary.cost <= convergedCost_)
+            return ceres::SOLVER_TERMINATE_SUCCESSFULLY;
+        return ceres::SOLVER_CONTINUE;
+    }
+
+private:
+    const Objective& objective_;
+    double convergedCost_;
+};
+
+// Polishes x (the fifteen variables, then the angles) in place; x keeps its value when the
+// polish fails to make a usable step.
+void polish(const Problem& problem, Objective& objective, std::vector<double>& x, const Bounds& bounds)
+{
+    const std::vector<double> before = x;
+    ceres::Problem leastSquares;
+    double* linkage = x.data();
+    for (std::size_t k = 0; k < problem.points.size(); ++k) {
+        double* angle = problem.prescribed() ? &x[LinkageVariables] : &x[LinkageVariables + k];
+        leastSquares.AddResidualBlock(
+            new ceres::NumericDiffCostFunction<PointResidual, ceres::CENTRAL, 2, LinkageVariables, 1>(
+                new PointResidual{&problem, objective.branches, k}),
+            nullptr, linkage, angle);
+    }
+    leastSquares.AddResidualBlock(
+        new ceres::NumericDiffCostFunction<FullTurnResidual, ceres::CENTRAL, 1, LinkageVariables>(
+            new FullTurnResidual{objective.branches, &objective}),
+        nullptr, linkage);
+    for (int v = 0; v < LinkageVariables; ++v) {
+        leastSquares.SetParameterLowerBound(linkage, v, bounds.lower[v]);
+        leastSquares.SetParameterUpperBound(linkage, v, bounds.upper[v]);
+    }
+
+    // Ceres's cost is half the sum of squares.
+    const double converged = ConvergedFraction * ConvergedFraction / 2;
+    PolishWatch watch(objective, converged);
+    ceres::Solver::Options options;
+    options.linear_solver_type = ceres::DENSE_QR;
+    options.trust_region_strategy_type = ceres::LEVENBERG_MARQUARDT;
+    options.max_num_iterations = PolishIterations;
+    options.function_tolerance = 1e-20;
+    options.gradient_tolerance = 1e-30;
+    options.parameter_tolerance = 1e-16;
+    options.num_threads = 1;  // the fit's threads run whole starts
+    options.logging_type = ceres::SILENT;
+    options.minimizer_progress_to_stdout = false;
+    options.callbacks.push_back(&watch);
+    ceres::Solver::Summary summary;
+    ceres::Solve(options, &leastSquares, &summary);
+    if (!summary.IsSolutionUsable())
+        x = before;
+}
+
 // A random full-turn candidate, built link by link so that each dyad closes at every angle: the
 // crank tip's distance from B and joint 5's from G span known ranges, and the links that meet
 // there are drawn to bridge them with room to spare. Rejection from the whole box would waste
@@ -314,6 +427,56 @@ std::vector<double> randomStart(std::mt19937_64& random, const Bounds& bounds,
             break;
     }
     return x;
+}
+
+// Scales a candidate about joint 1 and moves it so that its sampled coupler curve has the
+// points' centroid and root mean square radius: a start whose curve already lies over the points
+// leaves the search only the shape to find. Scaling keeps a full-turn linkage full-turn, up to
+// the closing margin, which is checked again.
+void placeOverPoints(const Problem& problem, std::vector<double>& x, const StephensonBranches& branches,
+                     const Bounds& bounds)
+{
+    double curveX[Samples], curveY[Samples];
+    if (violation(dimensionsOf(x.data()), branches, curveX, curveY) > 0)
+        return;
+    const auto spread = [](const double* px, const double* py, std::size_t n, double& cx, double& cy) {
+        cx = cy = 0;
+        for (std::size_t k = 0; k < n; ++k) {
+            cx += px[k] / static_cast<double>(n);
+            cy += py[k] / static_cast<double>(n);
+        }
+        double sum = 0;
+        for (std::size_t k = 0; k < n; ++k)
+            sum += (px[k] - cx) * (px[k] - cx) + (py[k] - cy) * (py[k] - cy);
+        return std::sqrt(sum / static_cast<double>(n));
+    };
+    std::vector<double> pointX, pointY;
+    for (const TargetPoint& p : problem.points) {
+        pointX.push_back(p.x);
+        pointY.push_back(p.y);
+    }
+    double curveCx, curveCy, pointCx, pointCy;
+    const double curveRadius = spread(curveX, curveY, Samples, curveCx, curveCy);
+    const double pointRadius = spread(pointX.data(), pointY.data(), pointX.size(), pointCx, pointCy);
+    double scale = curveRadius > 0 ? pointRadius / curveRadius : 1.0;
+    for (int v = 0; v < LinkageVariables; ++v) {
+        if (v == VarOx || v == VarOy || x[v] == 0)
+            continue;
+        const double limit = x[v] > 0 ? bounds.upper[v] : bounds.lower[v];
+        scale = std::min(scale, limit / x[v]);
+        if (x[v] > 0)
+            scale = std::max(scale, bounds.lower[v] / x[v]);
+    }
+    std::vector<double> scaled = x;
+    for (int v = 0; v < LinkageVariables; ++v) {
+        if (v != VarOx && v != VarOy)
+            scaled[v] *= scale;
+    }
+    if (violation(dimensionsOf(scaled.data()), branches, nullptr, nullptr) > 0)
+        scaled = x, scale = 1;
+    scaled[VarOx] = std::clamp(pointCx - scale * curveCx, bounds.lower[VarOx], bounds.upper[VarOx]);
+    scaled[VarOy] = std::clamp(pointCy - scale * curveCy, bounds.lower[VarOy], bounds.upper[VarOy]);
+    x = std::move(scaled);
 }
 
 // Each point's crank angle on a candidate's sampled curve: that of its nearest sample.
@@ -373,9 +536,9 @@ StartResult runStart(const Problem& problem, std::uint64_t seed, int start, Cloc
     objective.deadline = deadline;
     objective.stop = stop;
 
-    const int count = static_cast<int>(problem.points.size());
     const double converged = ConvergedFraction * ConvergedFraction;
     std::vector<double> x = randomStart(random, bounds, result.branches);
+    placeOverPoints(problem, x, result.branches, bounds);
 
     // Global stage: free timing weighs the distance from the whole sampled curve, so no angle
     // needs guessing; prescribed timing has only the first point's angle to find.
@@ -386,7 +549,7 @@ StartResult runStart(const Problem& problem, std::uint64_t seed, int start, Cloc
         timed.upper.push_back(4 * std::numbers::pi);
         minimise(NLOPT_LN_SBPLX, objective, timedObjective, x, timed, 3000, converged);
     } else {
-        minimise(NLOPT_LN_SBPLX, objective, sampledCurveObjective, x, bounds, 3000, converged);
+        minimise(NLOPT_LN_SBPLX, objective, sampledCurveObjective, x, bounds, GlobalEvaluations, converged);
         // Polish: each point gets its crank angle as a variable, so the distance is exact.
         for (double angle : nearestAngles(problem, x, result.branches)) {
             x.push_back(angle);
@@ -394,8 +557,8 @@ StartResult runStart(const Problem& problem, std::uint64_t seed, int start, Cloc
             timed.upper.push_back(angle + 2 * std::numbers::pi);
         }
     }
-    result.objective = minimise(NLOPT_LN_SBPLX, objective, timedObjective, x, timed, 800 * (count + 15),
-                                converged * count);
+    polish(problem, objective, x, bounds);
+    result.objective = timedObjective(0, x.data(), nullptr, &objective);
     result.worstPoint = violation(dimensionsOf(x.data()), result.branches, nullptr, nullptr) > 0
         ? std::numeric_limits<double>::infinity()
         : worstPointDistance(problem, x, result.branches);

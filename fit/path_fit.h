@@ -1,6 +1,6 @@
 // Path synthesis: a Stephenson III whose coupler curve passes through a designer's points. A
-// global search over the thirteen dimensions, the place of joint 1 and the four branches, then a
-// local polish, both by NLopt; the answer is judged on the curve the animation draws.
+// global search over the thirteen dimensions, the place of joint 1 and the four branches by NLopt,
+// then a least-squares polish by Ceres; the answer is judged on the curve the animation draws.
 #pragma once
 
 #include "fit/target_points.h"
@@ -35,7 +35,7 @@ struct FitSettings {
     int threads = 1;
     // Independent starts, each a global search and a polish, unless one converges sooner. A
     // start's result depends only on the seed and its number, never on the thread that ran it.
-    int maxStarts = 64;
+    int maxStarts = 1000;
     // Called on the thread that called fitPoints, after each finished start (never from a worker).
     std::function<void(const FitProgress&)> progress;
     // Set from anywhere to end the fit as soon as the starts under way have finished.

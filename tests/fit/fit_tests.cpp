@@ -112,9 +112,10 @@ fit::TargetPoints onCurve(const DimensionSet& d, const StephensonBranches& branc
 // Member order is the input page's: a, Bx, f, g, h, i, By, c, b, d, e, Gx, Gy.
 constexpr DimensionSet FullTurn{1, 4, 4, 4, 3, 3, 0, 4, 3, 2, 3, 6, 2};
 
-// How close a fit of a few starts comes to points a linkage reaches exactly. The goal of 1e-3 of
-// the span is measured by bench/bench_fit over whole fits; a few starts reliably reach this.
-constexpr double RecoveredFraction = 1e-2;
+// How close a fit of a few starts comes to points a linkage reaches exactly: the goal's 1e-3 of
+// the span. The polish ends on the poses within 1e-9 of it; what remains is the drawn polyline's
+// chords between the rows, which pass inside the true curve.
+constexpr double RecoveredFraction = 1e-3;
 
 fit::FitSettings quick(std::uint64_t seed, int starts)
 {
@@ -169,6 +170,8 @@ TEST(Fit, RecoversPointsOnKnownCouplerCurves)
         const fit::FitResult result = fit::fitPoints(targets, quick(c.seed, 16));
         expectSoundAnswer(result, targets);
         EXPECT_LE(result.errorMax, RecoveredFraction * fit::pointSpan(targets.points));
+        // Exact points are reached, so the fit ends there and not on its budget.
+        EXPECT_EQ(fit::stopName(result.stopped), fit::stopName(fit::FitStop::Converged));
     }
 }
 
