@@ -25,18 +25,6 @@ bool isSvg(const QString& path)
     return QFileInfo(path).suffix().compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0;
 }
 
-void addItem(platform::Page& page, const QString& text, const QKeySequence& shortcut,
-             std::function<void()> act)
-{
-    QAction* action = page.systemMenu()->addAction(text);
-    if (!shortcut.isEmpty()) {
-        action->setShortcut(shortcut);
-        // The page holds the action too, so the shortcut works while the menu is closed.
-        page.addAction(action);
-    }
-    QObject::connect(action, &QAction::triggered, &page, [act = std::move(act)] { act(); });
-}
-
 void save(const QString& path, const QByteArray& bytes)
 {
     if (bytes.isEmpty())
@@ -86,20 +74,20 @@ void addExportMenu(platform::Page& page, ProcessRecords& records)
     if (!page.systemMenu())
         return;
     page.systemMenu()->addSeparator();
-    addItem(page, QStringLiteral("&Export coupler curve..."), {}, [&page, &records] {
+    platform::addMenuItem(page, QStringLiteral("&Export coupler curve..."), {}, [&page, &records] {
         const QString path = platform::saveFileChooser()(
             {&page, QStringLiteral("Export coupler curve"),
              QStringLiteral("CSV files (*.csv);;SVG images (*.svg)"), QStringLiteral("csv")});
         if (!path.isEmpty())
             save(path, couplerCurveBytes(records.model, path));
     });
-    addItem(page, QStringLiteral("Save &frame as image..."), {}, [&page, &records] {
+    platform::addMenuItem(page, QStringLiteral("Save &frame as image..."), {}, [&page, &records] {
         const QString path = platform::saveFileChooser()(
             {&page, QStringLiteral("Save frame as image"),
              QStringLiteral("PNG images (*.png);;SVG images (*.svg)"), QStringLiteral("png")});
         if (!path.isEmpty())
             save(path, frameImageBytes(records, path));
     });
-    addItem(page, QStringLiteral("&Copy frame"), QKeySequence(Qt::CTRL | Qt::Key_C),
-            [&records] { copyFrame(records); });
+    platform::addMenuItem(page, QStringLiteral("&Copy frame"), QKeySequence(Qt::CTRL | Qt::Key_C),
+                          [&records] { copyFrame(records); });
 }

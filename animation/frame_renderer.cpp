@@ -8,7 +8,7 @@
 // or the rasteriser.
 #include "animation/frame_renderer.h"
 
-#include "animation/session.h"
+#include "model/motion.h"
 
 #include <QPainter>
 #include <QPolygon>
@@ -18,8 +18,6 @@
 #include <vector>
 
 namespace {
-
-constexpr QRgb White = 0xFFFFFFFF;
 
 // Lines are drawn only inside the surface widened by this many pixels; past it nothing can show,
 // and the margin keeps the round caps and circles at the border whole.
@@ -36,15 +34,6 @@ struct Point {
 };
 
 int truncated(double value) { return static_cast<int>(value); }  // callers check the range
-
-// The device pixel ratio a frame of the given logical side is drawn at, held to a range where the
-// surface stays a sensible size; any other ratio draws at 1 and lets the page scale the image.
-double frameRatio(double ratio, int side)
-{
-    if (!(std::isfinite(ratio) && ratio >= 1.0 && ratio <= MaxFrameRatio))
-        return 1.0;
-    return side * ratio <= MaxSurfaceSide ? ratio : 1.0;
-}
 
 // A pen `ratio` times as wide, so its band covers the same logical pixels.
 QPen scaledPen(const QPen& pen, double ratio)
@@ -317,18 +306,16 @@ void drawFrameOn(QPaintDevice& target, QImage* image, double ratio, const Linkag
 
     const int dyadCount = model.dyadCount >= 1 && model.dyadCount < MaxDyads ? model.dyadCount : 0;
     const int coupler = dyadCount > 0 ? validSlot(model.dyads[dyadCount].targetPoint) : 0;
-    const int stepCount = model.stepCount < 0 ? 0 : (model.stepCount > MaxSteps ? MaxSteps : model.stepCount);
+    const int stepCount = solvedSteps(model);
 
-    // Coupler curve through every solved step, closed back to step 0 when the crank turned a full
-    // circle from angle 0 or the first solvable angle was not angle 0; an oscillating crank that
-    // started at angle 0 leaves it open.
+    // Coupler curve through every solved step, closed back to step 0 by the curve's closure rule.
     {
         std::vector<Point> curve;
         curve.reserve(stepCount + 2);
         curve.push_back(frame.at(0, coupler));
         for (int i = 1; i < stepCount; ++i)
             curve.push_back(frame.at(i, coupler));
-        if (model.startAngleIndex > 0 || model.startPasses == 1)
+        if (curveClosed(model))
             curve.push_back(frame.at(0, coupler));
         frame.curve(curve.data(), int(curve.size()), pens.curvePen.color().rgb(),
                     std::clamp(pens.curvePen.widthF(), 1.0, 8.0) * ratio / 2);
@@ -344,11 +331,8 @@ void drawFrameOn(QPaintDevice& target, QImage* image, double ratio, const Linkag
             frame.ring(frame.at(0, p), groundRadius);
     }
 
-    // The step shown: currentFrame, or the last solved step when currentFrame lies past it; with
-    // no solved step there is nothing of the moving linkage to show.
-    int row = model.currentFrame;
-    if (row < 0 || row >= stepCount)
-        row = stepCount - 1;
+    // With no solved step there is nothing of the moving linkage to show.
+    const int row = shownStep(model);
 
     // Links: the crank, then each dyad as the two links that meet at its solved joint.
     if (row >= 0) {
@@ -374,6 +358,13 @@ void drawFrameOn(QPaintDevice& target, QImage* image, double ratio, const Linkag
 
 }  // namespace
 
+double frameRatio(double ratio, int side)
+{
+    if (!(std::isfinite(ratio) && ratio >= 1.0 && ratio <= MaxFrameRatio))
+        return 1.0;
+    return side * ratio <= MaxSurfaceSide ? ratio : 1.0;
+}
+
 void drawFrame(QImage& target, const LinkageModel& model, const ViewState& view, const DrawingPens& pens,
                TitleLine title)
 {
@@ -386,27 +377,4 @@ void drawFrame(QPaintDevice& target, const LinkageModel& model, const ViewState&
                const DrawingPens& pens, TitleLine title)
 {
     drawFrameOn(target, nullptr, 1.0, model, view, pens, title);
-}
-
-void paintFrame(LinkageModel& model, ViewState& view, const DrawingPens& pens, int clientHeight,
-                double devicePixelRatio)
-{
-    // A surface whose corner is not white is made anew: the first frame of the process, or one
-    // that a panned or zoomed linkage drew over. The origin returns to its default then. A page
-    // moved to a screen of another pixel ratio needs a surface of the new resolution too.
-    const int side = clientHeight > 0 ? clientHeight : 1;
-    const double ratio = frameRatio(devicePixelRatio, side);
-    const bool cornerWhite = !view.surface.isNull() && view.surface.pixel(0, 0) == White;
-    if (!cornerWhite || view.surface.devicePixelRatio() != ratio) {
-        view.viewWidth = side;
-        view.viewHeight = view.viewWidth;
-        recentreView(view);
-        const int deviceSide = int(std::lround(view.viewWidth * ratio));
-        view.surface = QImage(deviceSide, deviceSide, QImage::Format_RGB32);
-        view.surface.setDevicePixelRatio(ratio);
-        view.surface.fill(Qt::black);
-    }
-
-    prepareFrame(model, view);
-    drawFrame(view.surface, model, view, pens, TitleLine::Shown);
 }

@@ -9,8 +9,7 @@
 
 enum class TitleLine { Shown, Hidden };
 
-// The title line's text (its colour, FrameTitleColor, is in records/view.h).
-inline constexpr char FrameTitle[] = "Stephenson III Six-bar Linkage";
+// The title line shows FrameTitle (model/linkage.h) in FrameTitleColor (records/view.h).
 
 // Draws one frame of row model.currentFrame onto target, a square of logical side view.viewWidth
 // (device side times the target's device pixel ratio, drawn at device resolution), at the scale
@@ -23,9 +22,6 @@ void drawFrame(QImage& target, const LinkageModel& model, const ViewState& view,
 void drawFrame(QPaintDevice& target, const LinkageModel& model, const ViewState& view,
                const DrawingPens& pens, TitleLine title = TitleLine::Shown);
 
-// The animation page's paint: makes the surface anew when its pixel (0, 0) is not white (the
-// first frame of the process, or a frame that covered the corner), prepares the frame
-// (prepareFrame: the sweep when one is due, the scale and the pan), then draws it onto the surface.
-// The surface has the page's device pixel ratio, so that a HiDPI screen shows it unscaled.
-void paintFrame(LinkageModel& model, ViewState& view, const DrawingPens& pens, int clientHeight,
-                double devicePixelRatio = 1.0);
+// The device pixel ratio a frame of the given logical side is drawn at: the screen's ratio while
+// it is in a range where the surface stays a sensible size, else 1, and the page scales the image.
+double frameRatio(double devicePixelRatio, int side);

@@ -3,7 +3,7 @@
 #include "animation/quorvel_animation.h"
 
 #include "animation/export_menu.h"
-#include "animation/frame_renderer.h"
+#include "animation/session.h"
 #include "model/motion.h"
 #include "platform/accessibility.h"
 

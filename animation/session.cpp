@@ -1,5 +1,7 @@
-// The animation's opening resets and its rule before each frame; see session.h.
+// The animation's opening resets, its rule before each frame and the page's surface; see session.h.
 #include "animation/session.h"
+
+#include "animation/frame_renderer.h"
 
 #include <cmath>
 #include <limits>
@@ -68,4 +70,35 @@ void prepareFrame(LinkageModel& model, ViewState& view)
         runSweep(model);
     }
     placeView(view);
+}
+
+bool surfaceNeedsRenewal(const QImage& surface, double ratio)
+{
+    constexpr QRgb White = 0xFFFFFFFF;
+    const bool cornerWhite = !surface.isNull() && surface.pixel(0, 0) == White;
+    return !cornerWhite || surface.devicePixelRatio() != ratio;
+}
+
+void prepareSurface(LinkageModel& model, ViewState& view, int clientHeight, double devicePixelRatio)
+{
+    // A renewed surface brings the origin back to its default place.
+    const int side = clientHeight > 0 ? clientHeight : 1;
+    const double ratio = frameRatio(devicePixelRatio, side);
+    if (surfaceNeedsRenewal(view.surface, ratio)) {
+        view.viewWidth = side;
+        view.viewHeight = view.viewWidth;
+        recentreView(view);
+        const int deviceSide = int(std::lround(view.viewWidth * ratio));
+        view.surface = QImage(deviceSide, deviceSide, QImage::Format_RGB32);
+        view.surface.setDevicePixelRatio(ratio);
+        view.surface.fill(Qt::black);
+    }
+    prepareFrame(model, view);
+}
+
+void paintFrame(LinkageModel& model, ViewState& view, const DrawingPens& pens, int clientHeight,
+                double devicePixelRatio)
+{
+    prepareSurface(model, view, clientHeight, devicePixelRatio);
+    drawFrame(view.surface, model, view, pens, TitleLine::Shown);
 }

@@ -8,6 +8,8 @@
 #include "model/motion.h"
 #include "records/view.h"
 
+#include <QImage>
+
 // The scale rule. A new animation's unit length is UnitLengthFactor times the distance of ground
 // joint B from joint 1, and each frame's pixel scale makes that distance span GroundSpanOfView x
 // zoom of the view square's width.
@@ -37,3 +39,17 @@ void placeView(ViewState& view);
 // the user has pressed on the page also re-centres the view and drops a pending pan; then
 // placeView. The frame is then drawn from the model and view as they are.
 void prepareFrame(LinkageModel& model, ViewState& view);
+
+// The surface rule: the page's surface is made anew when its pixel (0, 0) is not white (the first
+// frame of the process, or a frame that a panned or zoomed linkage drew over the corner) or when
+// it is not at the pixel ratio the frame is drawn at (the page moved to another screen).
+bool surfaceNeedsRenewal(const QImage& surface, double ratio);
+
+// The page's step before each frame: a surface renewed by the surface rule, a square of the
+// client's height with the origin at its default place, then prepareFrame.
+void prepareSurface(LinkageModel& model, ViewState& view, int clientHeight, double devicePixelRatio);
+
+// The animation page's paint: prepareSurface, then drawFrame (animation/frame_renderer.h) onto the
+// surface. The surface has the page's device pixel ratio, so that a HiDPI screen shows it unscaled.
+void paintFrame(LinkageModel& model, ViewState& view, const DrawingPens& pens, int clientHeight,
+                double devicePixelRatio = 1.0);

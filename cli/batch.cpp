@@ -29,9 +29,9 @@ namespace {
 void appendPoint(std::string& out, const LinkageModel& model, int step, int joint)
 {
     out += '[';
-    appendJsonNumber(out, model.pointX[step][SlotOfJoint[joint]]);
+    appendJsonNumber(out, jointX(model, step, joint));
     out += ',';
-    appendJsonNumber(out, model.pointY[step][SlotOfJoint[joint]]);
+    appendJsonNumber(out, jointY(model, step, joint));
     out += ']';
 }
 
@@ -201,8 +201,8 @@ void answerBatchLine(std::string& out, std::string_view line, long long lineNumb
                     out.append(out, start, end - start);
                 } else if (slot == PivotSlot || slot == GroundBSlot || slot == GroundGSlot) {
                     GroundText& known = ground[joint];
-                    const auto x = std::bit_cast<std::uint64_t>(model.pointX[step][slot]);
-                    const auto y = std::bit_cast<std::uint64_t>(model.pointY[step][slot]);
+                    const auto x = std::bit_cast<std::uint64_t>(jointX(model, step, joint));
+                    const auto y = std::bit_cast<std::uint64_t>(jointY(model, step, joint));
                     if (known.text.empty() || known.x != x || known.y != y) {
                         known = {x, y, {}};
                         appendPoint(known.text, model, step, joint);

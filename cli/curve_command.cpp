@@ -75,9 +75,9 @@ std::string curveJson(const CurveRequest& request, const LinkageModel& model)
         appendJsonNumber(out, crankDegrees(model, step));
         for (int joint = 1; joint <= JointCount; ++joint) {
             out += ", ";
-            appendJsonNumber(out, model.pointX[step][SlotOfJoint[joint]]);
+            appendJsonNumber(out, jointX(model, step, joint));
             out += ", ";
-            appendJsonNumber(out, model.pointY[step][SlotOfJoint[joint]]);
+            appendJsonNumber(out, jointY(model, step, joint));
         }
         out += ']';
     }

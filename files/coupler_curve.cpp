@@ -10,8 +10,6 @@
 
 namespace {
 
-int solvedSteps(const LinkageModel& model) { return std::clamp(model.stepCount, 0, MaxSteps); }
-
 // The frame's colours: white ground, red curve, blue links and joint outlines.
 constexpr char CurveColour[] = "#ff0000";
 constexpr char LinkColour[] = "#0000ff";
@@ -42,15 +40,6 @@ struct Bounds {
     }
 };
 
-double jointX(const LinkageModel& model, int step, int joint)
-{
-    return model.pointX[step][SlotOfJoint[joint]];
-}
-double jointY(const LinkageModel& model, int step, int joint)
-{
-    return model.pointY[step][SlotOfJoint[joint]];
-}
-
 bool finitePoint(double x, double y) { return std::isfinite(x) && std::isfinite(y); }
 
 void appendAttribute(std::string& out, const char* name, double value)
@@ -63,14 +52,6 @@ void appendAttribute(std::string& out, const char* name, double value)
 }
 
 }  // namespace
-
-void sweepLinkage(LinkageModel& model, const DimensionSet& dimensions, const InputSketch& sketch,
-                  int stepPosition)
-{
-    assembleModel(model, dimensions, sketch);
-    openMotion(model, stepPosition);
-    runSweep(model);
-}
 
 double crankDegrees(const LinkageModel& model, int step)
 {
@@ -103,13 +84,6 @@ std::string couplerCurveCsv(const LinkageModel& model)
     for (int step = 0; step < steps; ++step)
         appendCouplerCurveRow(out, model, step);
     return out;
-}
-
-int shownStep(const LinkageModel& model)
-{
-    const int steps = solvedSteps(model);
-    const int row = model.currentFrame;
-    return row >= 0 && row < steps ? row : steps - 1;
 }
 
 std::string couplerCurveSvg(const LinkageModel& model, int step)
@@ -152,7 +126,9 @@ std::string couplerCurveSvg(const LinkageModel& model, int step)
     appendNumber(out, width);
     out += ' ';
     appendNumber(out, height);
-    out += "\">\n<title>Stephenson III Six-bar Linkage</title>\n";
+    out += "\">\n<title>";
+    out += FrameTitle;
+    out += "</title>\n";
     out += "<rect";
     appendAttribute(out, "x", left);
     appendAttribute(out, "y", top);
@@ -188,7 +164,7 @@ std::string couplerCurveSvg(const LinkageModel& model, int step)
     };
     for (int row = 0; row < steps; ++row)
         point(row);
-    if (steps > 0 && (model.startAngleIndex > 0 || model.startPasses == 1))
+    if (steps > 0 && curveClosed(model))
         point(0);
     out += "\"/>\n";
 

@@ -1,5 +1,4 @@
-// The coupler curve leaving the program: the sweep the animation page runs before its first frame,
-// the curve as CSV rows and as an SVG picture of curve and linkage. Joints are numbered as the
+// The coupler curve leaving the program: the curve as CSV rows and as an SVG picture of curve and linkage. Joints are numbered as the
 // input page's figure (1 to 8, 8 the coupler point), in the linkage's units with y up.
 #pragma once
 
@@ -7,12 +6,6 @@
 #include "model/motion.h"
 
 #include <string>
-
-// What a new animation page computes for these dimensions and this sketch at step-size trackbar
-// position stepPosition: assembly, the opening reset and the first sweep. The model is ~1.4 MB:
-// keep it on the heap.
-void sweepLinkage(LinkageModel& model, const DimensionSet& dimensions, const InputSketch& sketch,
-                  int stepPosition = OpeningStepPosition);
 
 inline constexpr char CouplerCurveCsvHeader[]
     = "step,crank_deg,x1,y1,x2,y2,x3,y3,x4,y4,x5,y5,x6,y6,x7,y7,x8,y8\n";
@@ -25,10 +18,6 @@ void appendCouplerCurveRow(std::string& out, const LinkageModel& model, int step
 
 // The header and one row per solved step, in sweep order.
 std::string couplerCurveCsv(const LinkageModel& model);
-
-// The step a frame of the model shows: currentFrame, or the last solved step when it lies past
-// the solved steps; -1 when nothing is solved.
-int shownStep(const LinkageModel& model);
 
 // An SVG 1.1 document of the curve (the rows of couplerCurveCsv, closed back to step 0 where the
 // animation page closes it) and of the linkage at solved step `step` (none when it is out of

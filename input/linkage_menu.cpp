@@ -2,15 +2,13 @@
 // Save writes through QSaveFile, so a failure leaves no half-written file.
 #include "input/linkage_menu.h"
 
-#include <QAction>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QMenu>
-#include <functional>
 #include <utility>
 
-#include "files/linkage_file.h"
-#include "input/quorvel1.h"
 #include "platform/file_choice.h"
+#include "platform/page.h"
 
 namespace {
 
@@ -18,75 +16,72 @@ const QString LinkageFilter = QStringLiteral("Kelvara linkages (*.kelvara)");
 
 QString fileName(const QString& path) { return QFileInfo(path).fileName(); }
 
-void addItem(quorvel1& page, const QString& text, const QKeySequence& shortcut, std::function<void()> act)
-{
-    QAction* action = page.systemMenu()->addAction(text);
-    action->setShortcut(shortcut);
-    // The page holds the action too, so the shortcut works while the menu is closed.
-    page.addAction(action);
-    QObject::connect(action, &QAction::triggered, &page, [act = std::move(act)] { act(); });
-}
-
 }  // namespace
 
-void addLinkageMenu(quorvel1& page, ProcessRecords& records)
+void addLinkageMenu(platform::Page& page, LinkageMenuActions actions)
 {
     if (!page.systemMenu())
         return;
     page.systemMenu()->addSeparator();
-    addItem(page, QStringLiteral("&Open linkage..."), QKeySequence(Qt::CTRL | Qt::Key_O), [&page] {
-        const QString path = platform::openFileChooser()(
-            {&page, QStringLiteral("Open linkage"), LinkageFilter, QString::fromLatin1(LinkageFileSuffix)});
-        if (!path.isEmpty())
-            openLinkageFile(page, path);
-    });
-    addItem(page, QStringLiteral("&Save linkage..."), QKeySequence(Qt::CTRL | Qt::Key_S), [&page, &records] {
-        // The fields first, as Submit reads them: a refused field is told before any dialog.
-        if (!page.updateData(true))
-            return;
-        const LinkageFileWriting check = writeLinkageFile(linkageFileOf(page.dimensionSet(), records.sketch));
-        if (!check.error.empty()) {
-            platform::messageBox(
-                QStringLiteral("The linkage cannot be saved: %1.").arg(QString::fromStdString(check.error)));
-            return;
-        }
-        const QString path = platform::saveFileChooser()(
-            {&page, QStringLiteral("Save linkage"), LinkageFilter, QString::fromLatin1(LinkageFileSuffix)});
-        if (!path.isEmpty())
-            saveLinkageFile(page, records, path);
-    });
+    platform::addMenuItem(page, QStringLiteral("&Open linkage..."), QKeySequence(Qt::CTRL | Qt::Key_O),
+                          [&page, show = actions.show] {
+                              const QString path = platform::openFileChooser()(
+                                  {&page, QStringLiteral("Open linkage"), LinkageFilter,
+                                   QString::fromLatin1(LinkageFileSuffix)});
+                              if (path.isEmpty())
+                                  return;
+                              if (const std::optional<LinkageFile> file = openLinkageFile(path))
+                                  show(*file);
+                          });
+    platform::addMenuItem(page, QStringLiteral("&Save linkage..."), QKeySequence(Qt::CTRL | Qt::Key_S),
+                          [&page, current = actions.current] {
+                              // The fields first, as Submit reads them: a refused field is told
+                              // before any dialog.
+                              const std::optional<LinkageFile> file = current();
+                              if (!file)
+                                  return;
+                              const std::optional<QByteArray> bytes = linkageFileBytes(*file);
+                              if (!bytes)
+                                  return;
+                              const QString path = platform::saveFileChooser()(
+                                  {&page, QStringLiteral("Save linkage"), LinkageFilter,
+                                   QString::fromLatin1(LinkageFileSuffix)});
+                              if (!path.isEmpty())
+                                  saveLinkageFile(path, *bytes);
+                          });
 }
 
-bool openLinkageFile(quorvel1& page, const QString& path)
+std::optional<LinkageFile> openLinkageFile(const QString& path)
 {
     QByteArray bytes;
     // One byte past the limit is enough for the reader to refuse a file that is too large.
     if (const auto reason = platform::readFileStart(path, qint64(MaxLinkageFileBytes) + 1, bytes)) {
         platform::messageBox(QStringLiteral("Cannot open %1: %2.").arg(fileName(path), *reason));
-        return false;
+        return std::nullopt;
     }
-    const LinkageFileReading read
-        = readLinkageFile(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    LinkageFileReading read = readLinkageFile(std::string_view(bytes.constData(), std::size_t(bytes.size())));
     if (!read.file) {
         platform::messageBox(
             QStringLiteral("Cannot open %1: %2.").arg(fileName(path), QString::fromStdString(read.error)));
-        return false;
+        return std::nullopt;
     }
-    page.showLinkage(read.file->dimensions, assemblySketch(*read.file));
-    return true;
+    return std::move(read.file);
 }
 
-bool saveLinkageFile(quorvel1& page, const ProcessRecords& records, const QString& path)
+std::optional<QByteArray> linkageFileBytes(const LinkageFile& file)
 {
-    if (!page.updateData(true))
-        return false;
-    const LinkageFileWriting written = writeLinkageFile(linkageFileOf(page.dimensionSet(), records.sketch));
+    const LinkageFileWriting written = writeLinkageFile(file);
     if (!written.error.empty()) {
         platform::messageBox(
             QStringLiteral("The linkage cannot be saved: %1.").arg(QString::fromStdString(written.error)));
-        return false;
+        return std::nullopt;
     }
-    if (const auto reason = platform::writeFileAtomically(path, QByteArray::fromStdString(written.bytes))) {
+    return QByteArray::fromStdString(written.bytes);
+}
+
+bool saveLinkageFile(const QString& path, const QByteArray& bytes)
+{
+    if (const auto reason = platform::writeFileAtomically(path, bytes)) {
         platform::messageBox(QStringLiteral("Cannot save %1: %2.").arg(fileName(path), *reason));
         return false;
     }

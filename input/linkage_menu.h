@@ -2,21 +2,36 @@
 // (Ctrl+S), reading and writing *.kelvara files.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <functional>
+#include <optional>
 
-#include "records/process_records.h"
+#include "files/linkage_file.h"
 
-class quorvel1;
+namespace platform {
+class Page;
+}
+
+// What the items need of the page they are on.
+struct LinkageMenuActions {
+    // Shows an opened file's linkage on the page.
+    std::function<void(const LinkageFile&)> show;
+    // The page's linkage, its fields read with the form's rules; none when a field is refused (the
+    // user has been told).
+    std::function<std::optional<LinkageFile>()> current;
+};
 
 // Appends the two items, after a separator, and makes their shortcuts work on the page.
-void addLinkageMenu(quorvel1& page, ProcessRecords& records);
+void addLinkageMenu(platform::Page& page, LinkageMenuActions actions);
 
-// Opens the file onto the page as Open does: the fields and the sketch show its linkage as if
-// typed and clicked. A file that cannot be read or is refused is named in a message box, and the
-// page is left as it was. Also for a file given at start-up.
-bool openLinkageFile(quorvel1& page, const QString& path);
+// Reads the file as Open does, taking nothing over until the whole file is accepted. A file that
+// cannot be read or is refused is named in a message box, and nothing is returned.
+std::optional<LinkageFile> openLinkageFile(const QString& path);
 
-// Writes the page's linkage (fields read with the form's rules, the sketch when all eight joints
-// are in) to path; a refusal or failure is told in a message box. The items call these after
-// their file dialog.
-bool saveLinkageFile(quorvel1& page, const ProcessRecords& records, const QString& path);
+// The text of the file to save; a linkage that cannot be written (a dimension that is not a
+// finite number) is told in a message box, and nothing is returned.
+std::optional<QByteArray> linkageFileBytes(const LinkageFile& file);
+
+// Writes the bytes to path in one piece; a failure is told in a message box.
+bool saveLinkageFile(const QString& path, const QByteArray& bytes);

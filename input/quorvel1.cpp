@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "input/linkage_menu.h"
@@ -256,12 +257,18 @@ bool quorvel1::onInitDialog()
 {
     Page::onInitDialog();
     keepMinimumHeight();
-    addLinkageMenu(*this, records_);
+    addLinkageMenu(*this,
+                   {[this](const LinkageFile& file) { showLinkage(file); },
+                    [this]() -> std::optional<LinkageFile> {
+                        if (!updateData(true))
+                            return std::nullopt;
+                        return linkageFileOf(dimensions_, records_.sketch);
+                    }});
     // A file named on the command line opens once the page shows, so that a refusal's message box
     // stands over the page as it does after Open.
     if (!records_.startupLinkage.isEmpty()) {
-        QTimer::singleShot(
-            0, this, [this] { openLinkageFile(*this, std::exchange(records_.startupLinkage, QString())); });
+        QTimer::singleShot(0, this,
+                           [this] { openLinkage(std::exchange(records_.startupLinkage, QString())); });
     }
     return true;
 }
@@ -331,6 +338,16 @@ void quorvel1::showLinkage(const DimensionSet& shown, const InputSketch& sketch)
     updateData(false);
     invalidate();
 }
+
+bool quorvel1::openLinkage(const QString& path)
+{
+    const std::optional<LinkageFile> file = openLinkageFile(path);
+    if (file)
+        showLinkage(*file);
+    return file.has_value();
+}
+
+void quorvel1::showLinkage(const LinkageFile& file) { showLinkage(file.dimensions, assemblySketch(file)); }
 
 void quorvel1::onSubmit()
 {

@@ -2,6 +2,7 @@
 // form of thirteen dimensions, and Submit, which assembles the linkage and opens the animation page.
 #pragma once
 
+#include "files/linkage_file.h"
 #include "model/linkage.h"
 #include "platform/page.h"
 #include "records/pages.h"
@@ -44,6 +45,11 @@ public:
     // the sketch: the fields and the sketch show it, Submit assembles it with the sketch's branches.
     void showLinkage(const DimensionSet& shown, const InputSketch& sketch);
 
+    // Opens a linkage file onto the page as Open does: the fields and the sketch show its linkage.
+    // A file that cannot be read or is refused is named in a message box, and the page is left as
+    // it was. Also for a file given at start-up.
+    bool openLinkage(const QString& path);
+
 protected:
     void doDataExchange(platform::DataExchange& exchange) override;
     bool onInitDialog() override;
@@ -51,6 +57,7 @@ protected:
     void onLButtonDown(QPoint point) override;
 
 private:
+    void showLinkage(const LinkageFile& file);
     void onSubmit();
     void onClear();
 

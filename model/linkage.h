@@ -9,6 +9,9 @@ inline constexpr int MaxSteps = 4500;     // rows of solved steps
 inline constexpr int MaxPointSlots = 20;  // joint slots per row; 0 to 7 are used
 inline constexpr int MaxDyads = 10;       // 1-based table: entries 1 to 9
 
+// The linkage's name, as the title line of a frame and the title of an exported picture show it.
+inline constexpr char FrameTitle[] = "Stephenson III Six-bar Linkage";
+
 // Joint slots, the columns of pointX and pointY, in the order the sweep fills them. The figure of
 // the input page numbers the same joints 1 to 8 in another order (given beside each slot).
 inline constexpr int PivotSlot = 0;         // joint 1, the crank pivot at the origin
@@ -69,6 +72,16 @@ struct LinkageModel {
     double frameFraction;
     std::int32_t recomputeRequested;
 };
+
+// Joint `joint` of the figure (1 to JointCount) at row `step` (0 to MaxSteps - 1).
+inline double jointX(const LinkageModel& model, int step, int joint)
+{
+    return model.pointX[step][SlotOfJoint[joint]];
+}
+inline double jointY(const LinkageModel& model, int step, int joint)
+{
+    return model.pointY[step][SlotOfJoint[joint]];
+}
 
 // The thirteen dimensions, in the order the input page declares them.
 struct DimensionSet {

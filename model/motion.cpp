@@ -1,6 +1,7 @@
 // The animation's movement through the solved rows; see motion.h.
 #include "model/motion.h"
 
+#include <algorithm>
 #include <cmath>
 
 double stepAngleFor(int stepPos) { return 20 / (stepPos / 10.0 + 5) - 1; }
@@ -32,3 +33,22 @@ void releaseStepSize(LinkageModel& model, int stepPos)
 }
 
 bool sweepDue(const LinkageModel& model) { return model.currentFrame == 0 || model.recomputeRequested == 1; }
+
+int solvedSteps(const LinkageModel& model) { return std::clamp(model.stepCount, 0, MaxSteps); }
+
+int shownStep(const LinkageModel& model)
+{
+    const int steps = solvedSteps(model);
+    const int row = model.currentFrame;
+    return row >= 0 && row < steps ? row : steps - 1;
+}
+
+bool curveClosed(const LinkageModel& model) { return model.startAngleIndex > 0 || model.startPasses == 1; }
+
+void sweepLinkage(LinkageModel& model, const DimensionSet& dimensions, const InputSketch& sketch,
+                  int stepPosition)
+{
+    assembleModel(model, dimensions, sketch);
+    openMotion(model, stepPosition);
+    runSweep(model);
+}

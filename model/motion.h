@@ -37,3 +37,21 @@ void releaseStepSize(LinkageModel& model, int stepPos);
 // True when the next frame must sweep first: the animation has not started (row 0) or the step
 // size changed.
 bool sweepDue(const LinkageModel& model);
+
+// The solved rows of the model: stepCount held to 0 to MaxSteps.
+int solvedSteps(const LinkageModel& model);
+
+// The step a frame of the model shows: currentFrame, or the last solved step when it lies past
+// the solved steps; -1 when nothing is solved.
+int shownStep(const LinkageModel& model);
+
+// True when the coupler curve closes back to step 0: the crank turned a full circle from angle 0,
+// or the first solvable angle was not angle 0. An oscillating crank that started at angle 0 leaves
+// it open.
+bool curveClosed(const LinkageModel& model);
+
+// What a new animation page computes for these dimensions and this sketch at step-size trackbar
+// position stepPosition: assembly, the opening reset and the first sweep. The model is ~1.4 MB:
+// keep it on the heap.
+void sweepLinkage(LinkageModel& model, const DimensionSet& dimensions, const InputSketch& sketch,
+                  int stepPosition = OpeningStepPosition);

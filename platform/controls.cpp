@@ -2,10 +2,15 @@
 #include "platform/controls.h"
 
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTextCursor>
+
+#include "platform/dialog_colors.h"
+#include "platform/dialog_units.h"
 
 namespace platform {
 
@@ -136,6 +141,111 @@ void EditBox::enforceLimit(int position, int added)
     cursor.setPosition(position + added, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
     enforcing_ = false;
+}
+
+QWidget* buildControl(const ControlTemplate& c, QSize baseUnits, QWidget* page, const ControlEvents& events)
+{
+    const QRect geometry = dialogUnitsToPixels(QRect(c.x, c.y, c.w, c.h), baseUnits);
+    const Qt::FocusPolicy focus = (c.flags & TabStop) ? Qt::StrongFocus : Qt::ClickFocus;
+    QWidget* widget = nullptr;
+    switch (c.kind) {
+    case ControlKind::ClickablePicture:
+    case ControlKind::LabelPicture:
+    case ControlKind::Icon: {
+        const bool clicks = c.kind == ControlKind::ClickablePicture || (c.flags & NotifyClicks);
+        auto* picture = new Picture(clicks, page);
+        if (c.flags & RaisedDoubleBorder) {
+            picture->setFrameStyle(QFrame::WinPanel | QFrame::Raised);
+        } else if (c.flags & DoubleBorder) {
+            picture->setFrameStyle(QFrame::Panel | QFrame::Raised);
+            picture->setLineWidth(2);
+        } else if (c.flags & Border) {
+            picture->setFrameStyle(QFrame::Box | QFrame::Plain);
+        }
+        picture->setGeometry(geometry);
+        const QPixmap image = loadPicture(c.content, page->devicePixelRatioF());
+        // A picture takes its image's size; a missing image leaves the template's empty rectangle,
+        // and says which, since the page then lacks a button's or a label's face.
+        if (!image.isNull())
+            picture->setImage(image);
+        else if (!c.content.isEmpty())
+            qWarning("platform::Page: the image %s of control %d cannot be loaded", qUtf8Printable(c.content),
+                     c.id);
+        picture->setFocusPolicy(Qt::NoFocus);
+        if (clicks)
+            QObject::connect(picture, &Picture::clicked, page,
+                             [command = events.command, id = c.id] { command(id); });
+        widget = picture;
+        break;
+    }
+    case ControlKind::Edit: {
+        auto* line = new QLineEdit(page);
+        line->setFrame(true);
+        line->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        line->setReadOnly(c.flags & ReadOnly);
+        line->setGeometry(geometry);
+        line->setFocusPolicy(focus);
+        widget = line;
+        break;
+    }
+    case ControlKind::MultiLineEdit: {
+        auto* box = new EditBox(page);
+        box->setWantReturn(c.flags & WantReturn);
+        box->setVerticalScrollBarPolicy((c.flags & VerticalScroll) ? Qt::ScrollBarAlwaysOn
+                                                                   : Qt::ScrollBarAsNeeded);
+        box->setReadOnly(c.flags & ReadOnly);
+        // A box that takes input keeps the system colours, scroll bars included, instead of the
+        // dialog colours the page passes down.
+        if (!(c.flags & ReadOnly))
+            keepSystemColors(box);
+        box->setGeometry(geometry);
+        box->setFocusPolicy(focus);
+        if (!c.content.isEmpty())
+            box->setPlainText(c.content);
+        widget = box;
+        break;
+    }
+    case ControlKind::PushButton: {
+        auto* button = new QPushButton(c.content, page);
+        // Enter is the page's to route (keyPressEvent), so buttons never take it on their own.
+        button->setAutoDefault(false);
+        button->setDefault(c.flags & DefaultButton);
+        button->setGeometry(geometry);
+        button->setFocusPolicy(focus);
+        QObject::connect(button, &QPushButton::clicked, page,
+                         [command = events.command, id = c.id] { command(id); });
+        widget = button;
+        break;
+    }
+    case ControlKind::StaticText: {
+        auto* text = new QLabel(c.content, page);
+        text->setTextFormat(Qt::PlainText);
+        text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        text->setWordWrap(true);
+        text->setGeometry(geometry);
+        text->setAttribute(Qt::WA_TransparentForMouseEvents);
+        widget = text;
+        break;
+    }
+    case ControlKind::Trackbar: {
+        auto* bar = new Trackbar(page);
+        bar->setGeometry(geometry);
+        bar->setFocusPolicy(focus);
+        QObject::connect(bar, &Trackbar::released, page,
+                         [notify = events.notify, id = c.id] { notify(id, NM_RELEASEDCAPTURE); });
+        widget = bar;
+        break;
+    }
+    case ControlKind::ClipPlayer: {
+        widget = new QWidget(page);
+        widget->setGeometry(geometry);
+        widget->setFocusPolicy(focus);
+        break;
+    }
+    }
+    if (widget)
+        widget->setObjectName(QString::number(c.id));
+    return widget;
 }
 
 }  // namespace platform

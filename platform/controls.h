@@ -1,11 +1,15 @@
 // The controls a page is built from, where Qt's own widgets need a different behaviour: pictures
 // that report clicks or let the mouse through, the trackbar with its release notification, and the
-// multi-line edit box with a character limit.
+// multi-line edit box with a character limit; and the building of a page's control from its
+// template.
 #pragma once
 
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSlider>
+#include <functional>
+
+#include "platform/dialog_template.h"
 
 namespace platform {
 
@@ -81,5 +85,17 @@ private:
     bool wantReturn_ = true;
     bool enforcing_ = false;
 };
+
+// Where a built control sends what the user does with it: a click of a picture or button as a
+// command of its id, a trackbar release as a notification of its id.
+struct ControlEvents {
+    std::function<void(int id)> command;
+    std::function<void(int id, int code)> notify;
+};
+
+// Makes the widget of one template control on `page`, at its template place in pixels of the
+// page's dialog base units, named by its id; nullptr for a kind it does not make.
+QWidget* buildControl(const ControlTemplate& control, QSize baseUnits, QWidget* page,
+                      const ControlEvents& events);
 
 }  // namespace platform

@@ -9,8 +9,10 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <utility>
+
 #include "platform/controls.h"
-#include "platform/page.h"
+#include "platform/dialog_colors.h"
 
 namespace platform {
 
@@ -63,7 +65,8 @@ std::string formatDouble(double value)
     return std::string(buffer, static_cast<std::size_t>(std::min<int>(n, sizeof buffer - 1)));
 }
 
-DataExchange::DataExchange(Page& page, bool saveAndValidate) : page_(page), saveAndValidate_(saveAndValidate)
+DataExchange::DataExchange(std::function<QWidget*(int)> controlOf, QString caption, bool saveAndValidate)
+    : controlOf_(std::move(controlOf)), caption_(std::move(caption)), saveAndValidate_(saveAndValidate)
 {
 }
 
@@ -72,10 +75,10 @@ namespace {
 // A page exchanges only with controls its template has, of a kind the call can read and write; any
 // other call is a mistake in the page's doDataExchange. Debug builds stop on it, others say so and
 // go on without the field.
-void misuse(const Page& page, int controlId, const char* kind)
+void misuse(const QString& caption, int controlId, const char* kind)
 {
     qWarning("platform::DataExchange: control %d of \"%s\" is missing or not %s", controlId,
-             qUtf8Printable(page.dialogTemplate().caption), kind);
+             qUtf8Printable(caption), kind);
     Q_ASSERT_X(false, "platform::DataExchange", "exchange with a control the template does not have");
 }
 
@@ -115,15 +118,15 @@ void DataExchange::text(int controlId, double& value)
 {
     if (failed_)
         return;
-    QWidget* control = page_.control(controlId);
+    QWidget* control = controlOf_(controlId);
     if (!saveAndValidate_) {
         if (!writeText(control, QString::fromStdString(formatDouble(value))))
-            misuse(page_, controlId, "a text");
+            misuse(caption_, controlId, "a text");
         return;
     }
     QString text;
     if (!readText(control, text)) {
-        misuse(page_, controlId, "a text");
+        misuse(caption_, controlId, "a text");
         return;
     }
     double parsed = 0;
@@ -138,10 +141,10 @@ void DataExchange::text(int controlId, QString& value, int maxChars)
 {
     if (failed_)
         return;
-    QWidget* control = page_.control(controlId);
+    QWidget* control = controlOf_(controlId);
     if (!saveAndValidate_) {
         if (!writeText(control, value)) {
-            misuse(page_, controlId, "a text");
+            misuse(caption_, controlId, "a text");
             return;
         }
         if (maxChars >= 0) {
@@ -155,7 +158,7 @@ void DataExchange::text(int controlId, QString& value, int maxChars)
     }
     QString text;
     if (!readText(control, text)) {
-        misuse(page_, controlId, "a text");
+        misuse(caption_, controlId, "a text");
         return;
     }
     if (maxChars >= 0 && text.size() > maxChars) {
@@ -169,9 +172,9 @@ void DataExchange::slider(int controlId, int& position)
 {
     if (failed_)
         return;
-    auto* bar = qobject_cast<QSlider*>(page_.control(controlId));
+    auto* bar = qobject_cast<QSlider*>(controlOf_(controlId));
     if (!bar) {
-        misuse(page_, controlId, "a trackbar");
+        misuse(caption_, controlId, "a trackbar");
         return;
     }
     if (saveAndValidate_)
@@ -185,7 +188,7 @@ void DataExchange::refuse(int controlId, const QString& message)
     failed_ = true;
     messageBox(message);
     // The user's next keystroke replaces the refused text.
-    QWidget* control = page_.control(controlId);
+    QWidget* control = controlOf_(controlId);
     if (!control)
         return;
     control->setFocus(Qt::OtherFocusReason);

@@ -3,12 +3,13 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <string>
 #include <string_view>
 
-namespace platform {
+class QWidget;
 
-class Page;
+namespace platform {
 
 // Reads a whole text as a number in the "C" numeric convention, whatever the process locale:
 // optional blanks or tabs, a number as the C library's strtod reads it (so "1e3", "0x10", "inf",
@@ -28,11 +29,12 @@ inline constexpr const char* NotANumberMessage = "Please enter a number.";
 // read or written.
 class DataExchange {
 public:
-    DataExchange(Page& page, bool saveAndValidate);
+    // controlOf finds the page's control of an id (nullptr when it has none); caption names the
+    // page in the warning about a control the exchange cannot use.
+    DataExchange(std::function<QWidget*(int)> controlOf, QString caption, bool saveAndValidate);
 
     bool saveAndValidate() const { return saveAndValidate_; }
     bool failed() const { return failed_; }
-    Page& page() const { return page_; }
 
     // Text of an edit field (or static text) <-> double.
     void text(int controlId, double& value);
@@ -48,7 +50,8 @@ public:
 private:
     void refuse(int controlId, const QString& message);
 
-    Page& page_;
+    std::function<QWidget*(int)> controlOf_;
+    QString caption_;
     bool saveAndValidate_;
     bool failed_ = false;
 };

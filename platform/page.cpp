@@ -1,5 +1,5 @@
 // The modal page on QDialog: building from a template, the command table, exchange, timers, paint
-// and mouse hooks, keys, placement, the system menu and the hand-over to the next page.
+// and mouse hooks, keys, the page's own size and place, the system menu and the hand-over to the next page.
 #include "platform/page.h"
 
 #include <QAction>
@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -22,7 +21,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <optional>
 
 #include "platform/controls.h"
 #include "platform/dialog_units.h"
@@ -30,42 +28,6 @@
 namespace platform {
 
 namespace {
-
-// The process's dialog colours: set once at start-up, read by every page, box and message box.
-struct DialogColors {
-    QColor background;
-    QColor text;
-};
-std::optional<DialogColors> processDialogColors;
-
-void applyDialogColors(QWidget* widget)
-{
-    if (!processDialogColors)
-        return;
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, processDialogColors->background);
-    palette.setColor(QPalette::WindowText, processDialogColors->text);
-    widget->setPalette(palette);
-}
-
-void keepSystemColors(QWidget* widget)
-{
-    const QPalette system = QApplication::palette();
-    QPalette palette = widget->palette();
-    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText}) {
-        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-            palette.setColor(group, role, system.color(group, role));
-    }
-    widget->setPalette(palette);
-}
-
-QWidget* pageBeneath(const QWidget* self)
-{
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal && modal != self && modal->isVisible())
-        return modal;
-    return nullptr;
-}
 
 int logicalDpiOf(const QWidget* widget)
 {
@@ -75,140 +37,6 @@ int logicalDpiOf(const QWidget* widget)
 }
 
 }  // namespace
-
-QPoint centredFramePosition(const QRect& beneathFrame, const QSize& outer, const QRect& available)
-{
-    QPoint at(beneathFrame.left() + (beneathFrame.width() - outer.width()) / 2,
-              beneathFrame.top() + (beneathFrame.height() - outer.height()) / 2);
-    if (available.isValid()) {
-        at.setX(std::max(available.left(), std::min(at.x(), available.right() + 1 - outer.width())));
-        at.setY(std::max(available.top(), std::min(at.y(), available.bottom() + 1 - outer.height())));
-    }
-    return at;
-}
-
-namespace {
-
-bool frameKnown(const QWidget* window)
-{
-    return window->testAttribute(Qt::WA_WState_Created)
-        && window->frameGeometry().size() != window->geometry().size();
-}
-
-// Puts the box's frame where it belongs over the page beneath. Before the window system reports
-// the frame, Qt places the client area at the point given, so the nominal frame's left border and
-// caption are added to it; once the frame is known, move() places the frame itself.
-void centreFrame(QWidget* box, const QWidget* beneath)
-{
-    const bool known = frameKnown(box);
-    const QSize outer
-        = known ? box->frameGeometry().size() : box->size() + QSize(NominalFrameWidth, NominalFrameHeight);
-    const QScreen* screen = beneath->screen() ? beneath->screen() : QGuiApplication::primaryScreen();
-    const QRect available = screen ? screen->availableGeometry() : QRect();
-    const QPoint at = centredFramePosition(beneath->frameGeometry(), outer, available);
-    const bool created = box->testAttribute(Qt::WA_WState_Created);
-    box->move(known || !created
-                  ? at
-                  : at + QPoint(NominalFrameWidth / 2, NominalFrameHeight - NominalFrameWidth / 2));
-}
-
-// Centres the box once more when the window system first reports its real frame, which some
-// report only after the window is mapped.
-class FrameCentring : public QObject {
-public:
-    FrameCentring(QWidget* box, QWidget* beneath) : QObject(box), box_(box), beneath_(beneath)
-    {
-        box->installEventFilter(this);
-        poll_.setInterval(10);
-        QObject::connect(&poll_, &QTimer::timeout, this, [this] {
-            if (++looks_ > 300)
-                poll_.stop();
-            recentre();
-        });
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        const QEvent::Type type = event->type();
-        if (watched == box_ && (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize)) {
-            // A box that settles its size as it shows (a message box lays itself out) is centred again.
-            if (type == QEvent::Resize && beneath_ && !frameKnown(box_))
-                centreFrame(box_, beneath_);
-            recentre();
-            // An X window manager reports the frame some time after the map, with no event for the
-            // widget: look again for a while.
-            if (type == QEvent::Show) {
-                looks_ = 0;
-                poll_.start();
-            }
-        }
-        return false;
-    }
-
-private:
-    void recentre()
-    {
-        if (!box_ || !beneath_ || !frameKnown(box_))
-            return;
-        box_->removeEventFilter(this);
-        poll_.stop();
-        centreFrame(box_, beneath_);
-        deleteLater();
-    }
-
-    QPointer<QWidget> box_;
-    QPointer<QWidget> beneath_;
-    QTimer poll_;
-    int looks_ = 0;
-};
-
-}  // namespace
-
-void centreOverPage(QWidget* box, QWidget* beneath)
-{
-    if (!box || !beneath)
-        return;
-    centreFrame(box, beneath);
-    if (!frameKnown(box))
-        new FrameCentring(box, beneath);
-}
-
-void setDialogColors(const QColor& background, const QColor& text)
-{
-    processDialogColors = DialogColors{background, text};
-}
-
-QColor dialogBackgroundColor()
-{
-    return processDialogColors ? processDialogColors->background
-                               : QApplication::palette().color(QPalette::Window);
-}
-QColor dialogTextColor()
-{
-    return processDialogColors ? processDialogColors->text
-                               : QApplication::palette().color(QPalette::WindowText);
-}
-
-void messageBox(const QString& text)
-{
-    QWidget* beneath = pageBeneath(nullptr);
-    QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), text, QMessageBox::Ok,
-                    beneath);
-    applyDialogColors(&box);
-    const QPointer<QWidget> owner(beneath);
-    if (beneath) {
-        // Laid out and created first, so that its size is the one it shows with.
-        box.adjustSize();
-        box.winId();
-        centreOverPage(&box, beneath);
-    }
-    box.exec();
-    // The window system gives the activation back to the owner, so the field that gets the focus
-    // next takes the user's keys at once.
-    if (owner && owner->isVisible())
-        owner->activateWindow();
-}
 
 Page::Page(const DialogTemplate& dialogTemplate, QWidget* parent) : QDialog(parent), template_(dialogTemplate)
 {
@@ -256,9 +84,11 @@ Page::~Page()
 
 void Page::buildControls()
 {
+    const ControlEvents events{[this](int id) { sendCommand(id); },
+                               [this](int id, int code) { sendNotify(id, code); }};
     QWidget* previousTabStop = nullptr;
     for (const ControlTemplate& control : template_.controls) {
-        QWidget* widget = buildControl(control);
+        QWidget* widget = buildControl(control, baseUnits_, this, events);
         if (!widget)
             continue;
         controls_.emplace(control.id, widget);  // the first control of an id wins, as lookups expect
@@ -268,108 +98,6 @@ void Page::buildControls()
             previousTabStop = widget;
         }
     }
-}
-
-QWidget* Page::buildControl(const ControlTemplate& c)
-{
-    const QRect geometry = dialogUnitsToPixels(QRect(c.x, c.y, c.w, c.h), baseUnits_);
-    const Qt::FocusPolicy focus = (c.flags & TabStop) ? Qt::StrongFocus : Qt::ClickFocus;
-    QWidget* widget = nullptr;
-    switch (c.kind) {
-    case ControlKind::ClickablePicture:
-    case ControlKind::LabelPicture:
-    case ControlKind::Icon: {
-        const bool clicks = c.kind == ControlKind::ClickablePicture || (c.flags & NotifyClicks);
-        auto* picture = new Picture(clicks, this);
-        if (c.flags & RaisedDoubleBorder) {
-            picture->setFrameStyle(QFrame::WinPanel | QFrame::Raised);
-        } else if (c.flags & DoubleBorder) {
-            picture->setFrameStyle(QFrame::Panel | QFrame::Raised);
-            picture->setLineWidth(2);
-        } else if (c.flags & Border) {
-            picture->setFrameStyle(QFrame::Box | QFrame::Plain);
-        }
-        picture->setGeometry(geometry);
-        const QPixmap image = loadPicture(c.content, devicePixelRatioF());
-        // A picture takes its image's size; a missing image leaves the template's empty rectangle,
-        // and says which, since the page then lacks a button's or a label's face.
-        if (!image.isNull())
-            picture->setImage(image);
-        else if (!c.content.isEmpty())
-            qWarning("platform::Page: the image %s of control %d cannot be loaded", qUtf8Printable(c.content),
-                     c.id);
-        picture->setFocusPolicy(Qt::NoFocus);
-        if (clicks)
-            connect(picture, &Picture::clicked, this, [this, id = c.id] { sendCommand(id); });
-        widget = picture;
-        break;
-    }
-    case ControlKind::Edit: {
-        auto* line = new QLineEdit(this);
-        line->setFrame(true);
-        line->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        line->setReadOnly(c.flags & ReadOnly);
-        line->setGeometry(geometry);
-        line->setFocusPolicy(focus);
-        widget = line;
-        break;
-    }
-    case ControlKind::MultiLineEdit: {
-        auto* box = new EditBox(this);
-        box->setWantReturn(c.flags & WantReturn);
-        box->setVerticalScrollBarPolicy((c.flags & VerticalScroll) ? Qt::ScrollBarAlwaysOn
-                                                                   : Qt::ScrollBarAsNeeded);
-        box->setReadOnly(c.flags & ReadOnly);
-        // A box that takes input keeps the system colours, scroll bars included, instead of the
-        // dialog colours the page passes down.
-        if (!(c.flags & ReadOnly))
-            keepSystemColors(box);
-        box->setGeometry(geometry);
-        box->setFocusPolicy(focus);
-        if (!c.content.isEmpty())
-            box->setPlainText(c.content);
-        widget = box;
-        break;
-    }
-    case ControlKind::PushButton: {
-        auto* button = new QPushButton(c.content, this);
-        // Enter is the page's to route (keyPressEvent), so buttons never take it on their own.
-        button->setAutoDefault(false);
-        button->setDefault(c.flags & DefaultButton);
-        button->setGeometry(geometry);
-        button->setFocusPolicy(focus);
-        connect(button, &QPushButton::clicked, this, [this, id = c.id] { sendCommand(id); });
-        widget = button;
-        break;
-    }
-    case ControlKind::StaticText: {
-        auto* text = new QLabel(c.content, this);
-        text->setTextFormat(Qt::PlainText);
-        text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        text->setWordWrap(true);
-        text->setGeometry(geometry);
-        text->setAttribute(Qt::WA_TransparentForMouseEvents);
-        widget = text;
-        break;
-    }
-    case ControlKind::Trackbar: {
-        auto* bar = new Trackbar(this);
-        bar->setGeometry(geometry);
-        bar->setFocusPolicy(focus);
-        connect(bar, &Trackbar::released, this, [this, id = c.id] { sendNotify(id, NM_RELEASEDCAPTURE); });
-        widget = bar;
-        break;
-    }
-    case ControlKind::ClipPlayer: {
-        widget = new QWidget(this);
-        widget->setGeometry(geometry);
-        widget->setFocusPolicy(focus);
-        break;
-    }
-    }
-    if (widget)
-        widget->setObjectName(QString::number(c.id));
-    return widget;
 }
 
 void Page::buildSystemMenu()
@@ -423,6 +151,21 @@ void Page::buildSystemMenu()
     });
 }
 
+QAction* addMenuItem(Page& page, const QString& text, const QKeySequence& shortcut, std::function<void()> act)
+{
+    QMenu* menu = page.systemMenu();
+    if (!menu)
+        return nullptr;
+    QAction* action = menu->addAction(text);
+    if (!shortcut.isEmpty()) {
+        action->setShortcut(shortcut);
+        // The page holds the action too, so the shortcut works while the menu is closed.
+        page.addAction(action);
+    }
+    QObject::connect(action, &QAction::triggered, &page, [act = std::move(act)] { act(); });
+    return action;
+}
+
 void Page::place()
 {
     const QSize base = baseUnits_;
@@ -445,17 +188,7 @@ void Page::place()
     move(mulDiv(template_.x, base.width(), 4), mulDiv(template_.y, base.height(), 8));
 }
 
-bool Page::frameReported() const
-{
-    return testAttribute(Qt::WA_WState_Created) && frameGeometry().size() != geometry().size();
-}
-
-QSize Page::outerSize() const
-{
-    if (frameReported())
-        return frameGeometry().size();
-    return size() + QSize(NominalFrameWidth, NominalFrameHeight);
-}
+QSize Page::outerSize() const { return outerFrameSize(this); }
 
 void Page::fitOuterSize(QSize outer)
 {
@@ -477,7 +210,7 @@ void Page::keepMinimumHeight()
     fitOuterSize(minimumOuter);
     // Before the window is shown the frame is only a nominal one; the size is made exact once the
     // window system reports the real frame.
-    pendingOuter_ = frameReported() ? QSize() : minimumOuter;
+    pendingOuter_ = frameKnown(this) ? QSize() : minimumOuter;
     const bool wasVisible = isVisible();
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     move(at);
@@ -488,7 +221,7 @@ void Page::keepMinimumHeight()
 
 void Page::refitOuterSize()
 {
-    if (!pendingOuter_.isValid() || !frameReported())
+    if (!pendingOuter_.isValid() || !frameKnown(this))
         return;
     const QSize outer = pendingOuter_;
     pendingOuter_ = QSize();
@@ -574,7 +307,7 @@ void Page::destroyWindow()
 
 bool Page::updateData(bool saveAndValidate)
 {
-    DataExchange exchange(*this, saveAndValidate);
+    DataExchange exchange([this](int id) { return control(id); }, template_.caption, saveAndValidate);
     doDataExchange(exchange);
     return !exchange.failed();
 }

@@ -38,9 +38,13 @@
 #include <memory>
 #include <vector>
 
+#include "platform/dialog_colors.h"
 #include "platform/dialog_template.h"
 #include "platform/exchange.h"
+#include "platform/placement.h"
 
+class QAction;
+class QKeySequence;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -56,34 +60,10 @@ class EditBox;
 class Picture;
 class Trackbar;
 
-// Process-wide dialog colours of every page, box and message box (edit fields that take input keep
-// the system colours). Before the first call pages use Qt's palette.
-void setDialogColors(const QColor& background, const QColor& text);
-QColor dialogBackgroundColor();
-QColor dialogTextColor();
-
-// Modal message box with an OK button, captioned with the application name, in the dialog colours,
-// centred over the active page. Returns when the user closes it.
-void messageBox(const QString& text);
-
-// Nominal caption + border added to the client height when the window system reports no frame
-// (offscreen, a bare X server, Wayland before mapping): a 24-pixel caption and 3-pixel borders.
-inline constexpr int NominalFrameWidth = 6;
-inline constexpr int NominalFrameHeight = 30;
-
 // The rule for full-window pages (Page::keepMinimumHeight): an outer size under this height grows
 // to this width and height.
 inline constexpr int MinimumOuterWidth = 640;
 inline constexpr int MinimumOuterHeight = 480;
-
-// Where a box's frame goes: its top-left corner when its outer size is centred over the frame of
-// the page beneath, then moved inside the screen's available area; a box larger than that area
-// keeps its top-left corner on screen.
-QPoint centredFramePosition(const QRect& beneathFrame, const QSize& outer, const QRect& available);
-
-// Centres the top-level `box` over `beneath` now, with a nominal frame if the window system has not
-// reported one, and once more when it has: the box's whole window, frame included, ends up centred.
-void centreOverPage(QWidget* box, QWidget* beneath);
 
 class Page : public QDialog {
     Q_OBJECT
@@ -186,11 +166,9 @@ protected:
 private:
     friend class PageDriver;
     void buildControls();
-    QWidget* buildControl(const ControlTemplate& control);
     void buildSystemMenu();
     void place();
     void destroyWindow();
-    bool frameReported() const;
     void fitOuterSize(QSize outer);
     void refitOuterSize();
     QPushButton* defaultButton() const;
@@ -210,6 +188,11 @@ private:
     QMenu* systemMenu_ = nullptr;
     std::unique_ptr<Page> next_;  // the page handed over to, run once this page's loop has returned
 };
+
+// Appends an item to the page's system menu that runs `act` when chosen; a shortcut, when one is
+// given, works on the page while the menu is closed too. Nothing for a page without a system menu.
+QAction* addMenuItem(Page& page, const QString& text, const QKeySequence& shortcut,
+                     std::function<void()> act);
 
 // Runs pages one after the other: each page's doModal, then the page it handed over to, until a
 // page ends without handing over. The chain of pages therefore grows neither the call stack nor the

@@ -12,6 +12,7 @@
 #include "device_ratio_checks.h"
 #include "input/quorvel1.h"
 #include "platform/controls.h"
+#include "tests/support/fresh_pages.h"
 #include "tests/support/gui_kit.h"
 
 using namespace fixtures;
@@ -31,9 +32,8 @@ private slots:
 
     void picturesKeepTheirLogicalSizeFromSharpImages()
     {
-        ProcessRecords records;
-        ApplicationPages pages(records);
-        records.pageMode = 1;
+        FreshPages fresh;
+        auto& [records, pages] = fresh;
         {
             quorvel1 input(records, pages);
             QCOMPARE(input.devicePixelRatioF(), Ratio);

@@ -12,6 +12,7 @@
 #include "input/quorvel1.h"
 #include "platform/clip_player.h"
 #include "platform/controls.h"
+#include "tests/support/fresh_pages.h"
 #include "tests/support/gui_kit.h"
 
 using namespace fixtures;
@@ -31,9 +32,8 @@ private slots:
 
     void inputPageKeepsItsLogicalLayoutWithSharpPictures()
     {
-        ProcessRecords records;
-        ApplicationPages pages(records);
-        records.pageMode = 1;
+        FreshPages fresh;
+        auto& [records, pages] = fresh;
         quorvel1 page(records, pages);
         QCOMPARE(page.devicePixelRatioF(), Ratio);
         // The dialog units stay 96-dpi based: Qt doubles the device pixels, not the template.

@@ -53,7 +53,7 @@ private slots:
     {
         QCOMPARE(QApplication::applicationName(), QStringLiteral("app_app_name_test"));
         ProcessRecords records;
-        records.pageMode = 1;
+        records.pageMode = PageMode::Fresh;
         ApplicationPages pages(records);
         quorvel1 page(records, pages);
         QString caption;

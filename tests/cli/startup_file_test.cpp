@@ -54,7 +54,7 @@ private slots:
                         QByteArray::fromStdString(writeLinkageFile(linkageFileOf(typed, figure)).bytes));
 
         ProcessRecords records;
-        records.pageMode = 1;
+        records.pageMode = PageMode::Fresh;
         records.startupLinkage = path;
         ApplicationPages pages(records);
         quorvel1 page(records, pages);
@@ -70,7 +70,7 @@ private slots:
         });
 
         // Opened once: the next input page starts from the defaults.
-        records.pageMode = 1;
+        records.pageMode = PageMode::Fresh;
         quorvel1 next(records, pages);
         runPage<quorvel1>(next, [](quorvel1& p) {
             // An opening would have been posted as the page showed, before it became active.
@@ -86,7 +86,7 @@ private slots:
         const QString path
             = writeFile(folder, "half.kelvara", R"({"format": "kelvara-linkage", "version": 1})");
         ProcessRecords records;
-        records.pageMode = 1;
+        records.pageMode = PageMode::Fresh;
         records.startupLinkage = path;
         ApplicationPages pages(records);
         quorvel1 page(records, pages);

@@ -113,7 +113,7 @@ struct Seen {
 Seen runInputThenAnimation(ProcessRecords& records, std::function<void(quorvel1&)> act)
 {
     Seen seen;
-    records.pageMode = 1;
+    records.pageMode = PageMode::Fresh;
     ModalScript script;
     script
         .on<quorvel1>("input page",
@@ -141,7 +141,7 @@ Seen runInputThenAnimation(ProcessRecords& records, std::function<void(quorvel1&
 // Runs one input page from the defaults and acts on it from inside its loop.
 void runInput(ProcessRecords& records, std::function<void(quorvel1&)> act)
 {
-    records.pageMode = 1;
+    records.pageMode = PageMode::Fresh;
     ApplicationPages pages(records);
     quorvel1 page(records, pages);
     runPage<quorvel1>(page, act);
@@ -242,7 +242,7 @@ private slots:
         ProcessRecords records;
         runInput(records, [&](quorvel1& page) {
             QCOMPARE(page.grab().toImage().pixelColor(Figure[6]), QColor(Qt::white));  // no joint 7 yet
-            QVERIFY(openLinkageFile(page, path));
+            QVERIFY(page.openLinkage(path));
             QCOMPARE(records.sketch.clickCount, 8);
             // Joint 7 is a ground joint: its ring's outline is blue 8 pixels to its left.
             QTRY_COMPARE(page.grab().toImage().pixelColor(Figure[6] - QPoint(8, 0)), QColor(0, 0, 255));
@@ -360,7 +360,7 @@ private slots:
     void animationExports()
     {
         ProcessRecords records;
-        records.pageMode = 1;
+        records.pageMode = PageMode::Fresh;
         QStringList texts;
         QImage shown;
         QImage copied;

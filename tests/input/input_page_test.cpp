@@ -23,6 +23,7 @@
 #include "platform/controls.h"
 #include "records/process_records.h"
 #include "tests/support/figure.h"
+#include "tests/support/fresh_pages.h"
 #include "tests/support/gui_kit.h"
 
 using namespace testkit;
@@ -118,9 +119,8 @@ private slots:
 
     void freshPageShowsDefaultsWithFocusInA()
     {
-        ProcessRecords records;
-        ApplicationPages pages(records);
-        records.pageMode = 1;
+        FreshPages fresh;
+        auto& [records, pages] = fresh;
         records.sketch.clickCount = 5;
         quorvel1 page(records, pages);
         QCOMPARE(records.sketch.clickCount, 0);
@@ -185,9 +185,8 @@ private slots:
         QFETCH(int, presses);
         QFETCH(QPoint, at);
         QFETCH(QColor, expected);
-        ProcessRecords records;
-        ApplicationPages pages(records);
-        records.pageMode = 1;
+        FreshPages fresh;
+        auto& [records, pages] = fresh;
         quorvel1 page(records, pages);
         runPage<quorvel1>(page, [&](quorvel1& p) {
             pressJoints(p, Figure, presses);
@@ -209,9 +208,8 @@ private slots:
     {
         QFETCH(int, clientHeight);
         QFETCH(int, width);
-        ProcessRecords records;
-        ApplicationPages pages(records);
-        records.pageMode = 1;
+        FreshPages fresh;
+        auto& [records, pages] = fresh;
         quorvel1 page(records, pages);
         runPage<quorvel1>(page, [&](quorvel1& p) {
             p.setFixedSize(p.width(), clientHeight);
@@ -252,9 +250,8 @@ private slots:
     {
         QFETCH(Joints, joints);
         QFETCH(QStringList, expected);
-        ProcessRecords records;
-        ApplicationPages pages(records);
-        records.pageMode = 1;
+        FreshPages fresh;
+        auto& [records, pages] = fresh;
         quorvel1 page(records, pages);
         runPage<quorvel1>(page, [&](quorvel1& p) {
             pressJoints(p, joints, 7);
@@ -266,9 +263,8 @@ private slots:
 
     void ninthPressIsIgnoredWithoutRepaint()
     {
-        ProcessRecords records;
-        ApplicationPages pages(records);
-        records.pageMode = 1;
+        FreshPages fresh;
+        auto& [records, pages] = fresh;
         quorvel1 page(records, pages);
         runPage<quorvel1>(page, [&](quorvel1& p) {
             PaintCounter counter(&p);
@@ -294,9 +290,8 @@ private slots:
     // joints, neither one nor three.
     void doubleClickTakesTwoJoints()
     {
-        ProcessRecords records;
-        ApplicationPages pages(records);
-        records.pageMode = 1;
+        FreshPages fresh;
+        auto& [records, pages] = fresh;
         quorvel1 page(records, pages);
         runPage<quorvel1>(page, [&](quorvel1& p) {
             QTest::mouseDClick(p.windowHandle(), Qt::LeftButton, {}, QPoint(120, 200));
@@ -306,9 +301,8 @@ private slots:
 
     void clearThenOnePress()
     {
-        ProcessRecords records;
-        ApplicationPages pages(records);
-        records.pageMode = 1;
+        FreshPages fresh;
+        auto& [records, pages] = fresh;
         quorvel1 page(records, pages);
         runPage<quorvel1>(page, [&](quorvel1& p) {
             pressJoints(p, Figure, 8);
@@ -349,9 +343,8 @@ private slots:
     {
         QFETCH(int, control);
         QFETCH(int, clickCount);
-        ProcessRecords records;
-        ApplicationPages pages(records);
-        records.pageMode = 1;
+        FreshPages fresh;
+        auto& [records, pages] = fresh;
         quorvel1 page(records, pages);
         runPage<quorvel1>(page, [&](quorvel1& p) {
             const QRect where = p.control(control)->geometry();
@@ -464,9 +457,8 @@ private slots:
     void refusedInput()
     {
         QFETCH(QString, text);
-        ProcessRecords records;
-        ApplicationPages pages(records);
-        records.pageMode = 1;
+        FreshPages fresh;
+        auto& [records, pages] = fresh;
         quorvel1 page(records, pages);
         QString shownMessage, shownCaption;
         runPage<quorvel1>(page, [&](quorvel1& p) {
@@ -526,9 +518,8 @@ private slots:
     void editedFieldSurvivesCovering()
     {
         QFETCH(bool, byKey);
-        ProcessRecords records;
-        ApplicationPages pages(records);
-        records.pageMode = 1;
+        FreshPages fresh;
+        auto& [records, pages] = fresh;
         quorvel1 page(records, pages);
         bool helpShown = false;
         runPage<quorvel1>(page, [&](quorvel1& p) {
@@ -567,9 +558,8 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(int, result);
-        ProcessRecords records;
-        ApplicationPages pages(records);
-        records.pageMode = 1;
+        FreshPages fresh;
+        auto& [records, pages] = fresh;
         quorvel1 page(records, pages);
         int messages = 0;
         const int ended = runPage<quorvel1>(page, [&](quorvel1& p) {
@@ -595,9 +585,8 @@ private slots:
     // page; blanks around a number and a plain 0 are accepted.
     void submitOpensAnimationPage()
     {
-        ProcessRecords records;
-        ApplicationPages pages(records);
-        records.pageMode = 1;
+        FreshPages fresh;
+        auto& [records, pages] = fresh;
         bool inputHidden = false;
         // The driver may already have destroyed the input page when the animation page shows.
         QPointer<quorvel1> input;
@@ -636,9 +625,8 @@ private slots:
     // branches (the fields carry 15 significant digits, so values agree to about 1e-15).
     void submitBackSubmitKeepsLinkage()
     {
-        ProcessRecords records;
-        ApplicationPages pages(records);
-        records.pageMode = 1;
+        FreshPages fresh;
+        auto& [records, pages] = fresh;
         struct Start {
             std::array<double, 16> joints{};
             std::array<int, 5> branches{};

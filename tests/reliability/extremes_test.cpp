@@ -14,6 +14,7 @@
 #include "input/quorvel1.h"
 #include "platform/controls.h"
 #include "records/process_records.h"
+#include "tests/support/fresh_pages.h"
 #include "tests/support/gui_kit.h"
 
 using namespace testkit;
@@ -77,9 +78,8 @@ private slots:
     {
         QFETCH(int, field);
         QFETCH(QString, text);
-        ProcessRecords records;
-        ApplicationPages pages(records);
-        records.pageMode = 1;
+        FreshPages fresh;
+        auto& [records, pages] = fresh;
         Seen seen;
         QString restored;
 
@@ -117,9 +117,8 @@ private slots:
 
     void allEightJointsOnOnePixel()
     {
-        ProcessRecords records;
-        ApplicationPages pages(records);
-        records.pageMode = 1;
+        FreshPages fresh;
+        auto& [records, pages] = fresh;
         Seen seen;
         QString crank;
 
@@ -164,9 +163,8 @@ private slots:
         QFETCH(int, dragX);
         QFETCH(int, dragY);
         constexpr int Drags = 10;  // thousands of pixels in all, as a user drags again and again
-        ProcessRecords records;
-        ApplicationPages pages(records);
-        records.pageMode = 1;
+        FreshPages fresh;
+        auto& [records, pages] = fresh;
         Seen seen;
         int originX = 0, originY = 0;
 
@@ -198,9 +196,8 @@ private slots:
 
     void stepReleaseWhileNothingAssembles()
     {
-        ProcessRecords records;
-        ApplicationPages pages(records);
-        records.pageMode = 1;
+        FreshPages fresh;
+        auto& [records, pages] = fresh;
         Seen seen;
         int framesBefore = -1;
 
@@ -234,9 +231,8 @@ private slots:
 
     void backAndSubmitWhileMoving()
     {
-        ProcessRecords records;
-        ApplicationPages pages(records);
-        records.pageMode = 1;
+        FreshPages fresh;
+        auto& [records, pages] = fresh;
         Seen first, second;
         bool firstTimerStopped = false;
         int frameAtAnimate = -1, frameAfterRealTicks = -1;

@@ -12,6 +12,7 @@
 #include "app/application_pages.h"
 #include "input/quorvel1.h"
 #include "records/process_records.h"
+#include "tests/support/fresh_pages.h"
 #include "tests/support/gui_kit.h"
 
 using namespace testkit;
@@ -24,9 +25,8 @@ private slots:
 
     void commaRefusedPointShownAgain()
     {
-        ProcessRecords records;
-        ApplicationPages pages(records);
-        records.pageMode = 1;
+        FreshPages fresh;
+        auto& [records, pages] = fresh;
         QString refusal, fieldAfterRefusal, restored;
         bool animationOpened = false;
 
