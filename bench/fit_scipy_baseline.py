@@ -8,7 +8,9 @@ fifteen continuous variables (thirteen dimensions and joint 1's place, in units 
 span about their bounding box's centre, in the fit's own bounds) and the four branch signs. After
 each generation the best candidate's largest point distance from its curve is measured; the
 seconds until it is at or below quorvel's error_max, divided by quorvel's seconds, is the ratio.
-A run that never gets there within --cap seconds reports the ratio as at least cap / quorvel's.
+When SciPy never gets there within --cap seconds, the race is run the other way: quorvel fits
+again with ever shorter time limits, and the shortest fit that is as close as SciPy's best after
+the cap gives the ratio cap / its seconds (SciPy's time is then a lower bound, so is the ratio).
 
 Benchmark only, not run by `make bench` or CI (it takes minutes). Needs Debian's python3-scipy (so
 Debian's own python3), and quorvel built:
@@ -113,13 +115,23 @@ def largest_distance(x, points):
     return math.inf if curve is None else math.sqrt(float(np.max(squared_distances(points, curve))))
 
 
-def run_quorvel(quorvel, points, folder, name):
-    path = os.path.join(folder, name + ".csv")
-    with open(path, "w") as out:
-        out.write("x,y\n" + "".join(f"{x!r},{y!r}\n" for x, y in points))
-    answer = subprocess.run([quorvel, "fit", "--points", path, "--threads", "1", "--seed", "1"],
-                            check=True, capture_output=True, text=True)
+def run_quorvel(quorvel, path, limit=10.0):
+    answer = subprocess.run([quorvel, "fit", "--points", path, "--threads", "1", "--seed", "1",
+                             "--time-limit", repr(limit)], check=True, capture_output=True, text=True)
     return json.loads(answer.stdout)
+
+
+def quorvel_time_to(quorvel, path, error, full_seconds):
+    """quorvel's seconds to an answer within error (points' units): its shortest such fit."""
+    best = full_seconds
+    limit = full_seconds / 2
+    while limit > 1e-3:
+        answer = run_quorvel(quorvel, path, limit)
+        if not answer["error_max"] <= error:
+            break
+        best = min(best, answer["seconds"])
+        limit /= 2
+    return best
 
 
 def run_scipy(points, target, cap):
@@ -158,7 +170,10 @@ def main():
     print(f"{'set':24} {'quorvel s':>10} {'error_max/span':>15} {'scipy s':>10} {'ratio':>10}")
     with tempfile.TemporaryDirectory() as folder:
         for number, (name, raw) in enumerate(sets):
-            ours = run_quorvel(options.quorvel, raw, folder, f"set{number}")
+            path = os.path.join(folder, f"set{number}.csv")
+            with open(path, "w") as out:
+                out.write("x,y\n" + "".join(f"{x!r},{y!r}\n" for x, y in raw))
+            ours = run_quorvel(options.quorvel, path)
             xs, ys = [p[0] for p in raw], [p[1] for p in raw]
             centre = ((min(xs) + max(xs)) / 2, (min(ys) + max(ys)) / 2)
             span = max(max(xs) - min(xs), max(ys) - min(ys))  # the fit's own span
@@ -166,8 +181,9 @@ def main():
             target = ours["error_max"] / span
             seconds, best = run_scipy(points, target, options.cap)
             if seconds is None:
-                scipy_text, ratio = f">{options.cap:g}", f">={options.cap / ours['seconds']:.0f}x"
-                note = f" (SciPy's best {best:.3e} of the span)"
+                quick = quorvel_time_to(options.quorvel, path, best * span, ours["seconds"])
+                scipy_text, ratio = f">{options.cap:g}", f">={options.cap / quick:.0f}x"
+                note = f" (SciPy's best {best:.3e} of the span; quorvel within it in {quick:.3f} s)"
             else:
                 scipy_text, ratio, note = f"{seconds:.2f}", f"{seconds / ours['seconds']:.0f}x", ""
             print(f"{name:24} {ours['seconds']:10.3f} {target:15.3e} {scipy_text:>10} {ratio:>10}{note}")
