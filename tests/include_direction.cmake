@@ -10,7 +10,8 @@ set(allowed_cli model files fit cli)
 set(allowed_platform platform)
 set(allowed_records model platform records)
 set(allowed_animation model files platform records animation)
-set(allowed_input model files platform records input)
+# The input page's "Fit to points" dialog runs the path synthesis, standard C++ beside the model.
+set(allowed_input model files fit platform records input)
 # The shell's own pages are held to the rule of a page; application_pages.cpp may include them all.
 set(allowed_app model files platform records app)
 # Start-up answers the command line before any page exists.
