@@ -3,6 +3,7 @@
 // dialog stops it and waits, so no fit outlives the points it reads.
 #include "input/fit_dialog.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -207,15 +208,15 @@ void FitDialog::loadPoints()
         return;
     QByteArray bytes;
     if (const auto reason = platform::readFileStart(path, MaxPointsFileBytes + 1, bytes)) {
-        platform::messageBox(QStringLiteral("Cannot load %1: %2.").arg(path, *reason));
+        platform::messageBox(QStringLiteral("Cannot load %1: %2.").arg(QFileInfo(path).fileName(), *reason));
         return;
     }
     const fit::TargetPointsReading reading = bytes.size() > MaxPointsFileBytes
         ? fit::TargetPointsReading{std::nullopt, "the file is too large to be a points file"}
         : fit::readTargetPoints(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     if (!reading.targets) {
-        platform::messageBox(
-            QStringLiteral("Cannot load %1: %2.").arg(path, QString::fromStdString(reading.error)));
+        platform::messageBox(QStringLiteral("Cannot load %1: %2.")
+                                 .arg(QFileInfo(path).fileName(), QString::fromStdString(reading.error)));
         return;
     }
     std::vector<QPointF> points;

@@ -55,8 +55,6 @@ public:
     // The fitted linkage, once a fit has found one ("Use" is enabled then).
     const fit::FitResult& result() const { return result_; }
     FitPlot& plot() { return *plot_; }
-    // The points as the plot holds them (for a test; the user loads or clicks them).
-    void setPoints(std::vector<QPointF> points) { plot_->setPoints(std::move(points)); }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

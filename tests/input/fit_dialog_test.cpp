@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -157,6 +158,59 @@ private slots:
         QCOMPARE(page.dimensionSet().Gy, file.dimensions.Gy);
         QCOMPARE(page.dimensionSet().i, file.dimensions.i);
         QCOMPARE(records.sketch.clickCount, 8);
+    }
+
+    // A refused points file is named with the reason, and the points stay as they were.
+    void refusedFileChangesNothing()
+    {
+        QTemporaryDir local;
+        const QString path = local.filePath("two.csv");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("x,y\n0,0\n1,0\n");
+        file.close();
+        const ChosenFile chosen(path);
+        FreshPages fresh;
+        auto& [records, pages] = fresh;
+        quorvel1 page(records, pages);
+        QPointer<FitDialog> dialog;
+        QString told;
+        std::size_t pointsAfter = 99;
+        ModalScript script;
+        script
+            .on<quorvel1>("input page",
+                          [&](quorvel1& p) { menuItem(p, QStringLiteral("Fit to points..."))->trigger(); })
+            .on<FitDialog>("dialog",
+                           [&](FitDialog& d) {
+                               dialog = &d;
+                               QTest::mouseClick(&d.plot(), Qt::LeftButton, {}, QPoint(50, 50));
+                               QTest::mouseClick(button(d, "Load points..."), Qt::LeftButton);
+                           })
+            // The offscreen platform leaves a box over a plain dialog inactive: clicked, not keyed.
+            .then(
+                "refusal",
+                [] {
+                    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                    return box && box->isVisible();
+                },
+                [&] {
+                    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                    told = box->text();
+                    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+                })
+            .on<FitDialog>("dialog again",
+                           [&](FitDialog& d) {
+                               pointsAfter = d.plot().points().size();
+                               QTest::keyClick(&d, Qt::Key_Escape);
+                           })
+            .then(
+                "dialog closed", [&] { return !dialog; }, [&] { QTest::keyClick(&page, Qt::Key_Escape); });
+        script.start();
+        page.doModal();
+        QVERIFY2(script.finished(), qPrintable(script.stuckAt()));
+        QVERIFY(!script.timedOut());
+        QCOMPARE(told, QStringLiteral("Cannot load two.csv: 2 points: a fit needs at least 3."));
+        QCOMPARE(pointsAfter, std::size_t(1));
     }
 
     // Clicks add points where they are made, Delete removes the last, "Clear points" all; Stop
