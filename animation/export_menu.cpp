@@ -1,5 +1,5 @@
 // Export of the animation page: the curve's rows through the linkage_files text, the frame as the
-// page shows it (the view square) or drawn again on an SVG generator. Files go through QSaveFile.
+// page shows it (the view square) or drawn again on an SVG generator, written whole or not at all.
 #include "animation/export_menu.h"
 
 #include <QAction>

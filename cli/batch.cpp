@@ -219,7 +219,7 @@ void answerBatchLine(std::string& out, std::string_view line, long long lineNumb
     out += "}\n";
 }
 
-int runBatch(std::FILE* input, QIODevice& output, bool joints, std::FILE* errors)
+BatchEnd runBatch(std::FILE* input, platform::FileWriter& output, bool joints)
 {
     auto model = std::make_unique<LinkageModel>();
     LineReader reader(input);
@@ -232,19 +232,10 @@ int runBatch(std::FILE* input, QIODevice& output, bool joints, std::FILE* errors
             appendErrorLine(answer, lineNumber, "the line is longer than 1 MB");
         else
             answerBatchLine(answer, line, lineNumber, joints, *model);
-        if (output.write(answer.data(), static_cast<qint64>(answer.size()))
-            != static_cast<qint64>(answer.size())) {
-            std::fprintf(errors, "quorvel curve: cannot write the output: %s\n",
-                         output.errorString().toLocal8Bit().constData());
-            return 1;
-        }
+        if (!output.write(answer.data(), static_cast<qint64>(answer.size())))
+            return {true, 0};
     }
-    if (reader.readError() != 0) {
-        std::fprintf(errors, "quorvel curve: cannot read standard input: %s\n",
-                     std::strerror(reader.readError()));
-        return 1;
-    }
-    return 0;
+    return {false, reader.readError()};
 }
 
 }  // namespace cli

@@ -3,8 +3,7 @@
 #pragma once
 
 #include "cli/curve_request.h"
-
-#include <QIODevice>
+#include "platform/file_io.h"
 
 #include <cstdio>
 #include <string>
@@ -26,8 +25,15 @@ std::string readBatchLine(std::string_view line, CurveRequest& request);
 void answerBatchLine(std::string& out, std::string_view line, long long lineNumber, bool joints,
                      LinkageModel& model);
 
-// Answers every line of `input` until its end, writing each answer as it is made. Gives 0, or 1
-// after a read or write failure, which it reports on `errors`.
-int runBatch(std::FILE* input, QIODevice& output, bool joints, std::FILE* errors);
+// How a batch ended: every line answered, or stopped by a write that `output` refused (its
+// errorString() says why) or by standard input that could not be read (an errno value).
+struct BatchEnd {
+    bool writeFailed = false;
+    int readError = 0;
+};
+
+// Answers every line of `input` until its end, writing each answer as it is made, so that memory
+// stays that of the longest line. `output` is open; committing it is the caller's.
+BatchEnd runBatch(std::FILE* input, platform::FileWriter& output, bool joints);
 
 }  // namespace cli

@@ -3,12 +3,13 @@
 
 #include "cli/curve_command.h"
 #include "cli/fit_command.h"
+#include "cli/messages.h"
 
 #include <QString>
 #include <QStringList>
 
-#include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace cli {
 
@@ -45,7 +46,8 @@ constexpr const char* HelpText
       "  --step-position N      the step-size trackbar position, 0 to 100 (default 50)\n"
       "  --format FORMAT        csv (default): step,crank_deg,x1,y1,...,x8,y8;\n"
       "                         json: the same rows with the inputs; svg: the curve\n"
-      "  -o, --output FILE      write FILE (replaced whole or not at all), not standard output\n"
+      "  -o, --output FILE      write FILE (replaced whole or not at all), not standard output;\n"
+      "                         an existing device or FIFO is written into in place\n"
       "  --batch                read JSON lines from standard input, one linkage a line:\n"
       "                         {\"dimensions\": {...}, \"clicks\": [[x,y],...], \"step_position\": N}\n"
       "                         and write one JSON line for each, in the same order\n"
@@ -64,8 +66,9 @@ constexpr const char* HelpText
       "  -o, --output FILE      also write the linkage file, for curve --linkage and Open\n"
       "\n"
       "Exit status: 0 done, 1 bad input (a linkage file, standard input, a write that failed),\n"
-      "2 bad usage (an option or a value on the command line). A line of a batch that cannot be\n"
-      "read gets an \"error\" line of its own and the batch goes on.\n";
+      "2 bad usage (an unknown option, an option given twice, a value that the option does not\n"
+      "take). A line of a batch that cannot be read gets an \"error\" line of its own and the\n"
+      "batch goes on.\n";
 
 bool isOneOf(const char* argument, std::initializer_list<const char*> names)
 {
@@ -76,9 +79,68 @@ bool isOneOf(const char* argument, std::initializer_list<const char*> names)
     return false;
 }
 
+// The options that QCoreApplication, QGuiApplication, QApplication and the xcb platform take out of
+// the command line in Qt 6 on Linux (either with one dash or with two); anything else that starts
+// with a dash would reach the program unread. Those with a value take it as the next argument;
+// -style, -stylesheet and -qmljsdebugger also as -name=value.
+constexpr std::string_view QtOptionsWithValue[] = {"platform",
+                                                   "platformpluginpath",
+                                                   "platformtheme",
+                                                   "plugin",
+                                                   "qwindowgeometry",
+                                                   "qwindowtitle",
+                                                   "qwindowicon",
+                                                   "geometry",
+                                                   "title",
+                                                   "icon",
+                                                   "session",
+                                                   "style",
+                                                   "stylesheet",
+                                                   "display",
+                                                   "name",
+                                                   "visual",
+                                                   "qmljsdebugger"};
+constexpr std::string_view QtFlags[] = {"reverse", "widgetcount", "testability", "sync", "nograb", "dograb"};
+constexpr std::string_view QtOptionsJoined[] = {"style=", "stylesheet=", "qmljsdebugger="};
+
+template <std::size_t N> bool listed(std::string_view name, const std::string_view (&list)[N])
+{
+    for (std::string_view known : list) {
+        if (name == known)
+            return true;
+    }
+    return false;
+}
+
+// Empty when every option on the desktop program's command line is one of Qt's; otherwise why not.
+QString desktopUsageError(int argc, char* argv[])
+{
+    for (int k = 1; k < argc; ++k) {
+        const std::string_view argument = argv[k];
+        if (argument.empty() || argument.front() != '-')
+            continue;
+        std::string_view name = argument.substr(argument.starts_with("--") ? 2 : 1);
+        if (listed(name, QtFlags))
+            continue;
+        if (listed(name, QtOptionsWithValue)) {
+            if (k + 1 >= argc)
+                return QStringLiteral("missing value after '%1'").arg(QString::fromLocal8Bit(argv[k]));
+            ++k;
+            continue;
+        }
+        bool joined = false;
+        for (std::string_view prefix : QtOptionsJoined)
+            joined = joined || name.starts_with(prefix);
+        if (!joined)
+            return QStringLiteral("unknown option '%1' (quorvel --help lists the options)")
+                .arg(QString::fromLocal8Bit(argv[k]));
+    }
+    return {};
+}
+
 }  // namespace
 
-void printHelp(std::FILE* stream) { std::fputs(HelpText, stream); }
+int printHelp(const char* program) { return printToStandardOutput(HelpText, program); }
 
 std::optional<int> dispatch(int argc, char* argv[])
 {
@@ -97,14 +159,16 @@ std::optional<int> dispatch(int argc, char* argv[])
     // Anywhere on the line, as a user types them after a file or after Qt's options; the first
     // one decides. A Qt option's value is never spelt like these.
     for (int k = 1; k < argc; ++k) {
-        if (isOneOf(argv[k], {"-h", "--help", "-?"})) {
-            printHelp(stdout);
-            return std::fflush(stdout) == 0 ? 0 : 1;
-        }
-        if (isOneOf(argv[k], {"-v", "--version"})) {
-            std::fputs("quorvel " QUORVEL_VERSION "\n", stdout);
-            return std::fflush(stdout) == 0 ? 0 : 1;
-        }
+        if (isOneOf(argv[k], {"-h", "--help", "-?"}))
+            return printHelp("quorvel");
+        if (isOneOf(argv[k], {"-v", "--version"}))
+            return printToStandardOutput("quorvel " QUORVEL_VERSION "\n", "quorvel");
+    }
+    // Told here, before any window: a desktop program given an option it does not know would
+    // otherwise start with it ignored, or, without a display, end in Qt's own messages.
+    if (const QString error = desktopUsageError(argc, argv); !error.isEmpty()) {
+        printError("quorvel", error);
+        return ExitUsage;
     }
     return std::nullopt;
 }

@@ -5,15 +5,15 @@
 #include "cli/batch.h"
 #include "cli/curve_request.h"
 #include "cli/json_number.h"
+#include "cli/messages.h"
 #include "cli/vector_state.h"
 #include "files/coupler_curve.h"
 #include "files/linkage_file.h"
 #include "files/number_format.h"
+#include "platform/file_io.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
-#include <QFile>
-#include <QSaveFile>
 
 #include <cmath>
 #include <memory>
@@ -25,7 +25,7 @@ namespace {
 
 int fail(int exitCode, const QString& message)
 {
-    std::fprintf(stderr, "quorvel curve: %s\n", message.toLocal8Bit().constData());
+    printError("quorvel curve", message);
     return exitCode;
 }
 
@@ -88,13 +88,11 @@ std::string curveJson(const CurveRequest& request, const LinkageModel& model)
 // The linkage and its clicks from a file, as Open would take them.
 QString readLinkageFrom(const QString& path, CurveRequest& request)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("%1: cannot be read (%2)").arg(path, file.errorString());
+    QByteArray bytes;
     // One byte past the limit is enough for the reader to refuse a larger file.
-    const QByteArray bytes = file.read(static_cast<qint64>(MaxLinkageFileBytes) + 1);
-    if (file.error() != QFileDevice::NoError)
-        return QStringLiteral("%1: cannot be read (%2)").arg(path, file.errorString());
+    if (const auto reason
+        = platform::readFileStart(path, static_cast<qint64>(MaxLinkageFileBytes) + 1, bytes))
+        return QStringLiteral("%1: cannot be read (%2)").arg(path, *reason);
     const LinkageFileReading reading = readLinkageFile(std::string_view(bytes.constData(), bytes.size()));
     if (!reading.file)
         return QStringLiteral("%1: %2").arg(path, QString::fromStdString(reading.error));
@@ -104,67 +102,20 @@ QString readLinkageFrom(const QString& path, CurveRequest& request)
     return {};
 }
 
-// Standard output, or the named file replaced only once everything is written.
-class Output {
-public:
-    explicit Output(const QString& path) : path(path) { }
-
-    bool open()
-    {
-        if (path.isEmpty()) {
-            auto out = std::make_unique<QFile>();
-            if (!out->open(stdout, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
-                return false;
-            device = std::move(out);
-        } else {
-            auto out = std::make_unique<QSaveFile>(path);
-            if (!out->open(QIODevice::WriteOnly))
-                return failWith(out->errorString());
-            device = std::move(out);
-        }
-        return true;
+// An option given twice is refused rather than the last one winning, so that a script that
+// builds its command line wrongly is told so.
+QString repeatedOption(const QCommandLineParser& parser, const QList<const QCommandLineOption*>& options)
+{
+    const QStringList found = parser.optionNames();
+    for (const QCommandLineOption* option : options) {
+        qsizetype times = 0;
+        for (const QString& name : option->names())
+            times += found.count(name);
+        if (times > 1)
+            return QStringLiteral("--%1 is given more than once").arg(option->names().last());
     }
-
-    QIODevice& stream() { return *device; }
-
-    bool write(const std::string& bytes)
-    {
-        if (device->write(bytes.data(), static_cast<qint64>(bytes.size()))
-            != static_cast<qint64>(bytes.size()))
-            return failWith(device->errorString());
-        return true;
-    }
-
-    bool finish()
-    {
-        if (auto* saveFile = qobject_cast<QSaveFile*>(device.get())) {
-            if (!saveFile->commit())
-                return failWith(saveFile->errorString());
-            return true;
-        }
-        auto* file = static_cast<QFile*>(device.get());
-        if (!file->flush() || std::fflush(stdout) != 0 || std::ferror(stdout))
-            return failWith(file->errorString());
-        return true;
-    }
-
-    QString error() const
-    {
-        return QStringLiteral("cannot write %1 (%2)")
-            .arg(path.isEmpty() ? QStringLiteral("standard output") : path, reason);
-    }
-
-private:
-    bool failWith(const QString& why)
-    {
-        reason = why;
-        return false;
-    }
-
-    QString path;
-    std::unique_ptr<QFileDevice> device;
-    QString reason;
-};
+    return {};
+}
 
 }  // namespace
 
@@ -192,15 +143,27 @@ int runCurve(const QStringList& arguments)
     // QCommandLineParser takes the first entry as the program's name.
     if (!parser.parse(QStringList{QStringLiteral("quorvel curve")} + arguments))
         return fail(ExitUsage, parser.errorText());
-    if (parser.isSet(help)) {
-        printHelp(stdout);
-        return std::fflush(stdout) == 0 ? 0 : ExitInput;
-    }
+    if (QString error = repeatedOption(
+            parser,
+            {&help, &linkage, &dimensions, &clicks, &stepPosition, &format, &output, &batch, &joints});
+        !error.isEmpty())
+        return fail(ExitUsage, error);
+    if (parser.isSet(help))
+        return printHelp("quorvel curve");
     if (!parser.positionalArguments().isEmpty())
         return fail(ExitUsage,
                     QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first()));
 
-    Output out(parser.value(output));
+    // Standard output is written by the same rules as a file: every write checked, and a failure
+    // named.
+    const QString outputPath = parser.value(output);
+    platform::FileWriter out(outputPath.isEmpty() ? QStringLiteral("/dev/stdout") : outputPath);
+    const auto cannotWrite = [&] {
+        return fail(ExitInput,
+                    QStringLiteral("cannot write %1 (%2)")
+                        .arg(outputPath.isEmpty() ? QStringLiteral("standard output") : outputPath,
+                             out.errorString()));
+    };
     const QString formatName = parser.value(format);
     if (parser.isSet(batch)) {
         for (const QCommandLineOption* single : {&linkage, &dimensions, &clicks, &stepPosition}) {
@@ -214,11 +177,14 @@ int runCurve(const QStringList& arguments)
             return fail(ExitUsage,
                         QStringLiteral("--batch writes --format jsonl, not \"%1\"").arg(formatName));
         if (!out.open())
-            return fail(ExitInput, out.error());
-        const int exitCode = runBatch(stdin, out.stream(), parser.isSet(joints), stderr);
-        if (exitCode != 0)
-            return exitCode;
-        return out.finish() ? 0 : fail(ExitInput, out.error());
+            return cannotWrite();
+        const BatchEnd end = runBatch(stdin, out, parser.isSet(joints));
+        if (end.writeFailed)
+            return cannotWrite();
+        if (end.readError != 0)
+            return fail(ExitInput,
+                        QStringLiteral("cannot read standard input: %1").arg(qt_error_string(end.readError)));
+        return out.commit() ? 0 : cannotWrite();
     }
 
     if (parser.isSet(joints))
@@ -273,8 +239,8 @@ int runCurve(const QStringList& arguments)
     else
         text = couplerCurveSvg(*model, shownStep(*model));
 
-    if (!out.open() || !out.write(text) || !out.finish())
-        return fail(ExitInput, out.error());
+    if (!out.open() || !out.write(text.data(), static_cast<qint64>(text.size())) || !out.commit())
+        return cannotWrite();
     return 0;
 }
 

@@ -4,8 +4,6 @@
 
 #include <QStringList>
 
-#include <cstdio>
-
 namespace cli {
 
 inline constexpr int ExitInput = 1;  // a linkage file, standard input or a write failed
@@ -15,7 +13,8 @@ inline constexpr int ExitUsage = 2;  // an option or a value on the command line
 // there on failure, when one line on standard error names the problem. Gives the exit code.
 int runCurve(const QStringList& arguments);
 
-// The help text of the program, which the curve command shows too.
-void printHelp(std::FILE* stream);
+// Writes the help text of the program, which the curve command shows too, to standard output.
+// Gives the exit code: 0, or 1 after a line on standard error naming `program`.
+int printHelp(const char* program);
 
 }  // namespace cli

@@ -135,10 +135,8 @@ int runFit(const QStringList& arguments)
 
     if (!parser.parse(QStringList{QStringLiteral("quorvel fit")} + arguments))
         return fail(ExitUsage, parser.errorText());
-    if (parser.isSet(help)) {
-        printHelp(stdout);
-        return std::fflush(stdout) == 0 ? 0 : ExitInput;
-    }
+    if (parser.isSet(help))
+        return printHelp("quorvel fit");
     if (!parser.positionalArguments().isEmpty())
         return fail(ExitUsage,
                     QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first()));

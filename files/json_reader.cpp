@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
 class Parser {
 public:
     explicit Parser(std::string_view text) : text(text) { }
@@ -14,6 +16,10 @@ public:
     JsonParse run()
     {
         JsonParse result;
+        // RFC 8259 lets a reader ignore a UTF-8 byte-order mark, and some editors start every file
+        // with one. Offsets stay those of the whole text.
+        if (text.starts_with(ByteOrderMark))
+            at = ByteOrderMark.size();
         skipSpace();
         if (value(result.value, 0)) {
             skipSpace();

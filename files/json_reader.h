@@ -1,5 +1,6 @@
 // A small strict JSON reader (RFC 8259) for the linkage file: numbers keep every bit (also -0),
-// a key given twice is an error, and nesting is bounded so that no input exhausts the stack.
+// a key given twice is an error, nesting is bounded so that no input exhausts the stack, and a
+// UTF-8 byte-order mark before the text is skipped.
 #pragma once
 
 #include <cstddef>

@@ -20,6 +20,7 @@
 #include "model/motion.h"
 #include "platform/dialog_colors.h"
 #include "platform/file_choice.h"
+#include "platform/file_io.h"
 
 namespace {
 

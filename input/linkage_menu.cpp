@@ -1,5 +1,5 @@
 // Open and Save of the input page. Open takes nothing over until the whole file is accepted;
-// Save writes through QSaveFile, so a failure leaves no half-written file.
+// Save writes through the platform's file writer, so a failure leaves the old file as it was.
 #include "input/linkage_menu.h"
 
 #include <QFileInfo>

@@ -16,6 +16,9 @@ set(allowed_input model files fit platform records input)
 set(allowed_app model files platform records app)
 # Start-up answers the command line before any page exists.
 set(main_extra cli)
+# The command line reads and writes files by the pages' rules; of the platform it takes only that
+# layer, which needs Qt Core alone.
+set(cli_platform_header "platform/file_io.h")
 
 set(failures "")
 foreach(folder model files fit cli platform records animation input app)
@@ -36,6 +39,9 @@ foreach(folder model files fit cli platform records animation input app)
       string(REGEX REPLACE "^#include \"([^\"]*)\\.(h|cpp)\".*$" "\\1" included_module "${line}")
       if(NOT included_module STREQUAL module)
         list(APPEND includes_of_${module} ${included_module})
+      endif()
+      if(folder STREQUAL "cli" AND line STREQUAL "#include \"${cli_platform_header}\"")
+        continue()
       endif()
       string(REGEX REPLACE "^#include \"([^/\"]*)/.*$" "\\1" included ${line})
       if(NOT included IN_LIST allowed)

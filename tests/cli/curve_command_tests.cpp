@@ -1,6 +1,7 @@
 // The real quorvel executable on the command line, as a script runs it: help and version without a
 // display, the curve's rows against the model's own rows, each usage and input error's code and
-// line, the batch's order, and numbers that ignore the user's locale.
+// line, the batch's order, numbers that ignore the user's locale, and output that a full or
+// failing disk refuses (the failing-writes library preloaded into the program).
 #include "cli/command_line.h"
 #include "files/linkage_file.h"
 #include "model/linkage.h"
@@ -23,6 +24,8 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -34,17 +37,48 @@ struct Finished {
 };
 
 Finished quorvel(const QStringList& arguments, const QByteArray& input = {},
-                 const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+                 const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+                 const QString& program = QStringLiteral(QUORVEL_EXECUTABLE))
 {
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(QUORVEL_EXECUTABLE), arguments);
+    process.start(program, arguments);
     EXPECT_TRUE(process.waitForStarted());
     process.write(input);
     process.closeWriteChannel();
     EXPECT_TRUE(process.waitForFinished(120000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+// The environment in which the program's writes to files under `folder` fail as asked (see
+// tests/support/failing_writes.cpp).
+QProcessEnvironment failingWrites(const QString& folder, const char* call, long long after, const char* error)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(QUORVEL_FAILING_WRITES));
+    // A sanitized program wants its runtime first; the library only passes calls on.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       environment.value(QStringLiteral("ASAN_OPTIONS"))
+                           + QStringLiteral(":verify_asan_link_order=0"));
+    environment.insert(QStringLiteral("QUORVEL_FAIL_UNDER"), folder);
+    environment.insert(QStringLiteral("QUORVEL_FAIL_CALL"), QString::fromLatin1(call));
+    environment.insert(QStringLiteral("QUORVEL_FAIL_AFTER"), QString::number(after));
+    environment.insert(QStringLiteral("QUORVEL_FAIL_ERRNO"), QString::fromLatin1(error));
+    return environment;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+void expectOneLine(const Finished& run, int exitCode, const QByteArray& line)
+{
+    EXPECT_EQ(run.exitCode, exitCode);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, line + "\n");
 }
 
 double number(const QByteArray& text)
@@ -249,6 +283,178 @@ TEST(CurveOutput, SvgAndAtomicOutputFile)
               QStringList{"curve.svg"});
 }
 
+const QByteArray DefaultLine
+    = R"({"dimensions": {"a": 2, "Bx": 5, "By": 0, "c": 3, "b": 3, "d": 3, "e": 1, "Gx": 7, "Gy": 2, "f": 2, "g": 3, "h": 3, "i": 3}})";
+
+TEST(CurveOutput, AFailedWriteLeavesTheOldFileAndSaysWhy)
+{
+    const QStringList zeroClicks = {"--clicks", "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0"};
+    QByteArray manyLines;
+    for (int k = 0; k < 40; ++k)
+        manyLines += DefaultLine + "\n";
+    const struct {
+        const char* what;
+        QStringList arguments;
+        QByteArray input;
+    } outputs[] = {
+        // A linkage that never assembles: the header alone, 63 bytes, the case that emptied files.
+        {"csv, a few bytes", zeroClicks, {}},
+        {"csv", {}, {}},
+        {"json", {"--format", "json"}, {}},
+        {"svg", {"--format", "svg"}, {}},
+        {"batch, one line", {"--batch"}, DefaultLine + "\n"},
+        {"batch, streamed lines", {"--batch", "--joints"}, manyLines},
+    };
+    const struct {
+        const char* call;
+        long long after;
+        const char* error;
+        const char* message;
+    } failures[] = {
+        {"write", 0, "ENOSPC", "No space left on device"},
+        {"write", 40, "EIO", "Input/output error"},
+        {"fsync", 0, "ENOSPC", "No space left on device"},
+    };
+    for (const auto& output : outputs) {
+        for (const auto& failure : failures) {
+            SCOPED_TRACE(std::string(output.what) + ", " + failure.call + " " + std::to_string(failure.after)
+                         + " " + failure.error);
+            QTemporaryDir folder;
+            ASSERT_TRUE(folder.isValid());
+            const QString path = folder.filePath(QStringLiteral("keep.csv"));
+            {
+                QFile old(path);
+                ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+                old.write("old content\n");
+            }
+            const Finished run
+                = quorvel(QStringList{"curve", "-o", path} + output.arguments, output.input,
+                          failingWrites(folder.path(), failure.call, failure.after, failure.error));
+            expectOneLine(run, 1,
+                          "quorvel curve: cannot write " + path.toLocal8Bit() + " (" + failure.message + ")");
+            EXPECT_EQ(fileBytes(path), "old content\n");
+            EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                      QStringList{"keep.csv"});
+        }
+    }
+}
+
+TEST(CurveOutput, StandardOutputThatFailsIsNamed)
+{
+    QProcessEnvironment full = failingWrites(QString(), "write", 0, "ENOSPC");
+    full.insert(QStringLiteral("QUORVEL_FAIL_FD"), QStringLiteral("1"));
+    const struct {
+        QStringList arguments;
+        QByteArray input;
+        QByteArray line;
+    } cases[] = {
+        {{"curve"}, {}, "quorvel curve: cannot write standard output (No space left on device)"},
+        {{"curve", "--batch"},
+         DefaultLine,
+         "quorvel curve: cannot write standard output (No space left on device)"},
+        {{"curve", "--help"}, {}, "quorvel curve: cannot write standard output (No space left on device)"},
+        {{"--version"}, {}, "quorvel: cannot write standard output (No space left on device)"},
+        {{"--help"}, {}, "quorvel: cannot write standard output (No space left on device)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        expectOneLine(quorvel(c.arguments, c.input, full), 1, c.line);
+    }
+    // Standard output closed, as `quorvel --version >&-` leaves it.
+    for (const char* arguments : {"--version", "--help", "curve"}) {
+        SCOPED_TRACE(arguments);
+        const Finished closed
+            = quorvel({"-c", QStringLiteral("exec \"$0\" %1 >&-").arg(QLatin1String(arguments)),
+                       QStringLiteral(QUORVEL_EXECUTABLE)},
+                      {}, QProcessEnvironment::systemEnvironment(), QStringLiteral("/bin/sh"));
+        EXPECT_EQ(closed.exitCode, 1);
+        EXPECT_TRUE(closed.err.endsWith("cannot write standard output (Bad file descriptor)\n"))
+            << closed.err.constData();
+        EXPECT_EQ(closed.err.count('\n'), 1);
+    }
+}
+
+TEST(CurveOutput, DevicesAndFifosAreWrittenInPlace)
+{
+    const QByteArray rows = quorvel({"curve"}).out;
+    ASSERT_FALSE(rows.isEmpty());
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+
+    // As root, renaming over /dev/null would replace the system's own.
+    const Finished null = quorvel({"curve", "-o", "/dev/null"});
+    EXPECT_EQ(null.exitCode, 0);
+    EXPECT_EQ(null.err, "");
+    struct stat status { };
+    ASSERT_EQ(::stat("/dev/null", &status), 0);
+    EXPECT_TRUE(S_ISCHR(status.st_mode));
+
+    // /dev/stdout is the program's standard output, whatever that is.
+    const Finished stdoutNamed = quorvel({"curve", "-o", "/dev/stdout"});
+    EXPECT_EQ(stdoutNamed.exitCode, 0);
+    EXPECT_EQ(stdoutNamed.out, rows);
+
+    const QString fifo = folder.filePath(QStringLiteral("curve.fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QByteArray received;
+    std::thread reader([&] {
+        QFile end(fifo);
+        if (end.open(QIODevice::ReadOnly))
+            received = end.readAll();
+    });
+    const Finished intoFifo = quorvel({"curve", "-o", fifo});
+    reader.join();
+    EXPECT_EQ(intoFifo.exitCode, 0);
+    EXPECT_EQ(received, rows);
+    ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+
+    expectOneLine(quorvel({"curve", "-o", folder.path()}), 1,
+                  "quorvel curve: cannot write " + folder.path().toLocal8Bit() + " (Is a directory)");
+}
+
+TEST(CurveInput, AnythingButARegularFileIsRefusedAtOnce)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString fifo = folder.filePath(QStringLiteral("fifo.kelvara"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const struct {
+        QString path;
+        const char* reason;
+    } cases[] = {
+        // Nothing writes into it: opened to be read, it would wait for ever.
+        {fifo, "it is a named pipe, not a file"},
+        {folder.path(), "it is a folder, not a file"},
+        {"/dev/null", "it is a device, not a file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        expectOneLine(quorvel({"curve", "--linkage", c.path}), 1,
+                      "quorvel curve: " + c.path.toLocal8Bit() + ": cannot be read (" + c.reason + ")");
+    }
+}
+
+TEST(CurveInput, AByteOrderMarkIsSkipped)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("marked.kelvara"));
+    const QByteArray text = QByteArray::fromStdString(
+        writeLinkageFile(LinkageFile{Mirrored, std::nullopt, std::nullopt}).bytes);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("\xEF\xBB\xBF" + text);
+    file.close();
+    const Finished marked = quorvel({"curve", "--linkage", path});
+    EXPECT_EQ(marked.exitCode, 0) << marked.err.constData();
+    EXPECT_EQ(marked.out, quorvel({"curve", "--dimensions", MirroredText}).out);
+
+    const Finished batch = quorvel({"curve", "--batch"}, "\xEF\xBB\xBF" + DefaultLine + "\n");
+    EXPECT_EQ(batch.exitCode, 0);
+    EXPECT_EQ(batch.out, quorvel({"curve", "--batch"}, DefaultLine + "\n").out);
+}
+
 TEST(CurveErrors, OneLineOnStandardErrorNothingOnStandardOutput)
 {
     QTemporaryDir folder;
@@ -302,6 +508,22 @@ TEST(CurveErrors, OneLineOnStandardErrorNothingOnStandardOutput)
         {{"--linkage", missing}, 1, missing + ": cannot be read (No such file or directory)"},
         {{"--linkage", folder.path()}, 1, folder.path() + ": cannot be read"},
         {{"--linkage", bad}, 1, bad + ": dimension \"Bx\" is missing"},
+        // Given twice, an option is refused rather than the last one winning.
+        {{"--format", "csv", "--format", "svg"}, 2, "--format is given more than once"},
+        {{"-o", "a", "--output", "b"}, 2, "--output is given more than once"},
+        {{"-o", "a", "-o", "b"}, 2, "--output is given more than once"},
+        {{"--dimensions", DefaultDimensionText, "--dimensions", MirroredText},
+         2,
+         "--dimensions is given more than once"},
+        {{"--batch", "--batch"}, 2, "--batch is given more than once"},
+        // Echoed input keeps the message on one line and cannot act on the terminal.
+        {{"--dimensions", "a\x07=2"}, 2, "--dimensions: unknown dimension \"a\\x07\""},
+        {{"--step-position", "5\r\t\x1b[2J"},
+         2,
+         "--step-position: \"5\\r\\t\\x1b[2J\" is not a whole number"},
+        {{"--format", QStringLiteral("p\u009bdf")}, 2, "--format \"p\\u009bdf\" is not csv"},
+        {{"new\nline"}, 2, "unexpected argument \"new\\nline\""},
+        {{"--linkage", missing + "\n"}, 1, missing + "\\n: cannot be read (No such file or directory)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -433,9 +655,17 @@ TEST(CommandLine, DesktopArgumentsGoToThePages)
         {"quorvel"},
         {"quorvel", "linkage.kelvara"},
         {"quorvel", "-platform", "offscreen"},
+        {"quorvel", "--platform", "offscreen"},
         {"quorvel", "-reverse"},
         {"quorvel", "-style", "fusion", "linkage.kelvara"},
-        {"quorvel", "--curve"},
+        {"quorvel", "-style=fusion"},
+        {"quorvel", "-stylesheet", "look.qss"},
+        {"quorvel", "-geometry", "640x480+0+0", "-display", ":0"},
+        {"quorvel", "-qwindowgeometry", "640x480", "-qwindowtitle", "Kelvara", "-qwindowicon", "k.png"},
+        {"quorvel", "-platformtheme", "gtk3", "-platformpluginpath", "/opt/qt", "-plugin", "evdevmouse"},
+        {"quorvel", "-session", "1234", "-name", "kelvara", "-title", "Kelvara", "-icon", "k.png"},
+        {"quorvel", "-widgetcount", "-testability", "-sync", "-nograb", "-dograb", "-visual", "TrueColor"},
+        {"quorvel", "-qmljsdebugger=port:3768"},
     };
     for (const auto& arguments : desktop) {
         std::vector<char*> argv;
@@ -443,6 +673,30 @@ TEST(CommandLine, DesktopArgumentsGoToThePages)
             argv.push_back(const_cast<char*>(argument));
         argv.push_back(nullptr);
         EXPECT_FALSE(cli::dispatch(int(arguments.size()), argv.data()).has_value()) << arguments.back();
+    }
+}
+
+TEST(CommandLine, AnOptionNeitherOursNorQtsIsAUsageErrorBeforeAnyWindow)
+{
+    // Without a display the desktop program would end in Qt's own lines; these end before it.
+    QProcessEnvironment headless = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        headless.remove(QString::fromLatin1(name));
+    const struct {
+        QStringList arguments;
+        QByteArray line;
+    } cases[] = {
+        {{"--bogus"}, "quorvel: unknown option '--bogus' (quorvel --help lists the options)"},
+        {{"-bogus", "linkage.kelvara"},
+         "quorvel: unknown option '-bogus' (quorvel --help lists the options)"},
+        {{"--curve"}, "quorvel: unknown option '--curve' (quorvel --help lists the options)"},
+        {{"-style", "fusion", "-x"}, "quorvel: unknown option '-x' (quorvel --help lists the options)"},
+        {{"--bo\ngus"}, "quorvel: unknown option '--bo\\ngus' (quorvel --help lists the options)"},
+        {{"-platform"}, "quorvel: missing value after '-platform'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        expectOneLine(quorvel(c.arguments, {}, headless), 2, c.line);
     }
 }
 

@@ -1,12 +1,14 @@
 // A linkage file named on the command line, on the offscreen platform: the first input page opens
-// it as Open would once it shows (fields, sketch and branches), a refused file is named in a
-// message box over an unchanged page, and the next input page starts as usual.
+// it as Open would once it shows (fields, sketch and branches), a refused file (also a FIFO, which
+// must not hold the page) is named in a message box over an unchanged page, and the next input page
+// starts as usual.
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 
 #include "app/application_pages.h"
 #include "files/linkage_file.h"
@@ -79,12 +81,26 @@ private slots:
         });
     }
 
+    void refusedFileLeavesThePage_data()
+    {
+        QTest::addColumn<bool>("fifo");
+        QTest::addColumn<QString>("message");
+        QTest::addRow("half a file") << false << "Cannot open half.kelvara: \"dimensions\" is missing.";
+        // Nothing writes into it: opened to be read, it would hold the page before it answers.
+        QTest::addRow("FIFO") << true << "Cannot open half.kelvara: it is a named pipe, not a file.";
+    }
+
     void refusedFileLeavesThePage()
     {
+        QFETCH(bool, fifo);
+        QFETCH(QString, message);
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
-        const QString path
-            = writeFile(folder, "half.kelvara", R"({"format": "kelvara-linkage", "version": 1})");
+        QString path = folder.filePath(QStringLiteral("half.kelvara"));
+        if (fifo)
+            QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        else
+            path = writeFile(folder, "half.kelvara", R"({"format": "kelvara-linkage", "version": 1})");
         ProcessRecords records;
         records.pageMode = PageMode::Fresh;
         records.startupLinkage = path;
@@ -111,7 +127,7 @@ private slots:
         page.doModal();
         QVERIFY2(script.finished(), qPrintable(script.stuckAt()));
         QVERIFY(!script.timedOut());
-        QCOMPARE(told, QStringLiteral("Cannot open half.kelvara: \"dimensions\" is missing."));
+        QCOMPARE(told, message);
     }
 };
 

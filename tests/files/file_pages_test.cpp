@@ -1,7 +1,9 @@
 // The file items of the pages on the offscreen platform: Save and Open of the input page through
-// a round trip into a new process's records, refused files and failed writes, and the animation
-// page's curve export, frame images and Copy frame. The file dialogs are replaced by functions that
-// answer with a path, as a user choosing that file would.
+// a round trip into a new process's records, refused files (also FIFOs, folders and devices) and
+// failed writes, and the animation page's curve export, frame images and Copy frame. The file
+// dialogs are replaced by functions that answer with a path, as a user choosing that file would.
+// Run with the failing-writes library preloaded (ctest's file_pages_test_failing_disk), a full or
+// failing disk is made to order for every writer.
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -17,8 +19,10 @@
 #include <QWindow>
 #include <QtTest>
 #include <array>
+#include <dlfcn.h>
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
 
 #include "animation/export_menu.h"
 #include "animation/quorvel_animation.h"
@@ -152,6 +156,25 @@ QByteArray fileBytes(const QString& path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+bool failuresInjectable() { return dlsym(RTLD_DEFAULT, "quorvel_failing_writes") != nullptr; }
+
+// Files written under `folder` fail as asked while this lives (tests/support/failing_writes.cpp).
+struct FailingDisk {
+    FailingDisk(const QString& folder, const QByteArray& call, int after)
+    {
+        qputenv("QUORVEL_FAIL_UNDER", QFile::encodeName(folder));
+        qputenv("QUORVEL_FAIL_CALL", call);
+        qputenv("QUORVEL_FAIL_AFTER", QByteArray::number(after));
+        qputenv("QUORVEL_FAIL_ERRNO", "ENOSPC");
+    }
+    ~FailingDisk()
+    {
+        for (const char* name :
+             {"QUORVEL_FAIL_UNDER", "QUORVEL_FAIL_CALL", "QUORVEL_FAIL_AFTER", "QUORVEL_FAIL_ERRNO"})
+            qunsetenv(name);
+    }
+};
 
 }  // namespace
 
@@ -295,6 +318,127 @@ private slots:
             QCOMPARE(fieldTexts(page), before);
             QCOMPARE(std::memcmp(&records.sketch, &sketch, sizeof sketch), 0);
         });
+    }
+
+    // A FIFO, a folder or a device is refused at once, before anything waits on it, and the page
+    // keeps its fields and sketch.
+    void specialFilesAreRefusedAtOnce_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("reason");
+        const QString fifo = folder.filePath(QStringLiteral("fifo.kelvara"));
+        if (!QFile::exists(fifo))
+            QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        QTest::addRow("FIFO") << fifo << "it is a named pipe, not a file";
+        QTest::addRow("folder") << folder.path() << "it is a folder, not a file";
+        QTest::addRow("device") << "/dev/null"
+                                << "it is a device, not a file";
+    }
+
+    void specialFilesAreRefusedAtOnce()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, reason);
+        ChosenFile chosen(path);
+        ProcessRecords records;
+        runInput(records, [&](quorvel1& page) {
+            for (int k = 0; k < 8; ++k)
+                clickAt(page, Figure[std::size_t(k)]);
+            const QStringList before = fieldTexts(page);
+            const InputSketch sketch = records.sketch;
+            BoxReader box;
+            box.arm();
+            pressCtrl(page, Qt::Key_O);
+            QTRY_VERIFY(!box.text.isEmpty());
+            QCOMPARE(box.text, QStringLiteral("Cannot open %1: %2.").arg(QFileInfo(path).fileName(), reason));
+            QCOMPARE(fieldTexts(page), before);
+            QCOMPARE(std::memcmp(&records.sketch, &sketch, sizeof sketch), 0);
+        });
+    }
+
+    // On a full disk every writer of the pages says so and leaves the old file byte for byte: the
+    // bytes refused as they are written, or only when they go to the disk.
+    void failedSaveKeepsTheOldFile_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("call");
+        QTest::addColumn<int>("after");
+        for (const auto& [call, after] :
+             {std::pair<QByteArray, int>{"write", 0}, {"write", 100}, {"fsync", 0}}) {
+            const QString how = QStringLiteral("%1 %2").arg(QString::fromLatin1(call)).arg(after);
+            QTest::addRow("Save linkage, %s", qPrintable(how)) << "&Save linkage..."
+                                                               << "old.kelvara" << call << after;
+            QTest::addRow("Export CSV, %s", qPrintable(how)) << "&Export coupler curve..."
+                                                             << "old.csv" << call << after;
+            QTest::addRow("Export SVG, %s", qPrintable(how)) << "&Export coupler curve..."
+                                                             << "old.svg" << call << after;
+            QTest::addRow("Save frame PNG, %s", qPrintable(how)) << "Save &frame as image..."
+                                                                 << "old.png" << call << after;
+        }
+    }
+
+    void failedSaveKeepsTheOldFile()
+    {
+        if (!failuresInjectable())
+            QSKIP("needs the failing-writes library preloaded (ctest's file_pages_test_failing_disk)");
+        QFETCH(QString, item);
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, call);
+        QFETCH(int, after);
+        QTemporaryDir disk;
+        QVERIFY(disk.isValid());
+        const QString path = disk.filePath(fileName);
+        const QByteArray old = "old content\n";
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(old);
+        }
+        ChosenFile chosen(path);
+        QString told;
+        const auto chooseItem = [&](platform::Page& page) {
+            QAction* action = nullptr;
+            for (QAction* candidate : page.systemMenu()->actions())
+                if (candidate->text() == item)
+                    action = candidate;
+            QVERIFY(action);
+            BoxReader box;
+            box.arm();
+            {
+                const FailingDisk full(disk.path(), call, after);
+                action->trigger();
+                QTRY_VERIFY(!box.text.isEmpty());
+            }
+            told = box.text;
+        };
+        ProcessRecords records;
+        if (item.contains(QLatin1String("linkage"))) {
+            runInput(records, [&](quorvel1& page) { chooseItem(page); });
+        } else {
+            records.pageMode = 1;
+            ModalScript script;
+            script
+                .on<quorvel1>("input page",
+                              [&](quorvel1& input) {
+                                  for (QPoint joint : Figure)
+                                      clickAt(input, joint);
+                                  clickControl(input, quorvel1::IDC_submit);
+                              })
+                .on<quorvel_animation>("animation page", [&](quorvel_animation& animation) {
+                    animation.grab();
+                    chooseItem(animation);
+                    QTest::keyClick(&animation, Qt::Key_Escape);
+                });
+            ApplicationPages pages(records);
+            script.start();
+            platform::PageDriver::run(pages.input());
+            QVERIFY2(script.finished(), qPrintable(script.stuckAt()));
+        }
+        QCOMPARE(told, QStringLiteral("Cannot save %1: No space left on device.").arg(fileName));
+        QCOMPARE(fileBytes(path), old);
+        QCOMPARE(QDir(disk.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{fileName});
     }
 
     // Save reads the fields as Submit does: a refused field is told and no dialog opens; a field

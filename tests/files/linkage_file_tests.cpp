@@ -213,6 +213,12 @@ TEST(LinkageFile, BadFilesAreRefusedWithTheFirstThingWrong)
         {"sketch size negative", fileWith(clicks + R"(, "sketch_size": -1)"),
          "\"sketch_size\" is not an integer"},
         {"over 1 MB", fileWith("") + std::string(MaxLinkageFileBytes, ' '), "the file is larger than 1 MB"},
+        // The mark only at the very start, and only whole; the offset is the file's own.
+        {"a byte-order mark after a space", " \xEF\xBB\xBF" + fileWith(""),
+         "not JSON (unexpected character at byte 1)"},
+        {"two byte-order marks", "\xEF\xBB\xBF\xEF\xBB\xBF" + fileWith(""),
+         "not JSON (unexpected character at byte 3)"},
+        {"half a byte-order mark", "\xEF\xBB" + fileWith(""), "not JSON (unexpected character at byte 0)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -245,6 +251,9 @@ TEST(LinkageFile, GoodFilesInOtherShapes)
             "Bx": 5, "By": 0, "c": 3, "b": 3, "d": 3, "e": 1, "Gx": 7, "Gy": 2, "f": 2, "g": 3, "h": 3, "i": 3}})"},
         {"just under 1 MB with padding",
          fileWith("") + std::string(MaxLinkageFileBytes - fileWith("").size(), ' ')},
+        // RFC 8259 lets a reader skip the UTF-8 byte-order mark that some editors write.
+        {"a byte-order mark first", "\xEF\xBB\xBF" + fileWith(clicks)},
+        {"a byte-order mark before spaces", "\xEF\xBB\xBF \n" + fileWith("")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
