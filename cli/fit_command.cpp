@@ -7,12 +7,10 @@
 #include "files/linkage_file.h"
 #include "files/number_format.h"
 #include "fit/path_fit.h"
+#include "platform/file_io.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 #include <cmath>
 #include <cstdio>
@@ -38,16 +36,11 @@ int fail(int exitCode, const QString& message)
 
 QString readPointsFrom(const QString& path, fit::TargetPoints& targets)
 {
-    // Only a regular file: a FIFO or a device would block or never end.
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile())
-        return QStringLiteral("%1: cannot be read (not a regular file)").arg(path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("%1: cannot be read (%2)").arg(path, file.errorString());
-    const QByteArray bytes = file.read(MaxPointsFileBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        return QStringLiteral("%1: cannot be read (%2)").arg(path, file.errorString());
+    QByteArray bytes;
+    // One byte past the limit is enough to refuse a larger file; a FIFO or a device is refused
+    // by the reader, never waited on.
+    if (const auto reason = platform::readFileStart(path, MaxPointsFileBytes + 1, bytes))
+        return QStringLiteral("%1: cannot be read (%2)").arg(path, *reason);
     if (bytes.size() > MaxPointsFileBytes)
         return QStringLiteral("%1: larger than a points file can be").arg(path);
     fit::TargetPointsReading reading
@@ -104,14 +97,8 @@ QString writeLinkage(const QString& path, const fit::FitResult& result)
     const LinkageFileWriting writing = writeLinkageFile(linkageFileOf(result.dimensions, sketch));
     if (!writing.error.empty())
         return QStringLiteral("cannot write %1 (%2)").arg(path, QString::fromStdString(writing.error));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("cannot write %1 (%2)").arg(path, file.errorString());
-    if (file.write(writing.bytes.data(), static_cast<qint64>(writing.bytes.size()))
-        != static_cast<qint64>(writing.bytes.size()))
-        return QStringLiteral("cannot write %1 (%2)").arg(path, file.errorString());
-    if (!file.commit())
-        return QStringLiteral("cannot write %1 (%2)").arg(path, file.errorString());
+    if (const auto reason = platform::writeFileAtomically(path, QByteArray::fromStdString(writing.bytes)))
+        return QStringLiteral("cannot write %1 (%2)").arg(path, *reason);
     return {};
 }
 

@@ -102,7 +102,7 @@ TEST(FitCommand, BadInputGetsOneLineAndWritesNothing)
          {"fit", "--points", "DIR"},
          good,
          1,
-         "quorvel fit: DIR: cannot be read (not a regular file)\n"},
+         "quorvel fit: DIR: cannot be read (it is a folder, not a file)\n"},
         {"two points",
          {"fit", "--points", "POINTS"},
          "x,y\n0,0\n1,0\n",
