@@ -2,24 +2,35 @@
 """Random but plausible user actions against the real program on an X display with a window manager.
 
 Run by .ci/steps/monkey.sh, which starts Xvfb and openbox and passes the program. First a fixed
-script pastes from the empty clipboard and selection into each of the four help boxes; then, for
-each seed, a fixed number of actions drawn from that seed: clicks and drags anywhere in the
-program's windows and on its controls, typing numbers and text, keys, right and middle clicks,
-quick runs of Back/Submit/Animate/Stop, closing windows, minimising and restoring. When the program
-ends it is started again until the seed's actions are used up; then its windows are closed one by
-one until it ends.
+script pastes from the empty clipboard and selection into each of the four help boxes; a second one
+goes through Open linkage..., Save linkage..., Export coupler curve... and Save frame as image...
+with paths typed into the file dialogs: fixtures in a scratch home that are corrupt, empty, over
+1 MB, a folder, a FIFO or missing, replace questions answered No and Yes, and the window menus'
+letters. Then, for each seed, a fixed number of actions drawn from that seed: clicks and drags
+anywhere in the program's windows and on its controls, typing numbers and text, keys, right and
+middle clicks, quick runs of Back/Submit/Animate/Stop, the window menus and their letters, paths
+typed into the file dialogs they open (saves only below out/), closing windows, minimising and
+restoring. When the program ends it is started again until the seed's actions are used up; then its
+windows are closed one by one until it ends.
 
-A seed fails on a crash or any exit code but 0, a sanitizer report in the program's output, a hang
-(a window that does not answer a _NET_WM_PING, or no window at all while the program runs) or a
+Windows are told apart by caption, size, window type and override-redirect: menus, lists and
+tooltips carry the program's name like its message boxes do.
+
+A run fails on a crash or any exit code but 0, a sanitizer report in the program's output, a hang
+(a window that does not answer a _NET_WM_PING, or no window at all while the program runs), a
 window left behind (two pages or two help pages shown at once, or windows still open after the
-closing round). The seed, its settings, the action log and the program's output are
-printed so that the run can be replayed with MONKEY_SEEDS=<seed>.
+closing round), a control that is an X window of its own, or a file in the scratch home that
+changed without a confirmed save (Qt's own dialog settings, ~/.config/QtProject.conf, aside). The
+seed, its settings, the action log and the program's output are printed so that the run can be
+replayed with MONKEY_SEEDS=<seed>.
 """
 import ctypes
 import ctypes.util
 import os
 import random
 import select
+import shutil
+import stat
 import subprocess
 import sys
 import time
@@ -29,6 +40,9 @@ INPUT_CAPTION = "Dimensions of Stephenson III Six-bar Linkages"
 HELP_CAPTION = "Help"
 ABOUT_CAPTION = "About Kelvara"
 MESSAGE_CAPTION = "quorvel"
+FILE_CAPTIONS = {"Open linkage": "open", "Save linkage": "save", "Export coupler curve": "save",
+                 "Save frame as image": "save"}
+POPUP_TYPES = {"POPUP_MENU", "DROPDOWN_MENU", "COMBO", "NOTIFICATION", "DND"}
 
 # Each page's size in dialog units, to turn the positions of its controls into pixels.
 PAGE_UNITS = {
@@ -65,6 +79,24 @@ KEYS = ["Return", "Escape", "Tab", "shift+Tab", "F1", "Menu", "ctrl+v", "shift+I
         # The command pictures' Alt keys.
         "alt+a", "alt+b", "alt+c", "alt+h", "alt+s", "alt+t", "alt+x"]
 BURST = ["Back", "Submit", "Animate", "Stop"]
+# The access letters of each page's window menu (Escape leaves it closed).
+MENU_LETTERS = {"title": "rmsnxca", "input": "rmsnxcol", "animation": "rmsnxcefp", "help": "rmsnxc",
+                "about": "rmsnxc"}
+
+# Files in the scratch home's Documents folder, where the file dialogs open, that the file dialogs
+# are given: none of them may change unless a save over it was confirmed.
+FIXTURES = {
+    "corrupt.kelvara": b'{"format": "kelvara", "dimensions": {"a": \x00\xff\xfe garbage',
+    "empty.kelvara": b"",
+    "large.kelvara": b"{" + b" " * (1024 * 1024 + 10) + b"}",
+    "existing.kelvara": b"old content\n",
+    "existing.csv": b"old content\n",
+    "existing.png": b"old content\n",
+}
+FOLDER_FIXTURE = "folder.kelvara"  # a folder named like a linkage file
+FIFO_FIXTURE = "fifo.kelvara"  # opening it must not block the program
+# Written by Qt's file dialog: its history and last folder (documented in the README).
+QT_DIALOG_SETTINGS = (".config", os.path.join(".config", "QtProject.conf"))
 
 PING_SECONDS = 15     # a window that does not answer a ping for this long hangs
 NO_WINDOW_SECONDS = 20  # the program runs without any window for this long: hang or lost window
@@ -153,32 +185,59 @@ def xdotool(*args, check=False):
     return done.stdout
 
 
+WINDOW_TYPES = {}  # window id -> its _NET_WM_WINDOW_TYPE, set once when the window is made
+
+
 def xwininfo(wid):
-    """Caption and the client area's x, y, width and height on the screen; None once it is gone."""
+    """Caption, the client area's x, y, width and height on the screen, and what tells a popup and a
+    native child window from the rest: the window type, override-redirect and the parent window.
+    None once it is gone."""
     try:
-        done = subprocess.run(["xwininfo", "-id", str(wid)], capture_output=True, text=True, timeout=20,
-                              errors="replace")
+        done = subprocess.run(["xwininfo", "-id", str(wid), "-children", "-stats"], capture_output=True,
+                              text=True, timeout=20, errors="replace")
+        if wid not in WINDOW_TYPES and done.returncode == 0:
+            WINDOW_TYPES[wid] = subprocess.run(["xprop", "-id", str(wid), "_NET_WM_WINDOW_TYPE"],
+                                               capture_output=True, text=True, timeout=20,
+                                               errors="replace").stdout
+        types = WINDOW_TYPES.get(wid, "")
     except subprocess.TimeoutExpired:
-        raise Failure(f"xwininfo -id {wid} did not return within 20 s")
+        raise Failure(f"xwininfo or xprop -id {wid} did not return within 20 s")
     if done.returncode != 0:
         return None
-    values, name = {}, ""
+    values, name, override, parent = {}, "", False, 0
     for line in done.stdout.splitlines():
         if "Window id:" in line and '"' in line:
             name = line[line.index('"') + 1:line.rindex('"')]
         key, _, value = line.strip().partition(":")
         if key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"):
             values[key] = int(value)
+        elif key == "Override Redirect State":
+            override = value.strip() == "yes"
+        elif key == "Parent window id":
+            parent = int(value.split()[0], 16)
     if len(values) < 4:
         return None
+    window_types = [t.strip().replace("_NET_WM_WINDOW_TYPE_", "") for t in types.partition("=")[2].split(",")
+                    if t.strip()]
     return (name, values["Absolute upper-left X"], values["Absolute upper-left Y"], values["Width"],
-            values["Height"])
+            values["Height"], window_types, override, parent)
 
 
 class Window:
-    def __init__(self, wid, name, x, y, width, height):
+    def __init__(self, wid, name, x, y, width, height, types=(), override=False, parent=0):
         self.id, self.name, self.x, self.y, self.width, self.height = wid, name, x, y, width, height
-        if name == INPUT_CAPTION:
+        self.types, self.override, self.parent = list(types), override, parent
+        # Menus, combo lists and tooltips are captioned with the program's name like its message
+        # boxes; they are told apart by their window type and by override-redirect (Qt 6.4 gives its
+        # menus the type NORMAL, but they are never managed by the window manager).
+        if "TOOLTIP" in self.types:
+            self.kind = "tooltip"
+        elif override or any(t in POPUP_TYPES for t in self.types):
+            self.kind = "popup"
+        elif name in FILE_CAPTIONS:
+            # The file dialog's own questions (replace the file? file not found) share its caption.
+            self.kind = "file" if height > 250 else "question"
+        elif name == INPUT_CAPTION:
             self.kind = "input"
         elif name == TITLE_CAPTION:
             # The two pages share a caption; the animation page is far wider than tall.
@@ -187,10 +246,10 @@ class Window:
             self.kind = "help"
         elif name == ABOUT_CAPTION:
             self.kind = "about"
-        elif name == MESSAGE_CAPTION:
+        elif name == MESSAGE_CAPTION and "DIALOG" in self.types:
             self.kind = "message"
         else:
-            self.kind = "popup"
+            self.kind = "other"
 
     def __repr__(self):
         return f"{self.kind} '{self.name}' {self.width}x{self.height}+{self.x}+{self.y}"
@@ -210,6 +269,8 @@ class Session:
     """One run of the program, from start to exit."""
 
     def __init__(self, program, env, log_path):
+        # A new client of the X server may be given the window ids of one that has gone.
+        WINDOW_TYPES.clear()
         self.log_path = log_path
         self.log = open(log_path, "w")
         self.process = subprocess.Popen([program], env=env, stdout=self.log, stderr=subprocess.STDOUT,
@@ -253,12 +314,49 @@ SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime e
                    "WARNING: AddressSanitizer")
 
 
+def make_home(path):
+    """A scratch home: Documents with the fixtures, and out/ where random saves go."""
+    shutil.rmtree(path, ignore_errors=True)
+    documents = os.path.join(path, "Documents")
+    os.makedirs(os.path.join(documents, FOLDER_FIXTURE))
+    os.makedirs(os.path.join(path, "out"))
+    for name, content in FIXTURES.items():
+        with open(os.path.join(documents, name), "wb") as f:
+            f.write(content)
+    os.mkfifo(os.path.join(documents, FIFO_FIXTURE))
+    return path
+
+
+def snapshot(home):
+    """Every file under home by type, size and modification time; special files are never opened."""
+    found = {}
+    for folder, dirs, files in os.walk(home):
+        for name in dirs + files:
+            path = os.path.join(folder, name)
+            info = os.lstat(path)
+            rel = os.path.relpath(path, home)
+            if stat.S_ISREG(info.st_mode):
+                found[rel] = ("file", info.st_size, info.st_mtime_ns)
+            else:
+                found[rel] = ("folder" if stat.S_ISDIR(info.st_mode) else "special", 0, 0)
+    return found
+
+
+def changed(before, after):
+    return sorted(p for p in set(before) | set(after) if before.get(p) != after.get(p))
+
+
 class Monkey:
     def __init__(self, program, seed, actions, workdir, display):
         self.program, self.seed, self.actions, self.display = program, seed, actions, display
         self.rng = random.Random(seed)
         self.workdir = workdir
-        self.env = dict(os.environ, QT_QPA_PLATFORM="xcb")
+        self.home = make_home(os.path.join(workdir, f"home{seed}"))
+        self.files = snapshot(self.home)
+        # A scratch home, so that the file dialogs' typed paths and Qt's own settings stay in it.
+        self.env = dict(os.environ, QT_QPA_PLATFORM="xcb", HOME=self.home)
+        for variable in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR"):
+            self.env.pop(variable, None)
         # Every other seed at 1.5 times the size, where rounding of positions and sizes differs.
         if seed % 2 == 0:
             self.env["QT_SCALE_FACTOR"] = "1.5"
@@ -312,9 +410,15 @@ class Monkey:
             return []
         shown = self.wait_for_windows("hang or lost window")
         self.seen.update((w.kind, w) for w in shown)
+        # A control is a child widget drawn in its page's window, never an X window of its own.
+        ids = {w.id for w in shown}
+        native = [w for w in shown if w.parent in ids]
+        if native:
+            raise Failure(f"{len(native)} native child window(s) inside the program's windows, "
+                          f"such as {native[0]}")
         for w in shown:
-            if w.kind == "popup":
-                continue  # menus answer through the page that owns them
+            if w.kind in ("popup", "tooltip"):
+                continue  # menus and tooltips answer through the page that owns them
             if not self.display.ping(w.id, PING_SECONDS):
                 still = [v.id for v in self.session.windows()] if self.session.running() else []
                 if w.id in still:
@@ -330,12 +434,69 @@ class Monkey:
         raise Failure(f"window left behind: {shown}")
 
     def top(self, shown):
+        # An open menu or list takes the keys and clicks, whichever window is active.
+        popups = [w for w in shown if w.kind == "popup"]
+        if popups:
+            return popups[-1]
+        shown = [w for w in shown if w.kind != "tooltip"] or shown
         active = xdotool("getactivewindow").strip()
         for w in shown:
             if str(w.id) == active:
                 return w
-        order = ["popup", "message", "about", "help", "animation", "input", "title"]
+        order = ["popup", "question", "message", "file", "about", "help", "animation", "input", "title",
+                 "other", "tooltip"]
         return sorted(shown, key=lambda w: order.index(w.kind))[0]
+
+    # --- files ----------------------------------------------------------------------------------
+    def check_files(self, allowed=(), must_change=()):
+        """No file under the scratch home changed but those a confirmed save may write (and the
+        file dialog's own settings); those in must_change did."""
+        now = snapshot(self.home)
+        moved = changed(self.files, now)
+        self.files = now
+        unexpected = [p for p in moved if p not in QT_DIALOG_SETTINGS and not any(
+            p == a or p.startswith(a.rstrip("/") + "/") for a in allowed)]
+        if unexpected:
+            raise Failure(f"files changed without a confirmed save: {unexpected}")
+        missing = [p for p in must_change if p not in moved]
+        if missing:
+            raise Failure(f"a confirmed save did not write {missing}")
+
+    def file_path(self, mode, caption, a, b):
+        """A path a user might type into a file dialog. Opening: any fixture, a file saved before, a
+        folder, a missing file. Saving: only below out/, so that no fixture is ever saved over."""
+        documents = os.path.join(self.home, "Documents")
+        out = os.path.join(self.home, "out")
+        if mode == "open":
+            names = sorted(FIXTURES) + [FOLDER_FIXTURE, FIFO_FIXTURE, "missing.kelvara"]
+            saved = sorted(n for n in os.listdir(out) if n.endswith(".kelvara"))
+            choices = [os.path.join(documents, n) for n in names] + [os.path.join(out, n) for n in saved]
+            return choices[int(a * len(choices))]
+        suffixes = {"Save linkage": [".kelvara", ""], "Export coupler curve": [".csv", ".svg", ".CSV"],
+                    "Save frame as image": [".png", ".svg", ""]}[caption]
+        name = ["one", "two", "missing/three", "..", ""][int(a * 5)]
+        return os.path.join(out, name + suffixes[int(b * len(suffixes))] if name else "")
+
+    def give_path(self, dialog, path):
+        """Types a path into the dialog's file name field (Alt+N) and accepts it with Return."""
+        xdotool("windowactivate", dialog.id)
+        time.sleep(0.1)
+        self.key("alt+n")
+        self.key("ctrl+a")
+        self.type_text(path)
+        self.key("Return")
+
+    def act_on_file_dialog(self, top, r):
+        if top.kind == "question":
+            # Return and Escape answer No; Alt+Y replaces a file below out/, Alt+N keeps it.
+            self.key(["Return", "Escape", "alt+y", "alt+n"][int(r[1] * 4)])
+        elif r[1] < 0.75:
+            self.give_path(top, self.file_path(FILE_CAPTIONS[top.name], top.name, r[2], r[3]))
+        elif r[1] < 0.95:
+            self.key("Escape")
+        else:
+            self.key("Tab")
+        time.sleep(0.3)
 
     # --- actions --------------------------------------------------------------------------------
     def click(self, point, button=1, what=""):
@@ -356,9 +517,15 @@ class Monkey:
         # keeps in step with the recorded log as long as the program does.
         r = [self.rng.random() for _ in range(7)]
         top = self.top(shown)
+        if top.kind in ("file", "question"):
+            # Only typed paths, answers and Escape: random clicks in a file dialog could rename or
+            # delete files through its own menus.
+            self.act_on_file_dialog(top, r)
+            return
         controls = CONTROLS.get(top.kind, {})
         kinds = [("control", 30), ("click", 12), ("drag", 5), ("right", 4), ("middle", 5), ("type", 12),
-                 ("key", 16), ("burst", 5), ("sketch", 2), ("close", 3), ("minimise", 2), ("wait", 4)]
+                 ("key", 16), ("burst", 5), ("sketch", 2), ("close", 3), ("minimise", 2), ("wait", 4),
+                 ("menu", 6), ("file", 8)]
         total = sum(weight for _, weight in kinds)
         pick = r[0] * total
         for kind, weight in kinds:
@@ -373,8 +540,29 @@ class Monkey:
                 self.click(top.point(r[2], r[3], FIELDS[name]), what=f"on {top.kind} {name}")
             else:
                 self.click(top.point(r[2], r[3], controls[name]), what=f"on {top.kind} {name}")
+        elif kind == "menu" and top.kind in MENU_LETTERS:
+            # The window menu from the keyboard or the mouse, then one of its letters.
+            how = ["shift+F10", "Menu", "right click"][int(r[1] * 3)]
+            if how == "right click":
+                self.click(top.point(r[2], r[3]), button=3, what=f"in {top.kind}")
+            else:
+                self.key(how)
+            time.sleep(0.3)
+            letters = MENU_LETTERS[top.kind]
+            pick = int(r[4] * (len(letters) + 1))
+            self.key("Escape" if pick == len(letters) else letters[pick])
+        elif kind == "file" and top.kind in ("input", "animation"):
+            # A file dialog: Open or Save linkage by their shortcuts, Export or Save frame from the
+            # window menu. What happens in it is the next actions' (act_on_file_dialog).
+            if top.kind == "input":
+                self.key("ctrl+o" if r[1] < 0.5 else "ctrl+s")
+            else:
+                self.key("shift+F10")
+                time.sleep(0.3)
+                self.key("e" if r[1] < 0.5 else "f")
         elif kind in ("click", "control"):
-            target = shown[int(r[1] * len(shown))]
+            targets = [w for w in shown if w.kind not in ("file", "question", "other", "tooltip")] or [top]
+            target = targets[int(r[1] * len(targets))]
             self.click(target.point(r[2], r[3]), what=f"in {target.kind}")
         elif kind == "drag":
             a, b = top.point(r[2], r[3]), top.point(r[4], r[5])
@@ -439,7 +627,10 @@ class Monkey:
             if not shown:
                 continue
             self.act(shown)
+            # Random saves go below out/ only; nothing else may change.
+            self.check_files(allowed=("out/",))
         self.close_all()
+        self.check_files(allowed=("out/",))
 
     def close_all(self):
         """Closes whatever is on top until the program ends: Escape, and alt+F4 now and then."""
@@ -465,6 +656,132 @@ class Monkey:
             time.sleep(0.4)
         raise Failure("window left behind: the program still runs after the closing round with "
                       f"{self.session.windows()}")
+
+    # --- the file dialogs and window menus, step by step --------------------------------------------
+    def wait_kind(self, kind, seconds=15, name=None):
+        """The window of that kind (and caption) once it is shown and active."""
+        deadline = time.monotonic() + seconds
+        shown, top = [], None
+        while time.monotonic() < deadline:
+            if not self.session.running():
+                raise Failure(f"the program ended while a {kind} window was awaited")
+            shown = self.observe()
+            top = self.top(shown)
+            if top.kind == kind and (name is None or top.name == name):
+                return top
+            time.sleep(0.1)
+        raise Failure(f"no {kind} window {name or ''} on top within {seconds} s: {top} is, of {shown}")
+
+    def settle_dialog(self, page_kind):
+        """After a path was given: answers whatever the dialog or the program says with Return (No
+        to a question), closes a dialog that stayed open with Escape, until the page is on top
+        again. Returns the kinds of window met on the way."""
+        met = []
+        for _ in range(100):
+            time.sleep(0.3)
+            shown = self.observe()
+            top = self.top(shown)
+            if top.kind == page_kind and not any(w.kind in ("file", "question", "message") for w in shown):
+                return met
+            met.append(top.kind)
+            if top.kind in ("question", "message", "popup"):
+                self.key("Return" if top.kind != "popup" else "Escape")
+            elif top.kind == "file":
+                self.key("Escape")
+        raise Failure(f"the {page_kind} page did not come back on top: {met}")
+
+    def through_dialog(self, open_dialog, caption, page_kind, path, answer=None):
+        """Opens a file dialog, types a path, answers a question with `answer` if one comes, and
+        comes back to the page. Returns the kinds of window met."""
+        open_dialog()
+        dialog = self.wait_kind("file", name=caption)
+        self.give_path(dialog, path)
+        met = []
+        if answer is not None:
+            self.wait_kind("question", name=caption)
+            met.append("question")
+            self.key(answer)
+        return met + self.settle_dialog(page_kind)
+
+    def page_key(self, keys, kind, name=None):
+        """A key for the page on top, then the window of `kind` it opens. A page gets the keyboard
+        back from the window manager a moment after a box above it closed, and a key it is given
+        before that is lost: then the key is given once more."""
+        for attempt in range(2):
+            page = self.top(self.observe())
+            xdotool("windowactivate", "--sync", page.id)
+            time.sleep(0.2)
+            self.key(keys)
+            try:
+                return self.wait_kind(kind, seconds=5 if attempt == 0 else 15, name=name)
+            except Failure:
+                if attempt == 1:
+                    raise
+                self.note(f"nothing came of {keys}: once more")
+
+    def from_menu(self, letter):
+        """Opens the page's window menu with Shift+F10 and chooses an item by its letter."""
+        def choose():
+            self.page_key("shift+F10", "popup")
+            self.key(letter)
+        return choose
+
+    def file_dialogs(self):
+        """Open, Save, Export and Save frame with typed paths: fixtures that are corrupt, empty, too
+        large, a folder, a FIFO or missing are refused with a message and change nothing; a file is
+        written only when its save was confirmed, and a replace that was refused keeps it."""
+        documents = os.path.join(self.home, "Documents")
+        doc = lambda name: os.path.join(documents, name)
+        rel = lambda name: os.path.join("Documents", name)
+        self.start()
+        self.wait_kind("title")
+        # The title page's window menu is a menu, not a message box.
+        self.page_key("shift+F10", "popup")
+        self.key("Escape")
+        self.wait_kind("title")
+        self.page_key("alt+c", "input")  # Continue
+        open_linkage = lambda: self.page_key("ctrl+o", "file", "Open linkage")
+        save_linkage = lambda: self.page_key("ctrl+s", "file", "Save linkage")
+
+        met = self.through_dialog(save_linkage, "Save linkage", "input", doc("saved.kelvara"))
+        self.check_files(allowed=[rel("saved.kelvara")], must_change=[rel("saved.kelvara")])
+        for name in ["corrupt.kelvara", "empty.kelvara", "large.kelvara", FIFO_FIXTURE]:
+            met = self.through_dialog(open_linkage, "Open linkage", "input", doc(name))
+            if "message" not in met:
+                raise Failure(f"opening {name} told the user nothing: {met}")
+            self.check_files()
+        for name in [FOLDER_FIXTURE, "missing.kelvara", "saved.kelvara"]:
+            self.through_dialog(open_linkage, "Open linkage", "input", doc(name))
+            self.check_files()
+        # Replacing a file: No keeps it, Yes replaces it; Escape in the dialog saves nothing.
+        self.through_dialog(save_linkage, "Save linkage", "input", doc("existing.kelvara"), answer="Return")
+        self.check_files()
+        self.through_dialog(save_linkage, "Save linkage", "input", doc("existing.kelvara"), answer="alt+y")
+        self.check_files(allowed=[rel("existing.kelvara")], must_change=[rel("existing.kelvara")])
+        save_linkage()
+        self.wait_kind("file", name="Save linkage")
+        self.key("Escape")
+        self.settle_dialog("input")
+        self.through_dialog(save_linkage, "Save linkage", "input", doc("nowhere/x.kelvara"))
+        self.check_files()
+
+        self.page_key("alt+s", "animation")
+        export, frame = self.from_menu("e"), self.from_menu("f")
+        self.through_dialog(export, "Export coupler curve", "animation", doc("curve.csv"))
+        self.through_dialog(frame, "Save frame as image", "animation", doc("frame.png"))
+        self.check_files(allowed=[rel("curve.csv"), rel("frame.png")],
+                         must_change=[rel("curve.csv"), rel("frame.png")])
+        self.through_dialog(export, "Export coupler curve", "animation", doc("existing.csv"), answer="alt+n")
+        self.through_dialog(frame, "Save frame as image", "animation", doc("large.kelvara"), answer="Escape")
+        self.through_dialog(export, "Export coupler curve", "animation", doc("nowhere/curve.svg"))
+        self.from_menu("p")()  # Copy frame: the clipboard, no file
+        self.check_files()
+        self.through_dialog(frame, "Save frame as image", "animation", doc("existing.png"), answer="alt+y")
+        self.check_files(allowed=[rel("existing.png")], must_change=[rel("existing.png")])
+        # Close from the window menu ends the program.
+        self.from_menu("c")()
+        self.check_ended()
+        self.check_files()
 
     def paste_into_help_boxes(self):
         """From the input page's help: Ctrl+V and a middle click into each box, nothing to paste."""
@@ -501,7 +818,8 @@ def main():
     actions = int(os.environ.get("MONKEY_ACTIONS", "70"))
     workdir = os.environ.get("MONKEY_LOGS") or "/tmp"
     display = Display()
-    runs = [("paste into every help box", 0, "paste")] + [(f"seed {s}", s, "random") for s in seeds]
+    runs = [("paste into every help box", 0, "paste"), ("file dialogs and window menus", 0, "files")]
+    runs += [(f"seed {s}", s, "random") for s in seeds]
     failed = False
     for label, seed, mode in runs:
         monkey = Monkey(program, seed, actions, workdir, display)
@@ -509,6 +827,8 @@ def main():
         try:
             if mode == "paste":
                 monkey.paste_into_help_boxes()
+            elif mode == "files":
+                monkey.file_dialogs()
             else:
                 monkey.run_actions()
             print(f"monkey: {label} ({monkey.settings()}): {actions if mode == 'random' else 'all'} actions, "

@@ -88,6 +88,6 @@ void addExportMenu(platform::Page& page, ProcessRecords& records)
         if (!path.isEmpty())
             save(path, frameImageBytes(records, path));
     });
-    platform::addMenuItem(page, QStringLiteral("&Copy frame"), QKeySequence(Qt::CTRL | Qt::Key_C),
+    platform::addMenuItem(page, QStringLiteral("Co&py frame"), QKeySequence(Qt::CTRL | Qt::Key_C),
                           [&records] { copyFrame(records); });
 }

@@ -33,7 +33,7 @@ void addLinkageMenu(platform::Page& page, LinkageMenuActions actions)
                               if (const std::optional<LinkageFile> file = openLinkageFile(path))
                                   show(*file);
                           });
-    platform::addMenuItem(page, QStringLiteral("&Save linkage..."), QKeySequence(Qt::CTRL | Qt::Key_S),
+    platform::addMenuItem(page, QStringLiteral("Save &linkage..."), QKeySequence(Qt::CTRL | Qt::Key_S),
                           [&page, current = actions.current] {
                               // The fields first, as Submit reads them: a refused field is told
                               // before any dialog.

@@ -266,7 +266,7 @@ bool quorvel1::onInitDialog()
                             return std::nullopt;
                         return linkageFileOf(dimensions_, records_.sketch);
                     }});
-    platform::addMenuItem(*this, QStringLiteral("Fit to points..."), QKeySequence(), [this] {
+    platform::addMenuItem(*this, QStringLiteral("&Fit to points..."), QKeySequence(), [this] {
         FitDialog dialog(this);
         // Through the linkage file's own form, so the page shows the fit exactly as it would
         // show the file `quorvel fit -o` writes.

@@ -85,6 +85,56 @@ void Trackbar::mouseReleaseEvent(QMouseEvent* event)
     QSlider::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && mouseCaptured_) {
         mouseCaptured_ = false;
+        // This release also takes in whatever keys moved the thumb while the button was held.
+        movedByKey_ = false;
+        emit released();
+    }
+}
+
+namespace {
+bool movesThumb(int key)
+{
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End: return true;
+    default: return false;
+    }
+}
+}  // namespace
+
+void Trackbar::keyPressEvent(QKeyEvent* event)
+{
+    const int before = sliderPosition();
+    QSlider::keyPressEvent(event);
+    if (movesThumb(event->key()) && sliderPosition() != before)
+        movedByKey_ = true;
+}
+
+void Trackbar::keyReleaseEvent(QKeyEvent* event)
+{
+    QSlider::keyReleaseEvent(event);
+    // A held key repeats its press and release; only the real release, when it is let go, counts,
+    // so that holding Right applies the new position once instead of at every step on the way. A
+    // key that left the thumb where it was (Home at 0) is no change and applies nothing.
+    if (event->isAutoRepeat() || !movesThumb(event->key()) || !movedByKey_ || mouseCaptured_)
+        return;
+    movedByKey_ = false;
+    emit released();
+}
+
+void Trackbar::focusOutEvent(QFocusEvent* event)
+{
+    QSlider::focusOutEvent(event);
+    // The key's own release now goes elsewhere; the thumb must not be left standing where its
+    // position was never applied.
+    if (movedByKey_ && !mouseCaptured_) {
+        movedByKey_ = false;
         emit released();
     }
 }

@@ -41,9 +41,11 @@ private:
 QPixmap loadPicture(const QString& path, double devicePixelRatio);
 
 // Horizontal trackbar, range 0..100, no ticks. released() follows a mouse release that ends a drag
-// of the thumb or a click in the channel; keyboard changes never emit it. A click in the channel
-// moves the thumb by pages of 20 (a fifth of the range) towards the click while the button is held,
-// as the window system's trackbar does.
+// of the thumb or a click in the channel, and the release of a key (arrows, Page Up/Down, Home, End)
+// that moved the thumb: a key held down moves the thumb as it repeats and releases once, when it
+// is let go, or when the trackbar loses the keyboard before that. A click in the channel moves the
+// thumb by pages of 20 (a fifth of the range) towards the click while the button is held, as the
+// window system's trackbar does.
 class Trackbar : public QSlider {
     Q_OBJECT
 public:
@@ -55,9 +57,13 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     bool mouseCaptured_ = false;
+    bool movedByKey_ = false;
 };
 
 // Multi-line edit box: Enter makes a new line, Tab moves the focus, Escape goes to the page, and an

@@ -58,17 +58,27 @@ QColor dialogTextColor()
                                : QApplication::palette().color(QPalette::WindowText);
 }
 
+namespace {
+// A message box whose window can be made before it is shown. Not through winId(): that marks the
+// box native, and Qt then turns every child of the box's parent, each control of the page beneath,
+// into a native window of its own.
+class WarningBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+    using QWidget::create;
+};
+}  // namespace
+
 void messageBox(const QString& text)
 {
     QWidget* beneath = pageBeneath(nullptr);
-    QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), text, QMessageBox::Ok,
-                    beneath);
+    WarningBox box(QMessageBox::Warning, QCoreApplication::applicationName(), text, QMessageBox::Ok, beneath);
     applyDialogColors(&box);
     const QPointer<QWidget> owner(beneath);
     if (beneath) {
         // Laid out and created first, so that its size is the one it shows with.
         box.adjustSize();
-        box.winId();
+        box.create();
         centreOverPage(&box, beneath);
     }
     box.exec();

@@ -172,7 +172,7 @@ void Page::place()
     if (QWidget* beneath = pageBeneath(this);
         beneath && (!(template_.style & Visible) || (template_.style & Centered))) {
         // A box opens centred over the page it belongs to, and stays above it.
-        winId();
+        create();
         if (windowHandle() && beneath->windowHandle())
             windowHandle()->setTransientParent(beneath->windowHandle());
         centreOverPage(this, beneath);

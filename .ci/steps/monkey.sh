@@ -3,6 +3,8 @@
 # (openbox), driven by random but plausible user actions for a few fixed seeds (.ci/monkey.py).
 # Fails on a crash, a sanitizer report, a hang or a window left behind, and prints the seed and the
 # action log. Replay one seed: MONKEY_SEEDS=3 .ci/steps/monkey.sh; more actions: MONKEY_ACTIONS=400.
+# Before the seeds: Ctrl+V and a middle click into each help box, and the file dialogs with typed
+# paths into a scratch home (fixtures that are corrupt, empty, too large, a folder, a FIFO).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 program=${QUORVEL_BINARY:-build-asan/app/quorvel}
@@ -30,9 +32,16 @@ cleanup() {
 trap cleanup EXIT
 
 # Xvfb picks a free display number itself and writes it once it accepts connections, so helpers
-# and CI jobs running side by side never race for one.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$logs/display" >/dev/null 2>&1 &
-xvfb_pid=$!
+# and CI jobs running side by side never race for one; MONKEY_DISPLAY=N takes display :N instead.
+if [ -n "${MONKEY_DISPLAY:-}" ]; then
+  Xvfb ":$MONKEY_DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  echo "$MONKEY_DISPLAY" >"$logs/display"
+  for _ in $(seq 100); do DISPLAY=":$MONKEY_DISPLAY" xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+else
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$logs/display" >/dev/null 2>&1 &
+  xvfb_pid=$!
+fi
 for _ in $(seq 100); do [ -s "$logs/display" ] && break; sleep 0.1; done
 [ -s "$logs/display" ] || { echo "monkey.sh: Xvfb did not start"; exit 1; }
 export DISPLAY=":$(head -n1 "$logs/display")"

@@ -35,24 +35,38 @@ QPoint thumbOf(Page& page, int id)
     return bar->mapTo(&page, thumbCentre(*bar));
 }
 
-// Moves a trackbar's thumb with the keyboard: the trackbar says nothing to the page.
-void keyTo(Page& page, int id, int position)
+// Where a trackbar's thumb stands at `position`, in the page's coordinates.
+QPoint thumbAt(Page& page, int id, int position)
 {
     platform::Trackbar* bar = page.trackbar(id);
-    QTest::keyClick(bar, Qt::Key_Home);
-    for (int i = 0; i < position; ++i)
-        QTest::keyClick(bar, Qt::Key_Right);
-    QCOMPARE(bar->value(), position);
+    return bar->mapTo(&page, thumbCentre(*bar, position));
 }
 
-// Clicks the thumb where it stands: the mouse release that makes the trackbar notify the page.
-void clickThumb(Page& page, int id) { clickAt(page, thumbOf(page, id)); }
+// Takes the thumb with the mouse and drags it to `position`, the button still held.
+void dragThumbWithoutRelease(Page& page, int id, int position)
+{
+    pressAt(page, thumbOf(page, id));
+    QTest::mouseMove(page.windowHandle(), thumbAt(page, id, position));
+}
 
+// Drags a trackbar's thumb to `position` and lets go: the release makes the trackbar notify the page.
 void moveTrackbar(Page& page, int id, int position)
 {
-    keyTo(page, id, position);
-    clickThumb(page, id);
+    dragThumbWithoutRelease(page, id, position);
+    releaseAt(page, thumbAt(page, id, position));
+    QCOMPARE(page.trackbar(id)->value(), position);
 }
+
+// A key pressed and let go while the trackbar has the keyboard, through the page's window as the
+// window system gives it.
+void keyOn(Page& page, int id, Qt::Key key)
+{
+    page.trackbar(id)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(page.windowHandle(), key);
+}
+
+// The view square as the user sees it: the page's grab without the controls beside it.
+QImage viewSquare(Page& page) { return page.grab().toImage().copy(0, 0, ClientHeight, ClientHeight); }
 
 // The period the animation timer runs at, or -1 while it does not run.
 int timerPeriod(Page& page)
@@ -306,27 +320,123 @@ private slots:
         });
     }
 
-    void keyboardMovesWaitForAMouseReleaseOfTheirOwnTrackbar()
+    // A key that moves a thumb (arrows, Page Up/Down, Home, End) takes effect when it is let go,
+    // exactly as a drag of the thumb to the same place does when the mouse lets go: the same
+    // period, step, zoom and the same picture after the next tick.
+    void keysTakeEffectAsADragsReleaseDoes_data()
     {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<Qt::Key>("key");
+        QTest::addColumn<int>("position");
+        QTest::newRow("speed Left") << int(Page::IDC_SLIDER1) << Qt::Key_Left << 49;
+        QTest::newRow("speed End") << int(Page::IDC_SLIDER1) << Qt::Key_End << 100;
+        QTest::newRow("speed Page Down") << int(Page::IDC_SLIDER1) << Qt::Key_PageDown << 30;
+        QTest::newRow("step size Home") << int(Page::IDC_SLIDER2) << Qt::Key_Home << 0;
+        QTest::newRow("step size Page Up") << int(Page::IDC_SLIDER2) << Qt::Key_PageUp << 70;
+        QTest::newRow("step size Left") << int(Page::IDC_SLIDER2) << Qt::Key_Left << 49;
+        QTest::newRow("zoom Up") << int(Page::IDC_SLIDER3) << Qt::Key_Up << 51;
+        QTest::newRow("zoom Page Down") << int(Page::IDC_SLIDER3) << Qt::Key_PageDown << 30;
+        QTest::newRow("zoom End") << int(Page::IDC_SLIDER3) << Qt::Key_End << 100;
+    }
+    void keysTakeEffectAsADragsReleaseDoes()
+    {
+        QFETCH(int, id);
+        QFETCH(Qt::Key, key);
+        QFETCH(int, position);
+        struct Outcome {
+            int thumb = -1;
+            int period = -1;
+            double stepAngle = 0;
+            double zoom = 0;
+            int stepCount = 0;
+            QImage view;
+        };
+        // Animated and one tick on, the change, then the next tick.
+        const auto outcomeOf = [&](const std::function<void(Page&)>& change) {
+            init();
+            Outcome seenAfter;
+            run([&](Page& page) {
+                clickControl(page, Page::IDC_animate);
+                tick(page);
+                change(page);
+                seenAfter.thumb = page.trackbar(id)->value();
+                seenAfter.period = timerPeriod(page);
+                tick(page);
+                seenAfter.stepAngle = model->stepAngle;
+                seenAfter.zoom = records->view.zoom;
+                seenAfter.stepCount = model->stepCount;
+                seenAfter.view = viewSquare(page);
+            });
+            return seenAfter;
+        };
+        const Outcome keyed = outcomeOf([&](Page& page) { keyOn(page, id, key); });
+        const Outcome dragged = outcomeOf([&](Page& page) { moveTrackbar(page, id, position); });
+
+        QCOMPARE(keyed.thumb, position);
+        QCOMPARE(keyed.period, id == Page::IDC_SLIDER1 ? timerPeriodFor(position) : 166);
+        QCOMPARE(keyed.stepAngle, id == Page::IDC_SLIDER2 ? stepAngleFor(position) : 1.0);
+        QCOMPARE(keyed.zoom, id == Page::IDC_SLIDER3 ? zoomFor(position) : 1.25);
+        QCOMPARE(keyed.thumb, dragged.thumb);
+        QCOMPARE(keyed.period, dragged.period);
+        QCOMPARE(keyed.stepAngle, dragged.stepAngle);
+        QCOMPARE(keyed.zoom, dragged.zoom);
+        QCOMPARE(keyed.stepCount, dragged.stepCount);
+        QVERIFY(keyed.view == dragged.view);
+    }
+
+    // While the mouse holds the thumb, or a key is held down on the trackbar, only the thumb
+    // moves: the picture, the step and the speed change when the button or the key lets go.
+    void changesWaitForTheRelease_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("speed, dragged") << int(Page::IDC_SLIDER1) << false;
+        QTest::newRow("speed, key held") << int(Page::IDC_SLIDER1) << true;
+        QTest::newRow("step size, dragged") << int(Page::IDC_SLIDER2) << false;
+        QTest::newRow("step size, key held") << int(Page::IDC_SLIDER2) << true;
+        QTest::newRow("zoom, dragged") << int(Page::IDC_SLIDER3) << false;
+        QTest::newRow("zoom, key held") << int(Page::IDC_SLIDER3) << true;
+    }
+    void changesWaitForTheRelease()
+    {
+        QFETCH(int, id);
+        QFETCH(bool, byKey);
+        const int target = byKey ? 100 : 80;  // End, or a drag to 80
         run([&](Page& page) {
-            keyTo(page, Page::IDC_SLIDER3, 60);
-            keyTo(page, Page::IDC_SLIDER2, 0);
-            keyTo(page, Page::IDC_SLIDER1, 100);
+            clickControl(page, Page::IDC_animate);
+            tick(page);
+            if (byKey) {
+                page.trackbar(id)->setFocus(Qt::TabFocusReason);
+                QTest::keyPress(page.windowHandle(), Qt::Key_End);
+            } else {
+                dragThumbWithoutRelease(page, id, target);
+            }
+            QCOMPARE(page.trackbar(id)->value(), target);
+            tick(page);
+            QCOMPARE(model->currentFrame, 6);
+            QCOMPARE(model->stepCount, 360);  // no sweep with a new step
+            QCOMPARE(timerPeriod(page), 166);
             QCOMPARE(records->view.zoom, 1.25);
-            QCOMPARE(model->stepAngle, 1.0);
-            QCOMPARE(timerPeriod(page), -1);
-            QCOMPARE(page.scalePos, 50);
+            const QImage held = viewSquare(page);
+            // Frame 6 at the opening zoom.
+            QVERIFY(showsJointCircle(held, jointPixel(*model, records->view, 6, CrankTipSlot)));
 
-            // A release on the speed trackbar reads every thumb but applies only the speed.
-            clickThumb(page, Page::IDC_SLIDER1);
-            QCOMPARE(timerPeriod(page), 90);
-            QCOMPARE(page.scalePos, 60);
-            QCOMPARE(page.stepPos, 0);
-            QCOMPARE(records->view.zoom, 1.25);
-            QCOMPARE(model->stepAngle, 1.0);
-
-            clickThumb(page, Page::IDC_SLIDER3);
-            QCOMPARE(records->view.zoom, 60.0 * 60 / 2500 + 0.25);
+            if (byKey)
+                QTest::keyRelease(page.windowHandle(), Qt::Key_End);
+            else
+                releaseAt(page, thumbAt(page, id, target));
+            if (id == Page::IDC_SLIDER1) {
+                QCOMPARE(timerPeriod(page), timerPeriodFor(target));
+            } else if (id == Page::IDC_SLIDER2) {
+                tick(page);
+                QCOMPARE(model->stepAngle, stepAngleFor(target));
+                QVERIFY2(model->stepCount > 360, qPrintable(QString::number(model->stepCount)));
+            } else {
+                QCOMPARE(records->view.zoom, zoomFor(target));
+                const QImage zoomed = viewSquare(page);
+                QVERIFY(zoomed != held);
+                QVERIFY(showsJointCircle(zoomed, jointPixel(*model, records->view, 6, CrankTipSlot)));
+            }
         });
     }
 

@@ -1,11 +1,15 @@
 // The pages as a screen reader and the keyboard meet them: each control's accessible role and
 // name, the command pictures' Alt shortcuts and their tooltips, the tab chain they leave alone,
-// and a field whose number does not fit.
+// the window menus' access letters and a field whose number does not fit.
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
+
+#include <map>
 
 #include "animation/quorvel_animation.h"
 #include "app/application_pages.h"
@@ -23,7 +27,7 @@ using platform::Page;
 
 namespace {
 
-enum class Which { Title, Input, Animation, Help };
+enum class Which { Title, Input, Animation, Help, About };
 
 // A page as its factory makes it; the animation page on the default linkage, as Submit leaves it.
 std::unique_ptr<Page> makePage(Which which, ProcessRecords& records, ApplicationPages& pages)
@@ -35,6 +39,7 @@ std::unique_ptr<Page> makePage(Which which, ProcessRecords& records, Application
         assembleModel(records.model, DefaultDimensions, records.sketch);
         return pages.animation();
     case Which::Help: return pages.help();
+    case Which::About: return std::make_unique<CAboutDlg>();
     }
     return nullptr;
 }
@@ -309,6 +314,75 @@ private slots:
         script.start();
         const int result = makePage(Which::Animation, records, pages)->doModal();
         QVERIFY2(script.finished(), qPrintable(script.stuckAt()));
+        QCOMPARE(result, IDCANCEL);
+    }
+
+    // Each item of a window menu has an access letter that no other item of that menu has, the
+    // window system's own items (Restore, Move, Size, Minimize, Maximize, Close) included: after
+    // Shift+F10 a letter chooses one item, never Close in place of another.
+    void windowMenuItemsHaveLettersOfTheirOwn_data()
+    {
+        QTest::addColumn<Which>("which");
+        QTest::newRow("title") << Which::Title;
+        QTest::newRow("input") << Which::Input;
+        QTest::newRow("animation") << Which::Animation;
+        QTest::newRow("help") << Which::Help;
+        QTest::newRow("about") << Which::About;
+    }
+    void windowMenuItemsHaveLettersOfTheirOwn()
+    {
+        QFETCH(Which, which);
+        ProcessRecords records;
+        ApplicationPages pages(records);
+        const std::unique_ptr<Page> page = makePage(which, records, pages);
+        QStringList items;
+        QStringList clashes;
+        runPage(*page, [&](Page& shown) {
+            // The menu as it opens on the running page: the title page adds About as it opens.
+            QTest::keyClick(&shown, Qt::Key_F10, Qt::ShiftModifier);
+            QMenu* menu = shown.systemMenu();
+            QVERIFY(menu && menu->isVisible());
+            std::map<int, QString> byLetter;
+            for (QAction* action : menu->actions()) {
+                if (action->isSeparator())
+                    continue;
+                items << action->text();
+                const QKeySequence letter = QKeySequence::mnemonic(action->text());
+                if (letter.isEmpty()) {
+                    clashes << action->text() + QStringLiteral(" has none");
+                    continue;
+                }
+                const auto [known, added] = byLetter.emplace(letter[0].key(), action->text());
+                if (!added)
+                    clashes << known->second + QStringLiteral(" and ") + action->text();
+            }
+            menu->close();
+        });
+        QVERIFY2(items.size() >= 6, qPrintable(items.join(QStringLiteral(", "))));
+        QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(QStringLiteral("; "))));
+    }
+
+    // The letters chosen on the animation page: P copies the frame and the page stays; C closes it.
+    void animationMenuLettersCopyAndClose()
+    {
+        ProcessRecords records;
+        ApplicationPages pages(records);
+        QGuiApplication::clipboard()->clear();
+        bool stayedAfterCopy = false;
+        ModalScript script;
+        script.on<quorvel_animation>("animation page", [&](quorvel_animation& animation) {
+            animation.grab();  // the first frame
+            QTest::keyClick(&animation, Qt::Key_F10, Qt::ShiftModifier);
+            QTest::keyClick(animation.systemMenu(), Qt::Key_P);
+            stayedAfterCopy = !animation.isEnded() && !animation.systemMenu()->isVisible();
+            QTest::keyClick(&animation, Qt::Key_F10, Qt::ShiftModifier);
+            QTest::keyClick(animation.systemMenu(), Qt::Key_C);
+        });
+        script.start();
+        const int result = makePage(Which::Animation, records, pages)->doModal();
+        QVERIFY2(script.finished(), qPrintable(script.stuckAt()));
+        QVERIFY(stayedAfterCopy);
+        QCOMPARE(QGuiApplication::clipboard()->image(), records.view.surface);
         QCOMPARE(result, IDCANCEL);
     }
 

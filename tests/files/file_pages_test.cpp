@@ -192,7 +192,7 @@ private slots:
         runInput(records, [](quorvel1& page) {
             const QStringList texts = menuTexts(page);
             QCOMPARE(texts.mid(texts.size() - 4),
-                     QStringList({"-", "&Open linkage...", "&Save linkage...", "Fit to points..."}));
+                     QStringList({"-", "&Open linkage...", "Save &linkage...", "&Fit to points..."}));
             QCOMPARE(texts.at(texts.size() - 6), QStringLiteral("-"));
             QCOMPARE(texts.at(texts.size() - 5), QStringLiteral("&Close"));
         });
@@ -548,7 +548,7 @@ private slots:
         QVERIFY(!script.timedOut());
 
         QCOMPARE(texts.mid(texts.size() - 4),
-                 QStringList({"-", "&Export coupler curve...", "Save &frame as image...", "&Copy frame"}));
+                 QStringList({"-", "&Export coupler curve...", "Save &frame as image...", "Co&py frame"}));
         // The CSV holds the page's rows; their numbers are checked against the model in files_tests.
         const QByteArray rows = fileBytes(csv);
         QVERIFY(rows.startsWith(CouplerCurveCsvHeader));

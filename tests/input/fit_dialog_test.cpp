@@ -105,7 +105,7 @@ private slots:
         script
             .on<quorvel1>("input page",
                           [&](quorvel1& p) {
-                              QAction* item = menuItem(p, QStringLiteral("Fit to points..."));
+                              QAction* item = menuItem(p, QStringLiteral("&Fit to points..."));
                               QVERIFY(item);
                               item->trigger();
                           })
@@ -179,7 +179,7 @@ private slots:
         ModalScript script;
         script
             .on<quorvel1>("input page",
-                          [&](quorvel1& p) { menuItem(p, QStringLiteral("Fit to points..."))->trigger(); })
+                          [&](quorvel1& p) { menuItem(p, QStringLiteral("&Fit to points..."))->trigger(); })
             .on<FitDialog>("dialog",
                            [&](FitDialog& d) {
                                dialog = &d;
@@ -229,7 +229,7 @@ private slots:
         script.setPatience(60000);
         script
             .on<quorvel1>("input page",
-                          [&](quorvel1& p) { menuItem(p, QStringLiteral("Fit to points..."))->trigger(); })
+                          [&](quorvel1& p) { menuItem(p, QStringLiteral("&Fit to points..."))->trigger(); })
             .on<FitDialog>(
                 "dialog",
                 [&](FitDialog& d) {

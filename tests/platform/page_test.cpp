@@ -633,6 +633,70 @@ private slots:
         QVERIFY(page.destroyed);
     }
 
+    // The controls of a page stay ordinary child widgets whatever opens above it: a native window
+    // of their own for each would cost the X server a window apiece and show up in every tool that
+    // lists windows, each captioned with the application's name.
+    void controlsStayChildWidgetsUnderBoxesAndMenus_data()
+    {
+        QTest::addColumn<QString>("above");
+        QTest::newRow("message box") << "message box";
+        QTest::newRow("box page") << "box page";
+        QTest::newRow("system menu") << "system menu";
+    }
+    void controlsStayChildWidgetsUnderBoxesAndMenus()
+    {
+        QFETCH(QString, above);
+        DialogTemplate t = threeFieldTemplate();
+        t.controls.push_back({20, ControlKind::Trackbar, 80, 10, 87, 17, {}, TabStop});
+        t.controls.push_back({21, ControlKind::ClickablePicture, 80, 40, 40, 20, image20x10_, NotifyClicks});
+        t.controls.push_back({IDOK, ControlKind::PushButton, 80, 70, 50, 14, "OK", TabStop});
+        Probe page(t);
+        const DialogTemplate boxTemplate = sansTemplate(
+            120, 50, {{IDOK, ControlKind::PushButton, 60, 30, 50, 14, "OK", TabStop | DefaultButton}},
+            Caption | SystemMenu | ModalFrame);
+        page.onCommand(16, [&] {
+            if (above == "message box") {
+                later(0, [] {
+                    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                    QVERIFY(box && settle(box));
+                    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+                });
+                messageBox(QStringLiteral("Something to say."));
+            } else if (above == "box page") {
+                Probe box(boxTemplate);
+                later(0, [&] {
+                    QVERIFY(settle(&box));
+                    QTest::keyClick(&box, Qt::Key_Escape);
+                });
+                box.doModal();
+            } else {
+                QTest::keyClick(&page, Qt::Key_F10, Qt::ShiftModifier);
+                QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                QVERIFY(menu);
+                menu->close();
+            }
+        });
+        QStringList native;
+        Watchdog watchdog;
+        later(0, [&] {
+            QVERIFY(settle(&page));
+            page.sendCommand(16);
+            later(0, [&] {
+                QVERIFY(settle(&page));
+                for (QWidget* child : page.findChildren<QWidget*>()) {
+                    if (!child->isWindow()
+                        && (child->testAttribute(Qt::WA_NativeWindow) || child->internalWinId() != 0))
+                        native << QStringLiteral("%1 %2").arg(
+                            QString::fromLatin1(child->metaObject()->className()), child->objectName());
+                }
+                QTest::keyClick(&page, Qt::Key_Escape);
+            });
+        });
+        page.doModal();
+        QVERIFY(!watchdog.fired);
+        QVERIFY2(native.isEmpty(), qPrintable(native.join(QStringLiteral(", "))));
+    }
+
     // Timer 3 ticks to show that time passed; in that time the others show what their set and kill
     // calls left: 1 was set short and then long (replaced: it must not tick), 4 long and then short
     // (replaced: it ticks), 2 was killed, 9 was never started.
@@ -682,10 +746,11 @@ private slots:
         QCOMPARE(ticks.size(), std::size_t(2));
     }
 
-    void trackbarReportsMouseReleasesOnly()
+    void trackbarReportsMouseReleasesAndKeyReleasesThatMovedIt()
     {
-        Probe page(
-            sansTemplate(200, 60, {{30, ControlKind::Trackbar, 10, 10, 150, 17, {}, TabStop | Sunken}}));
+        Probe page(sansTemplate(200, 60,
+                                {{30, ControlKind::Trackbar, 10, 10, 150, 17, {}, TabStop | Sunken},
+                                 {31, ControlKind::Edit, 10, 40, 60, 12, {}, TabStop | Border}}));
         int releases = 0;
         page.onNotify(30, NM_RELEASEDCAPTURE, [&] { ++releases; });
         Trackbar* bar = page.trackbar(30);
@@ -693,10 +758,24 @@ private slots:
         QCOMPARE(bar->maximum(), 100);
         QCOMPARE(bar->tickPosition(), QSlider::NoTicks);
         bar->setValue(50);
-        int afterDrag = -1, releasesAfterDrag = -1, afterChannel = -1, releasesAfterChannel = -1,
-            afterKeys = -1;
+        int afterDrag = -1, releasesAfterDrag = -1, afterChannel = -1, releasesAfterChannel = -1;
+        int releasesAtTab = -1, releasesAfterTab = -1;
+        // Value and releases after each key: a key that moves the thumb releases once, when it is
+        // let go; one that leaves the thumb where it is releases nothing.
+        struct AfterKey {
+            const char* what;
+            int value;
+            int releases;
+        };
+        std::vector<AfterKey> afterKeys;
+        int heldValue = -1, releasesWhileHeld = -1, releasesAfterHold = -1, releasesAfterDragWithKey = -1;
+        const auto autoRepeat = [&](QEvent::Type type) {
+            QKeyEvent key(type, Qt::Key_Right, Qt::NoModifier, QString(), true);
+            QApplication::sendEvent(bar, &key);
+        };
         Watchdog watchdog;
         later(0, [&] {
+            QVERIFY(settle(&page));
             // Drag the thumb to the right.
             const QPoint thumb = testkit::thumbCentre(*bar);
             QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, thumb);
@@ -709,11 +788,44 @@ private slots:
             QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(3, bar->height() / 2));
             afterChannel = bar->value();
             releasesAfterChannel = releases;
-            // Keys move it without a release.
+
             bar->setFocus();
-            QTest::keyClick(bar, Qt::Key_Right);
-            QTest::keyClick(bar, Qt::Key_PageUp);
-            afterKeys = bar->value();
+            const std::pair<const char*, Qt::Key> keys[]
+                = {{"Right", Qt::Key_Right},    {"Page Up", Qt::Key_PageUp},     {"Home", Qt::Key_Home},
+                   {"Home at 0", Qt::Key_Home}, {"Left at 0", Qt::Key_Left},     {"A", Qt::Key_A},
+                   {"End", Qt::Key_End},        {"Page Down", Qt::Key_PageDown}, {"Down", Qt::Key_Down}};
+            for (const auto& [what, key] : keys) {
+                QTest::keyClick(bar, key);
+                afterKeys.push_back({what, bar->value(), releases});
+            }
+
+            // Right held down: the window system repeats press and release while it is held.
+            const int before = releases;
+            QTest::keyPress(bar, Qt::Key_Right);
+            for (int i = 0; i < 3; ++i) {
+                autoRepeat(QEvent::KeyRelease);
+                autoRepeat(QEvent::KeyPress);
+            }
+            heldValue = bar->value();
+            releasesWhileHeld = releases - before;
+            QTest::keyRelease(bar, Qt::Key_Right);
+            releasesAfterHold = releases - before;
+
+            // A key while the mouse holds the thumb: the mouse's release is the one release.
+            const int beforeDrag = releases;
+            const QPoint at = testkit::thumbCentre(*bar);
+            QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, at);
+            QTest::keyClick(bar, Qt::Key_Left);
+            QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, at);
+            releasesAfterDragWithKey = releases - beforeDrag;
+
+            // Tab while Left is still held: the trackbar loses the keyboard, and the move with it.
+            const int beforeTab = releases;
+            QTest::keyPress(bar, Qt::Key_Left);
+            QTest::keyClick(bar, Qt::Key_Tab);
+            releasesAtTab = releases - beforeTab;
+            QTest::keyRelease(page.edit(31), Qt::Key_Left);
+            releasesAfterTab = releases - beforeTab;
             QTest::keyClick(&page, Qt::Key_Escape);
         });
         page.doModal();
@@ -722,8 +834,29 @@ private slots:
         QCOMPARE(releasesAfterDrag, 1);
         QVERIFY2(afterChannel < afterDrag, qPrintable(QString::number(afterChannel)));
         QCOMPARE(releasesAfterChannel, 2);
-        QVERIFY(afterKeys != afterChannel);
-        QCOMPARE(releases, 2);
+        const std::vector<std::pair<int, int>> expected = {{afterChannel + 1, 3},
+                                                           {afterChannel + 21, 4},
+                                                           {0, 5},
+                                                           {0, 5},
+                                                           {0, 5},
+                                                           {0, 5},
+                                                           {100, 6},
+                                                           {80, 7},
+                                                           {79, 8}};
+        QCOMPARE(afterKeys.size(), expected.size());
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+            QVERIFY2(afterKeys[k].value == expected[k].first && afterKeys[k].releases == expected[k].second,
+                     qPrintable(QStringLiteral("%1: value %2, releases %3")
+                                    .arg(QString::fromLatin1(afterKeys[k].what))
+                                    .arg(afterKeys[k].value)
+                                    .arg(afterKeys[k].releases)));
+        }
+        QCOMPARE(heldValue, 83);
+        QCOMPARE(releasesWhileHeld, 0);
+        QCOMPARE(releasesAfterHold, 1);
+        QCOMPARE(releasesAfterDragWithKey, 1);
+        QCOMPARE(releasesAtTab, 1);
+        QCOMPARE(releasesAfterTab, 1);
     }
 
     void picturesReportClicksOrLetThePressThrough()

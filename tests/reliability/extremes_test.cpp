@@ -21,14 +21,13 @@ using namespace testkit;
 
 namespace {
 
-// Moves a trackbar's thumb to one end with the keyboard, then clicks on the thumb where it now
-// sits: the click's release is the trackbar's release, without moving the thumb again.
+// Moves a trackbar's thumb to one end with the keyboard: letting go of the key is the trackbar's
+// release, as the mouse's is after a drag.
 void trackbarToEnd(platform::Page& page, int id, bool right)
 {
     platform::Trackbar* bar = page.trackbar(id);
     bar->setFocus();
     QTest::keyClick(bar, right ? Qt::Key_End : Qt::Key_Home);
-    QTest::mouseClick(bar, Qt::LeftButton, {}, thumbCentre(*bar));
 }
 
 constexpr std::array<int, 13> Fields

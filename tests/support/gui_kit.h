@@ -126,16 +126,17 @@ inline void typeInto(QLineEdit* field, const QString& text)
     QTest::keyClicks(field, text);
 }
 
-// The centre of a trackbar's thumb where it stands, in the trackbar's coordinates.
-inline QPoint thumbCentre(const QSlider& slider)
+// The centre of a trackbar's thumb where it would stand at `position`, in the trackbar's
+// coordinates.
+inline QPoint thumbCentre(const QSlider& slider, int position)
 {
     QStyleOptionSlider option;
     option.initFrom(&slider);
     option.orientation = slider.orientation();
     option.minimum = slider.minimum();
     option.maximum = slider.maximum();
-    option.sliderPosition = slider.sliderPosition();
-    option.sliderValue = slider.value();
+    option.sliderPosition = position;
+    option.sliderValue = position;
     option.singleStep = slider.singleStep();
     option.pageStep = slider.pageStep();
     option.tickPosition = slider.tickPosition();
@@ -145,6 +146,9 @@ inline QPoint thumbCentre(const QSlider& slider)
         ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, &slider)
         .center();
 }
+
+// The centre of a trackbar's thumb where it stands.
+inline QPoint thumbCentre(const QSlider& slider) { return thumbCentre(slider, slider.sliderPosition()); }
 
 // --- ticks ------------------------------------------------------------------------------------
 
