@@ -2,6 +2,7 @@
 #include "cli/command_line.h"
 
 #include "cli/curve_command.h"
+#include "cli/fit_command.h"
 #include "cli/messages.h"
 
 #include <QString>
@@ -22,6 +23,8 @@ constexpr const char* HelpText
       "                     [-o FILE]\n"
       "       quorvel curve --batch [--joints] [--kinematics] [--format jsonl] [-o FILE]\n"
       "                     < linkages.jsonl\n"
+      "       quorvel fit --points POINTS.csv [--seed N] [--time-limit SECONDS]\n"
+      "                   [--threads N] [-o OUT.kelvara]\n"
       "       quorvel --help | --version\n"
       "\n"
       "Kelvara animates a Stephenson III six-bar linkage and draws its coupler curve.\n"
@@ -59,6 +62,18 @@ constexpr const char* HelpText
       "                         mu3_min_deg, mu3_max_deg, mu6_min_deg, mu6_max_deg,\n"
       "                         coupler_speed_max, coupler_acceleration_max; not with svg\n"
       "                         e.g. quorvel curve --kinematics --format json -o motion.json\n"
+      "\n"
+      "quorvel fit finds a linkage whose coupler curve passes through the points of a CSV\n"
+      "file (header x,y, or x,y,crank_deg for each point's crank angle after the first's;\n"
+      "3 to 40 points) and writes one JSON object: error_max, error_rms (measured on the\n"
+      "curve curve draws at --step-position 100, moved by origin), origin, dimensions,\n"
+      "clicks, evaluations, seconds, seed, timing.\n"
+      "\n"
+      "  --points FILE          the points to fit\n"
+      "  --seed N               the search's seed (default 1): the same seed, the same answer\n"
+      "  --time-limit SECONDS   stop searching after this long (default 10)\n"
+      "  --threads N            search on N threads (default 1); the answer is the same\n"
+      "  -o, --output FILE      also write the linkage file, for curve --linkage and Open\n"
       "\n"
       "Exit status: 0 done, 1 bad input (a linkage file, standard input, a write that failed),\n"
       "2 bad usage (an unknown option, an option given twice, a value that the option does not\n"
@@ -144,6 +159,12 @@ std::optional<int> dispatch(int argc, char* argv[])
         for (int k = 2; k < argc; ++k)
             arguments << QString::fromLocal8Bit(argv[k]);
         return runCurve(arguments);
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "fit") == 0) {
+        QStringList arguments;
+        for (int k = 2; k < argc; ++k)
+            arguments << QString::fromLocal8Bit(argv[k]);
+        return runFit(arguments);
     }
     // Anywhere on the line, as a user types them after a file or after Qt's options; the first
     // one decides. A Qt option's value is never spelt like these.

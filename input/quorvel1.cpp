@@ -11,8 +11,10 @@
 #include <optional>
 #include <utility>
 
+#include "input/fit_dialog.h"
 #include "input/linkage_menu.h"
 #include "platform/accessibility.h"
+#include "platform/page.h"
 #include "records/pages.h"
 #include "records/view.h"
 
@@ -264,6 +266,16 @@ bool quorvel1::onInitDialog()
                             return std::nullopt;
                         return linkageFileOf(dimensions_, records_.sketch);
                     }});
+    platform::addMenuItem(*this, QStringLiteral("&Fit to points..."), QKeySequence(), [this] {
+        FitDialog dialog(this);
+        // Through the linkage file's own form, so the page shows the fit exactly as it would
+        // show the file `quorvel fit -o` writes.
+        if (dialog.exec() == QDialog::Accepted && dialog.result().found) {
+            InputSketch sketch = dialog.result().clicks;
+            sketch.inputAreaSize = fit::FitSketchSize;
+            showLinkage(linkageFileOf(dialog.result().dimensions, sketch));
+        }
+    });
     // A file named on the command line opens once the page shows, so that a refusal's message box
     // stands over the page as it does after Open.
     if (!records_.startupLinkage.isEmpty()) {

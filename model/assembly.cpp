@@ -1,29 +1,13 @@
 // Assembly of the Stephenson III six-bar from its thirteen dimensions and the clicked sketch.
 #include "model/linkage.h"
+#include "model/pose.h"
+#include "model/stephenson_layout.h"
 
 #include <cmath>
 
 namespace {
 
 __extension__ typedef __int128 WideInt;  // click differences need 33 bits, their products 66
-
-struct DyadLayout {
-    int firstPoint, secondPoint, targetPoint;
-    double DimensionSet::*firstLength;
-    double DimensionSet::*secondLength;
-    int clickP, clickQ, clickR;  // figure joints: second known, first known, target
-};
-
-// Dyad 1 places joint 3 from the crank tip and B; dyad 2 joint 5 from joints 2 and 3 (the rigid
-// triangle 2-3-5); dyad 3 joint 6 from joint 5 and G; dyad 4 the coupler point, joint 8, from
-// joints 5 and 6 (the rigid triangle 5-6-8).
-constexpr DyadLayout stephensonThree[] = {
-    {CrankTipSlot, GroundBSlot, RockerBTipSlot, &DimensionSet::c, &DimensionSet::b, 4, 2, 3},
-    {CrankTipSlot, RockerBTipSlot, TriangleApexSlot, &DimensionSet::d, &DimensionSet::e, 3, 2, 5},
-    {TriangleApexSlot, GroundGSlot, RockerGTipSlot, &DimensionSet::f, &DimensionSet::g, 7, 5, 6},
-    {TriangleApexSlot, RockerGTipSlot, CouplerPointSlot, &DimensionSet::h, &DimensionSet::i, 6, 5, 8},
-};
-constexpr int StephensonDyadCount = 4;
 
 // The side of Q->P on which the clicked target R lies. Screen y grows downwards, so a positive
 // cross product on the screen is the right-hand side in the model frame: branch -1. Collinear
@@ -55,7 +39,7 @@ void assembleModel(LinkageModel& model, const DimensionSet& dimensions, const In
     }
 
     int k = 1;
-    for (const DyadLayout& layout : stephensonThree) {
+    for (const DyadLayout& layout : StephensonThree) {
         Dyad& dyad = model.dyads[k++];
         dyad.firstPoint = layout.firstPoint;
         dyad.secondPoint = layout.secondPoint;
@@ -76,7 +60,7 @@ DimensionSet assembledDimensions(const LinkageModel& model)
     d.Gx = model.pointX[0][GroundGSlot];
     d.Gy = model.pointY[0][GroundGSlot];
     int k = 1;
-    for (const DyadLayout& layout : stephensonThree) {
+    for (const DyadLayout& layout : StephensonThree) {
         const Dyad& dyad = model.dyads[k++];
         d.*layout.firstLength = dyad.firstLength;
         d.*layout.secondLength = dyad.secondLength;
@@ -107,4 +91,14 @@ DimensionSet dimensionsFromSketch(const InputSketch& sketch)
     d.Gx = dx(7, 1);
     d.Gy = dy(1, 7);
     return d;
+}
+
+StephensonBranches branchesFromSketch(const InputSketch& sketch)
+{
+    StephensonBranches branches{};
+    for (int k = 0; k < StephensonDyadCount; ++k) {
+        const DyadLayout& layout = StephensonThree[k];
+        branches[k] = branchFromSketch(sketch, layout.clickP, layout.clickQ, layout.clickR);
+    }
+    return branches;
 }

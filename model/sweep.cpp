@@ -2,6 +2,7 @@
 // the crank back on the other branch of the failing dyad when a limit position is passed.
 #include "model/linkage.h"
 #include "model/motion.h"
+#include "model/pose.h"
 
 #include <climits>
 #include <cmath>
@@ -46,10 +47,16 @@ bool solveDyad(LinkageModel& model, int k)
     if (!isJointSlot(first) || !isJointSlot(second) || !isJointSlot(target))
         return false;
 
-    const double firstLength = dyad.firstLength;
-    const double secondLength = dyad.secondLength;
-    const double dx = model.pointX[row][second] - model.pointX[row][first];
-    const double dy = model.pointY[row][second] - model.pointY[row][first];
+    return closeDyad(model.pointX[row][first], model.pointY[row][first], model.pointX[row][second],
+                     model.pointY[row][second], dyad.firstLength, dyad.secondLength, dyad.branch,
+                     model.pointX[row][target], model.pointY[row][target]);
+}
+
+bool closeDyad(double firstX, double firstY, double secondX, double secondY, double firstLength,
+               double secondLength, std::int32_t branch, double& targetX, double& targetY)
+{
+    const double dx = secondX - firstX;
+    const double dy = secondY - firstY;
     const double sumOfSquares = dx * dx + dy * dy;
     double dist = std::sqrt(sumOfSquares);
     // Joints less than about 1e-154 apart square to zero, and more than about 1e154 apart to
@@ -70,7 +77,7 @@ bool solveDyad(LinkageModel& model, int k)
     double offsetSquared = std::pow(firstLength / dist, 2) - u * u;
     if (offsetSquared < 0.0)
         offsetSquared = 0.0;
-    double v = std::sqrt(offsetSquared) * dyad.branch;
+    double v = std::sqrt(offsetSquared) * branch;
 
     // Lengths or distances whose squares overflow or vanish (a linkage typed in huge or tiny
     // units) leave u or v without a value although the dyad closes; the same quantities in
@@ -81,12 +88,12 @@ bool solveDyad(LinkageModel& model, int k)
         u = 0.5 + (first - second) * ((first + second) / 2);
         const double below = first - u;
         const double above = first + u;
-        v = (below > 0.0 && above > 0.0 ? std::sqrt(below) * std::sqrt(above) : 0.0) * dyad.branch;
+        v = (below > 0.0 && above > 0.0 ? std::sqrt(below) * std::sqrt(above) : 0.0) * branch;
     }
 
     // target = first + u (second - first) + v (second - first turned 90 degrees counter-clockwise)
-    model.pointX[row][target] = u * dx - v * dy + model.pointX[row][first];
-    model.pointY[row][target] = v * dx + u * dy + model.pointY[row][first];
+    targetX = u * dx - v * dy + firstX;
+    targetY = v * dx + u * dy + firstY;
     return true;
 }
 

@@ -5,11 +5,13 @@
 cmake_minimum_required(VERSION 3.21)
 set(allowed_model model)
 set(allowed_files model files)
-set(allowed_cli model files cli)
+set(allowed_fit model fit)
+set(allowed_cli model files fit cli)
 set(allowed_platform platform)
 set(allowed_records model platform records)
 set(allowed_animation model files platform records animation)
-set(allowed_input model files platform records input)
+# The input page's "Fit to points" dialog runs the path synthesis, standard C++ beside the model.
+set(allowed_input model files fit platform records input)
 # The shell's own pages are held to the rule of a page; application_pages.cpp may include them all.
 set(allowed_app model files platform records app)
 # Start-up answers the command line before any page exists.
@@ -19,7 +21,7 @@ set(main_extra cli)
 set(cli_platform_header "platform/file_io.h")
 
 set(failures "")
-foreach(folder model files cli platform records animation input app)
+foreach(folder model files fit cli platform records animation input app)
   file(GLOB sources ${ROOT}/${folder}/*.h ${ROOT}/${folder}/*.cpp)
   foreach(source IN LISTS sources)
     get_filename_component(name ${source} NAME)

@@ -191,9 +191,10 @@ private slots:
         ProcessRecords records;
         runInput(records, [](quorvel1& page) {
             const QStringList texts = menuTexts(page);
-            QCOMPARE(texts.mid(texts.size() - 3), QStringList({"-", "&Open linkage...", "Save &linkage..."}));
-            QCOMPARE(texts.at(texts.size() - 5), QStringLiteral("-"));
-            QCOMPARE(texts.at(texts.size() - 4), QStringLiteral("&Close"));
+            QCOMPARE(texts.mid(texts.size() - 4),
+                     QStringList({"-", "&Open linkage...", "Save &linkage...", "&Fit to points..."}));
+            QCOMPARE(texts.at(texts.size() - 6), QStringLiteral("-"));
+            QCOMPARE(texts.at(texts.size() - 5), QStringLiteral("&Close"));
         });
     }
 

@@ -1,0 +1,112 @@
+// The path synthesis against its goals, as a timing program (one fit is far too long for Google
+// Benchmark's repetitions): recoverable point sets from random clicked linkages, moved and scaled,
+// and the literature's straight line and ten-point closed curve. One thread, as on one core.
+//   build/bench/bench_fit [SETS] [FIRST_SEED]
+#include "fit/path_fit.h"
+#include "model/motion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+// Eight points along the drawn curve of a random clicked linkage that sweeps at least 100 rows,
+// moved by up to 1000 units and scaled by 0.01 to 100.
+fit::TargetPoints recoverableSet(std::mt19937_64& random)
+{
+    auto model = std::make_unique<LinkageModel>();
+    std::uniform_int_distribution<int> pixel(20, 352);
+    for (;;) {
+        InputSketch sketch{};
+        sketch.clickCount = 8;
+        for (int joint = 1; joint <= 8; ++joint) {
+            sketch.clickX[joint] = pixel(random);
+            sketch.clickY[joint] = pixel(random);
+        }
+        assembleModel(*model, dimensionsFromSketch(sketch), sketch);
+        openMotion(*model, OpeningStepPosition);
+        runSweep(*model);
+        if (model->stepCount < 100)
+            continue;
+        const double scale = std::pow(10.0, std::uniform_real_distribution<double>(-2, 2)(random));
+        const double moveX = std::uniform_real_distribution<double>(-1000, 1000)(random);
+        const double moveY = std::uniform_real_distribution<double>(-1000, 1000)(random);
+        fit::TargetPoints targets;
+        for (int k = 0; k < 8; ++k) {
+            const int row = k * (model->stepCount - 1) / 8;
+            targets.points.push_back({model->pointX[row][CouplerPointSlot] * scale + moveX,
+                                      model->pointY[row][CouplerPointSlot] * scale + moveY});
+        }
+        if (fit::checkTargetPoints(targets).empty())
+            return targets;
+    }
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    const int sets = argc > 1 ? std::atoi(argv[1]) : 10;
+    const unsigned long long firstSeed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
+    fit::FitSettings settings;
+    settings.threads = 1;
+    settings.timeLimit = 10;
+
+    std::printf("recoverable sets: 8 points, one thread, time limit %g s\n", settings.timeLimit);
+    std::printf("%6s %12s %14s %9s %12s %s\n", "set", "span", "error/span", "seconds", "evaluations", "stop");
+    std::vector<double> seconds;
+    int within = 0;
+    for (int set = 0; set < sets; ++set) {
+        std::mt19937_64 random(firstSeed + set);
+        const fit::TargetPoints targets = recoverableSet(random);
+        settings.seed = firstSeed + set;
+        const fit::FitResult result = fit::fitPoints(targets, settings);
+        const double span = fit::pointSpan(targets.points);
+        const double relative = result.found ? result.errorMax / span : INFINITY;
+        within += relative <= 1e-3;
+        seconds.push_back(result.seconds);
+        std::printf("%6d %12.5g %14.3e %9.3f %12lld %s\n", set, span, relative, result.seconds,
+                    result.evaluations, fit::stopName(result.stopped).c_str());
+    }
+    std::printf("within 1e-3 of the span: %d of %d; median %.3f s\n\n", within, sets, median(seconds));
+
+    fit::TargetPoints line;
+    for (int k = 0; k < 6; ++k)
+        line.points.push_back({20, 20 + 5.0 * k});
+    settings.seed = 1;
+    fit::FitResult result = fit::fitPoints(line, settings);
+    std::printf("straight line, six points (20,20)...(20,45): error_max/span %.3e, %.3f s, %s\n",
+                result.errorMax / fit::pointSpan(line.points), result.seconds,
+                fit::stopName(result.stopped).c_str());
+
+    const fit::TargetPoints closed{{{20, 10},
+                                    {17.66, 15.142},
+                                    {11.736, 17.878},
+                                    {5, 16.928},
+                                    {0.60307, 12.736},
+                                    {0.60307, 7.2638},
+                                    {5, 3.0718},
+                                    {11.736, 2.1215},
+                                    {17.66, 4.8577},
+                                    {20, 10}},
+                                   {}};
+    // The published point list repeats its first point as its last; consecutive, so not a repeat.
+    result = fit::fitPoints(closed, settings);
+    std::printf("ten-point closed curve: sum of squared distances %.3e (published four-bar best 4.2e-4), "
+                "error_max %.3e, %.3f s, %s\n",
+                result.errorRms * result.errorRms * 10, result.errorMax, result.seconds,
+                fit::stopName(result.stopped).c_str());
+    return 0;
+}

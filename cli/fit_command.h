@@ -1,0 +1,14 @@
+// `quorvel fit`: a linkage whose coupler curve passes through the points of a CSV file, as one
+// JSON object on standard output, and optionally as a linkage file.
+#pragma once
+
+#include <QStringList>
+
+namespace cli {
+
+// The arguments after "fit". Exit 0 with the answer on standard output; 2 for the command line,
+// 1 for the points file or a failed write, each with one line on standard error and nothing
+// written.
+int runFit(const QStringList& arguments);
+
+}  // namespace cli

@@ -1,0 +1,79 @@
+// Path synthesis: a Stephenson III whose coupler curve passes through a designer's points. A
+// global search over the thirteen dimensions, the place of joint 1 and the four branches by NLopt,
+// then a least-squares polish by Ceres; the answer is judged on the curve the animation draws.
+#pragma once
+
+#include "fit/target_points.h"
+#include "model/linkage.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace fit {
+
+// The step-size trackbar position whose curve judges a fit: the finest the animation draws.
+inline constexpr int JudgingStepPosition = 100;
+// The side of the sketch area the fitted linkage's clicks are scaled into (the input page's).
+inline constexpr int FitSketchSize = 372;
+// No link of an answer is shorter than this fraction of the points' span.
+inline constexpr double MinLinkFraction = 1e-3;
+// A fit ends early once every point is this close to the curve, in units of the span.
+inline constexpr double ConvergedFraction = 1e-9;
+
+struct FitProgress {
+    double seconds = 0;     // since the fit started
+    double timeLimit = 0;   // seconds
+    double bestError = -1;  // largest distance of a point from the best curve so far; -1: none yet
+    long long evaluations = 0;
+};
+
+struct FitSettings {
+    std::uint64_t seed = 1;
+    double timeLimit = 10;  // seconds
+    int threads = 1;
+    // Independent starts, each a global search and a polish, unless one converges sooner. A
+    // start's result depends only on the seed and its number, never on the thread that ran it.
+    int maxStarts = 1000;
+    // Called on the thread that called fitPoints, after each finished start (never from a worker).
+    std::function<void(const FitProgress&)> progress;
+    // Set from anywhere to end the fit as soon as the starts under way have finished.
+    const std::atomic<bool>* stop = nullptr;
+};
+
+enum class FitStop { Converged, Budget, TimeLimit, Stopped };
+
+struct FitResult {
+    bool found = false;  // false only when no start gave a linkage that passes the checks
+    DimensionSet dimensions{};
+    InputSketch clicks{};  // clickCount 8, in a FitSketchSize sketch, y down
+    double originX = 0;    // joint 1 in the points' frame
+    double originY = 0;
+    // Measured on the curve the animation draws at JudgingStepPosition, moved by the origin:
+    // each point's distance to the polyline of the solved rows.
+    double errorMax = 0;
+    double errorRms = 0;
+    long long evaluations = 0;
+    int starts = 0;  // starts whose results were weighed
+    double seconds = 0;
+    FitStop stopped = FitStop::Budget;
+};
+
+// Deterministic for a seed: the same points and seed give the same answer bit for bit whatever
+// the thread count, unless the time limit or the stop flag cuts the search short.
+FitResult fitPoints(const TargetPoints& targets, const FitSettings& settings);
+
+// What judges a fit, for the fit itself and for anyone checking one: the largest and the root
+// mean square distance of the points from the polyline of the linkage's rows swept at
+// JudgingStepPosition and moved by (originX, originY). Infinite when nothing is swept.
+struct CurveDistance {
+    double max = 0;
+    double rms = 0;
+};
+CurveDistance distanceToDrawnCurve(const std::vector<TargetPoint>& points, const DimensionSet& dimensions,
+                                   const InputSketch& sketch, double originX, double originY);
+
+std::string stopName(FitStop stop);
+
+}  // namespace fit

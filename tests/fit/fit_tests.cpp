@@ -1,0 +1,253 @@
+// The path synthesis: the points a fit accepts, what a fit reports against a fresh sweep of its
+// answer, its timing, its determinism per seed, and recovery of points on known coupler curves.
+#include "fit/path_fit.h"
+#include "model/motion.h"
+#include "model/pose.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <numbers>
+
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+struct ReadingCase {
+    const char* what;
+    const char* text;
+    const char* error;  // empty: accepted
+};
+
+TEST(TargetPoints, ReadsTheCsvOrNamesTheFirstThingWrong)
+{
+    const ReadingCase cases[] = {
+        {"free timing", "x,y\n0,0\n1,0\n1,1\n", ""},
+        {"prescribed timing, blanks and CRLF", "x,y,crank_deg\r\n0,0,0\r\n\r\n 1 , 0 ,90\r\n1,1,180\r\n", ""},
+        {"collinear points", "x,y\n20,20\n20,25\n20,30\n", ""},
+        {"no header", "0,0\n1,0\n1,1\n", "line 1: the header must be x,y or x,y,crank_deg, not \"0,0\""},
+        {"empty", "", "no points: the header x,y and one point a line are expected"},
+        {"two points", "x,y\n0,0\n1,0\n", "2 points: a fit needs at least 3"},
+        {"a word", "x,y\n0,0\n1,zero\n1,1\n", "line 3: \"zero\" is not a number"},
+        {"a comma decimal", "x,y\n0,0\n1,0\n1,5,1\n", "line 4: two numbers expected, not \"1,5,1\""},
+        {"missing angle", "x,y,crank_deg\n0,0,0\n1,0\n1,1,2\n",
+         "line 3: three numbers expected, not \"1,0\""},
+        {"nan", "x,y\n0,0\nnan,0\n1,1\n", "point 2 is not a finite number"},
+        {"infinite angle", "x,y,crank_deg\n0,0,0\n1,0,inf\n1,1,2\n",
+         "point 2: its crank angle is not a finite number"},
+        {"repeated point", "x,y\n0,0\n1,0\n1,0\n2,2\n", "points 2 and 3 are the same point"},
+        {"all in one place", "x,y\n3,3\n3,3\n3,3\n3,3\n",
+         "all 4 points are the same point: there is no path to fit"},
+        {"a return to an earlier point", "x,y\n1,1\n2,2\n1,1\n", ""},
+    };
+    for (const ReadingCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fit::TargetPointsReading reading = fit::readTargetPoints(c.text);
+        EXPECT_EQ(reading.error, c.error);
+        EXPECT_EQ(reading.targets.has_value(), std::string(c.error).empty());
+    }
+    std::string many = "x,y\n";
+    for (int k = 0; k <= fit::MaxTargetPoints; ++k)
+        many += std::to_string(k) + ",0\n";
+    EXPECT_EQ(fit::readTargetPoints(many).error, "more than 40 points");
+    const fit::TargetPoints same{{{2, 2}, {2, 2}, {3, 3}}, {}};
+    EXPECT_EQ(fit::checkTargetPoints(same), "points 1 and 2 are the same point");
+    const fit::TargetPoints huge{{{-1e308, 0}, {1e308, 0}, {0, 1}}, {}};
+    EXPECT_EQ(fit::checkTargetPoints(huge), "the points lie too far apart to measure");
+    EXPECT_EQ(fit::checkTargetPoints({{{0, 0}, {inf, 0}, {0, 1}}, {}}), "point 2 is not a finite number");
+    EXPECT_EQ(fit::checkTargetPoints({{{0, 0}, {1, nan}, {0, 1}}, {}}), "point 2 is not a finite number");
+}
+
+// The drawn curve of a linkage swept as the animation sweeps it at the judging step size.
+std::unique_ptr<LinkageModel> drawn(const DimensionSet& dimensions, const InputSketch& sketch, int position)
+{
+    auto model = std::make_unique<LinkageModel>();
+    assembleModel(*model, dimensions, sketch);
+    openMotion(*model, position);
+    runSweep(*model);
+    return model;
+}
+
+// Each point's distance to the polyline of the drawn rows, measured here with std::hypot and the
+// segment's own parameter, apart from the fit's code.
+double largestDistance(const fit::FitResult& result, const std::vector<fit::TargetPoint>& points)
+{
+    auto model = drawn(result.dimensions, result.clicks, fit::JudgingStepPosition);
+    double worst = 0;
+    for (const fit::TargetPoint& p : points) {
+        double best = inf;
+        for (int row = 0; row + 1 < model->stepCount; ++row) {
+            const double ax = model->pointX[row][CouplerPointSlot] + result.originX;
+            const double ay = model->pointY[row][CouplerPointSlot] + result.originY;
+            const double bx = model->pointX[row + 1][CouplerPointSlot] + result.originX;
+            const double by = model->pointY[row + 1][CouplerPointSlot] + result.originY;
+            const double length = std::hypot(bx - ax, by - ay);
+            double t = length > 0 ? ((p.x - ax) * (bx - ax) + (p.y - ay) * (by - ay)) / (length * length) : 0;
+            t = std::min(1.0, std::max(0.0, t));
+            best = std::min(best, std::hypot(ax + t * (bx - ax) - p.x, ay + t * (by - ay) - p.y));
+        }
+        worst = std::max(worst, best);
+    }
+    return worst;
+}
+
+// Points on the coupler curve of a full-turn linkage at the given crank angles, moved and scaled.
+fit::TargetPoints onCurve(const DimensionSet& d, const StephensonBranches& branches,
+                          std::vector<double> degrees, double scale, double moveX, double moveY)
+{
+    fit::TargetPoints targets;
+    for (double angle : degrees) {
+        Pose pose{};
+        EXPECT_TRUE(solvePose(d, branches, angle * std::numbers::pi / 180, pose));
+        targets.points.push_back(
+            {pose.x[CouplerPointSlot] * scale + moveX, pose.y[CouplerPointSlot] * scale + moveY});
+    }
+    return targets;
+}
+
+// Member order is the input page's: a, Bx, f, g, h, i, By, c, b, d, e, Gx, Gy.
+constexpr DimensionSet FullTurn{1, 4, 4, 4, 3, 3, 0, 4, 3, 2, 3, 6, 2};
+
+// How close a fit of a few starts comes to points a linkage reaches exactly: the goal's 1e-3 of
+// the span. The polish ends on the poses within 1e-9 of it; what remains is the drawn polyline's
+// chords between the rows, which pass inside the true curve.
+constexpr double RecoveredFraction = 1e-3;
+
+fit::FitSettings quick(std::uint64_t seed, int starts)
+{
+    fit::FitSettings settings;
+    settings.seed = seed;
+    settings.maxStarts = starts;
+    settings.timeLimit = 60;  // a bound for a stuck machine; the starts end sooner
+    return settings;
+}
+
+// Everything an answer promises as the program will use it.
+void expectSoundAnswer(const fit::FitResult& result, const fit::TargetPoints& targets)
+{
+    ASSERT_TRUE(result.found);
+    const double span = fit::pointSpan(targets.points);
+    // The reported error is the drawn curve's, measured again here.
+    EXPECT_NEAR(result.errorMax, largestDistance(result, targets.points), 1e-9 * span);
+    EXPECT_LE(result.errorRms, result.errorMax);
+    // It assembles, sweeps 100 rows at the opening step size, and no link is degenerate.
+    EXPECT_GE(drawn(result.dimensions, result.clicks, OpeningStepPosition)->stepCount, 100);
+    const DimensionSet& d = result.dimensions;
+    for (double length : {d.a, d.b, d.c, d.d, d.e, d.f, d.g, d.h, d.i})
+        EXPECT_GE(length, fit::MinLinkFraction * span);
+    // The clicks lie in the sketch area and carry the branches.
+    EXPECT_EQ(result.clicks.clickCount, 8);
+    for (int joint = 1; joint <= 8; ++joint) {
+        EXPECT_GE(result.clicks.clickX[joint], 0);
+        EXPECT_LE(result.clicks.clickX[joint], fit::FitSketchSize);
+        EXPECT_GE(result.clicks.clickY[joint], 0);
+        EXPECT_LE(result.clicks.clickY[joint], fit::FitSketchSize);
+    }
+}
+
+struct RecoveryCase {
+    const char* what;
+    StephensonBranches branches;
+    std::vector<double> degrees;
+    double scale, moveX, moveY;
+    std::uint64_t seed;
+};
+
+TEST(Fit, RecoversPointsOnKnownCouplerCurves)
+{
+    const RecoveryCase cases[] = {
+        {"five points, unit scale", {1, 1, 1, 1}, {0, 60, 130, 200, 290}, 1, 0, 0, 1},
+        {"the same points, small and far away", {1, 1, 1, 1}, {0, 60, 130, 200, 290}, 0.01, 500, -300, 2},
+        {"four points, large", {1, 1, -1, 1}, {0, 90, 180, 270}, 100, -1e4, 2e4, 3},
+    };
+    for (const RecoveryCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fit::TargetPoints targets = onCurve(FullTurn, c.branches, c.degrees, c.scale, c.moveX, c.moveY);
+        const fit::FitResult result = fit::fitPoints(targets, quick(c.seed, 16));
+        expectSoundAnswer(result, targets);
+        EXPECT_LE(result.errorMax, RecoveredFraction * fit::pointSpan(targets.points));
+        // Exact points are reached, so the fit ends there and not on its budget.
+        EXPECT_EQ(fit::stopName(result.stopped), fit::stopName(fit::FitStop::Converged));
+    }
+}
+
+TEST(Fit, PrescribedTimingPutsThePointsAtTheirCrankAngles)
+{
+    fit::TargetPoints targets = onCurve(FullTurn, {1, 1, 1, 1}, {30, 75, 140, 230, 300}, 1, 2, 3);
+    for (double degrees : {30, 75, 140, 230, 300})
+        targets.crankDegrees.push_back(degrees - 30);
+    const fit::FitResult result = fit::fitPoints(targets, quick(4, 64));
+    expectSoundAnswer(result, targets);
+    const double span = fit::pointSpan(targets.points);
+    ASSERT_LE(result.errorMax, RecoveredFraction * span);
+    // Each point is reached by the drawn rows at its own crank angle after the first point's.
+    auto model = drawn(result.dimensions, result.clicks, fit::JudgingStepPosition);
+    std::vector<double> reached;
+    for (const fit::TargetPoint& p : targets.points) {
+        int nearest = 0;
+        double best = inf;
+        for (int row = 0; row < model->stepCount; ++row) {
+            const double d = std::hypot(model->pointX[row][CouplerPointSlot] + result.originX - p.x,
+                                        model->pointY[row][CouplerPointSlot] + result.originY - p.y);
+            if (d < best) {
+                best = d;
+                nearest = row;
+            }
+        }
+        reached.push_back(
+            std::atan2(model->pointY[nearest][CrankTipSlot], model->pointX[nearest][CrankTipSlot]) * 180
+            / std::numbers::pi);
+    }
+    for (std::size_t k = 1; k < reached.size(); ++k) {
+        const double turned = std::remainder(reached[k] - reached[0] - targets.crankDegrees[k], 360.0);
+        EXPECT_NEAR(turned, 0.0, 2.0) << "point " << k + 1;
+    }
+}
+
+TEST(Fit, SameSeedGivesTheSameAnswerBitForBitOnAnyThreadCount)
+{
+    const fit::TargetPoints targets{{{0, 0}, {3, 1}, {5, 4}, {4, 7}, {1, 6}, {-1, 3}, {0.5, 1.5}}, {}};
+    fit::FitSettings one = quick(7, 4);
+    fit::FitSettings two = quick(7, 4);
+    two.threads = 2;
+    const fit::FitResult first = fit::fitPoints(targets, one);
+    const fit::FitResult second = fit::fitPoints(targets, two);
+    expectSoundAnswer(first, targets);
+    EXPECT_EQ(std::memcmp(&first.dimensions, &second.dimensions, sizeof(DimensionSet)), 0);
+    EXPECT_EQ(first.originX, second.originX);
+    EXPECT_EQ(first.originY, second.originY);
+    EXPECT_EQ(first.errorMax, second.errorMax);
+    EXPECT_EQ(first.evaluations, second.evaluations);
+    const fit::FitResult other = fit::fitPoints(targets, quick(8, 4));
+    EXPECT_NE(std::memcmp(&first.dimensions, &other.dimensions, sizeof(DimensionSet)), 0);
+}
+
+TEST(Fit, StopsWhenToldAndWithinItsTimeLimit)
+{
+    const fit::TargetPoints targets{
+        {{0, 0}, {3, 1}, {5, 4}, {4, 7}, {1, 6}, {-1, 3}, {0.5, 1.5}, {2, 2}, {3, 3}}, {}};
+    std::atomic<bool> stop{true};
+    fit::FitSettings settings = quick(1, 1000);
+    settings.stop = &stop;
+    fit::FitResult result = fit::fitPoints(targets, settings);
+    EXPECT_EQ(result.stopped, fit::FitStop::Stopped);
+    EXPECT_FALSE(result.found);  // stopped before a start finished
+
+    settings.stop = nullptr;
+    settings.timeLimit = 0.2;
+    int reports = 0;
+    settings.progress = [&](const fit::FitProgress& progress) {
+        ++reports;
+        EXPECT_EQ(progress.timeLimit, 0.2);
+    };
+    result = fit::fitPoints(targets, settings);
+    EXPECT_EQ(result.stopped, fit::FitStop::TimeLimit);
+    EXPECT_LT(result.seconds, 5.0);  // one start under way when time runs out, not a thousand
+    EXPECT_GE(reports, 1);
+}
+
+}  // namespace

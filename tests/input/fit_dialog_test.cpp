@@ -1,0 +1,278 @@
+// "Fit to points" on the offscreen platform, reached from the input page's window menu: points
+// loaded, clicked and removed, a fit on its worker thread with its progress and preview, Stop,
+// and Use filling the input page as Open linkage... would.
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cmath>
+#include <numbers>
+
+#include "files/linkage_file.h"
+#include "input/fit_dialog.h"
+#include "input/quorvel1.h"
+#include "model/pose.h"
+#include "platform/file_choice.h"
+#include "tests/support/fresh_pages.h"
+#include "tests/support/gui_kit.h"
+
+using namespace testkit;
+
+namespace {
+
+QPushButton* button(FitDialog& dialog, const QString& name)
+{
+    for (QPushButton* b : dialog.findChildren<QPushButton*>())
+        if (b->accessibleName() == name)
+            return b;
+    return nullptr;
+}
+
+QProgressBar* progressBar(FitDialog& dialog) { return dialog.findChild<QProgressBar*>(); }
+
+QAction* menuItem(quorvel1& page, const QString& text)
+{
+    for (QAction* action : page.systemMenu()->actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+// A points file: points on the coupler curve of a full-turn linkage, or any points.
+QString pointsFile(const QTemporaryDir& folder, const QString& name, const std::vector<QPointF>& points)
+{
+    const QString path = folder.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write("x,y\n");
+    for (const QPointF& p : points)
+        file.write(QByteArray::number(p.x(), 'g', 17) + ',' + QByteArray::number(p.y(), 'g', 17) + '\n');
+    return path;
+}
+
+std::vector<QPointF> onKnownCurve()
+{
+    const DimensionSet fullTurn{1, 4, 4, 4, 3, 3, 0, 4, 3, 2, 3, 6, 2};
+    std::vector<QPointF> points;
+    for (double degrees : {0, 60, 130, 200, 290}) {
+        Pose pose{};
+        solvePose(fullTurn, {1, 1, 1, 1}, degrees * std::numbers::pi / 180, pose);
+        points.emplace_back(pose.x[CouplerPointSlot] * 10 + 100, pose.y[CouplerPointSlot] * 10 - 50);
+    }
+    return points;
+}
+
+// The open dialog answers with the given path.
+struct ChosenFile {
+    platform::FileChooser before = platform::openFileChooser();
+    explicit ChosenFile(QString path)
+    {
+        platform::openFileChooser() = [path](const platform::FileQuestion&) { return path; };
+    }
+    ~ChosenFile() { platform::openFileChooser() = before; }
+};
+
+}  // namespace
+
+class FitDialogTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir folder;
+
+private slots:
+    void initTestCase() { QVERIFY(folder.isValid()); }
+    void cleanup() { verifyNoWindowLeft(); }
+
+    // Load, Fit, the preview, Use: the page's fields and sketch then show the fitted linkage.
+    void loadFitAndUse()
+    {
+        const ChosenFile chosen(pointsFile(folder, "known.csv", onKnownCurve()));
+        FreshPages fresh;
+        auto& [records, pages] = fresh;
+        quorvel1 page(records, pages);
+        QPointer<FitDialog> dialog;
+        QStringList duringFit;
+        fit::FitResult fitted;
+        ModalScript script;
+        script.setPatience(60000);
+        script
+            .on<quorvel1>("input page",
+                          [&](quorvel1& p) {
+                              QAction* item = menuItem(p, QStringLiteral("&Fit to points..."));
+                              QVERIFY(item);
+                              item->trigger();
+                          })
+            .on<FitDialog>("dialog",
+                           [&](FitDialog& d) {
+                               dialog = &d;
+                               QCOMPARE(d.windowTitle(), QStringLiteral("Fit to points"));
+                               QVERIFY(!button(d, "Use")->isEnabled());
+                               QTest::mouseClick(button(d, "Load points..."), Qt::LeftButton);
+                               QCOMPARE(d.plot().points().size(), std::size_t(5));
+                               QTest::mouseClick(button(d, "Fit"), Qt::LeftButton);
+                               // Running: the button stops, the points and files wait.
+                               duringFit << button(d, "Stop")->text()
+                                         << QString::number(button(d, "Load points...")->isEnabled());
+                           })
+            .then(
+                "fit done", [&] { return dialog && button(*dialog, "Use")->isEnabled(); },
+                [&] {
+                    fitted = dialog->result();
+                    QCOMPARE(button(*dialog, "Fit")->text(), QStringLiteral("Fit"));
+                    QCOMPARE(progressBar(*dialog)->value(), progressBar(*dialog)->maximum());
+                    QVERIFY(dialog->findChild<QLabel*>()->text().startsWith("Largest error"));
+                    // The preview: the fitted curve drawn in blue over the points.
+                    const QImage plot = dialog->plot().grab().toImage();
+                    int blue = 0;
+                    for (int y = 0; y < plot.height(); ++y)
+                        for (int x = 0; x < plot.width(); ++x)
+                            blue += plot.pixelColor(x, y).blue() > 200 && plot.pixelColor(x, y).red() < 120;
+                    QVERIFY(blue > 100);
+                    QTest::mouseClick(button(*dialog, "Use"), Qt::LeftButton);
+                })
+            .then(
+                "dialog closed", [&] { return !dialog; }, [&] { QTest::keyClick(&page, Qt::Key_Escape); });
+        script.start();
+        page.doModal();
+        QVERIFY2(script.finished(), qPrintable(script.stuckAt()));
+        QVERIFY(!script.timedOut());
+
+        QCOMPARE(duringFit, QStringList({"Stop", "0"}));
+        QVERIFY(fitted.found);
+        std::vector<fit::TargetPoint> known;
+        for (const QPointF& p : onKnownCurve())
+            known.push_back({p.x(), p.y()});
+        QVERIFY(fitted.errorMax <= 1e-3 * fit::pointSpan(known));
+        // As Open would show the file `quorvel fit -o` writes.
+        InputSketch sketch = fitted.clicks;
+        sketch.inputAreaSize = fit::FitSketchSize;
+        const LinkageFile file = linkageFileOf(fitted.dimensions, sketch);
+        QCOMPARE(page.dimensionSet().a, file.dimensions.a);
+        QCOMPARE(page.dimensionSet().Gy, file.dimensions.Gy);
+        QCOMPARE(page.dimensionSet().i, file.dimensions.i);
+        QCOMPARE(records.sketch.clickCount, 8);
+    }
+
+    // A refused points file is named with the reason, and the points stay as they were.
+    void refusedFileChangesNothing()
+    {
+        QTemporaryDir local;
+        const QString path = local.filePath("two.csv");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("x,y\n0,0\n1,0\n");
+        file.close();
+        const ChosenFile chosen(path);
+        FreshPages fresh;
+        auto& [records, pages] = fresh;
+        quorvel1 page(records, pages);
+        QPointer<FitDialog> dialog;
+        QString told;
+        std::size_t pointsAfter = 99;
+        ModalScript script;
+        script
+            .on<quorvel1>("input page",
+                          [&](quorvel1& p) { menuItem(p, QStringLiteral("&Fit to points..."))->trigger(); })
+            .on<FitDialog>("dialog",
+                           [&](FitDialog& d) {
+                               dialog = &d;
+                               QTest::mouseClick(&d.plot(), Qt::LeftButton, {}, QPoint(50, 50));
+                               QTest::mouseClick(button(d, "Load points..."), Qt::LeftButton);
+                           })
+            // The offscreen platform leaves a box over a plain dialog inactive: clicked, not keyed.
+            .then(
+                "refusal",
+                [] {
+                    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                    return box && box->isVisible();
+                },
+                [&] {
+                    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                    told = box->text();
+                    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+                })
+            .on<FitDialog>("dialog again",
+                           [&](FitDialog& d) {
+                               pointsAfter = d.plot().points().size();
+                               QTest::keyClick(&d, Qt::Key_Escape);
+                           })
+            .then(
+                "dialog closed", [&] { return !dialog; }, [&] { QTest::keyClick(&page, Qt::Key_Escape); });
+        script.start();
+        page.doModal();
+        QVERIFY2(script.finished(), qPrintable(script.stuckAt()));
+        QVERIFY(!script.timedOut());
+        QCOMPARE(told, QStringLiteral("Cannot load two.csv: 2 points: a fit needs at least 3."));
+        QCOMPARE(pointsAfter, std::size_t(1));
+    }
+
+    // Clicks add points where they are made, Delete removes the last, "Clear points" all; Stop
+    // ends a long fit at once, and Escape closes the dialog leaving the page as it was.
+    void clicksDeleteClearAndStop()
+    {
+        FreshPages fresh;
+        auto& [records, pages] = fresh;
+        quorvel1 page(records, pages);
+        const DimensionSet before = page.dimensionSet();
+        QPointer<FitDialog> dialog;
+        std::vector<std::size_t> counts;
+        QElapsedTimer sinceStop;
+        qint64 stopMs = -1;
+        ModalScript script;
+        script.setPatience(60000);
+        script
+            .on<quorvel1>("input page",
+                          [&](quorvel1& p) { menuItem(p, QStringLiteral("&Fit to points..."))->trigger(); })
+            .on<FitDialog>(
+                "dialog",
+                [&](FitDialog& d) {
+                    dialog = &d;
+                    // A zigzag no linkage passes through exactly: the fit runs on.
+                    for (QPoint at : {QPoint(40, 40), QPoint(280, 60), QPoint(60, 120), QPoint(270, 170),
+                                      QPoint(50, 220), QPoint(290, 280), QPoint(160, 300)})
+                        QTest::mouseClick(&d.plot(), Qt::LeftButton, {}, at);
+                    counts.push_back(d.plot().points().size());
+                    QTest::keyClick(&d, Qt::Key_Delete);
+                    counts.push_back(d.plot().points().size());
+                    QTest::mouseClick(button(d, "Clear points"), Qt::LeftButton);
+                    counts.push_back(d.plot().points().size());
+                    for (QPoint at : {QPoint(40, 40), QPoint(280, 60), QPoint(60, 120), QPoint(270, 170),
+                                      QPoint(50, 220), QPoint(290, 280), QPoint(160, 300)})
+                        QTest::mouseClick(&d.plot(), Qt::LeftButton, {}, at);
+                    QTest::mouseClick(button(d, "Fit"), Qt::LeftButton);
+                })
+            .then(
+                "some progress", [&] { return progressBar(*dialog)->value() > 0; },
+                [&] {
+                    QVERIFY(button(*dialog, "Stop"));
+                    sinceStop.start();
+                    QTest::mouseClick(button(*dialog, "Stop"), Qt::LeftButton);
+                })
+            .then(
+                "stopped", [&] { return button(*dialog, "Fit") && button(*dialog, "Fit")->isEnabled(); },
+                [&] {
+                    stopMs = sinceStop.elapsed();
+                    QCOMPARE(fit::stopName(dialog->result().stopped), fit::stopName(fit::FitStop::Stopped));
+                    QTest::keyClick(dialog, Qt::Key_Escape);
+                })
+            .then(
+                "dialog closed", [&] { return !dialog; }, [&] { QTest::keyClick(&page, Qt::Key_Escape); });
+        script.start();
+        page.doModal();
+        QVERIFY2(script.finished(), qPrintable(script.stuckAt()));
+        QVERIFY(!script.timedOut());
+        QCOMPARE(counts, std::vector<std::size_t>({7, 6, 0}));
+        QVERIFY2(stopMs >= 0 && stopMs < 5000, qPrintable(QString::number(stopMs)));
+        QCOMPARE(page.dimensionSet().a, before.a);
+    }
+};
+
+QUORVEL_GUI_TEST_MAIN(FitDialogTest)
+#include "fit_dialog_test.moc"
