@@ -416,7 +416,7 @@ private slots:
         if (item.contains(QLatin1String("linkage"))) {
             runInput(records, [&](quorvel1& page) { chooseItem(page); });
         } else {
-            records.pageMode = 1;
+            records.pageMode = PageMode::Fresh;
             ModalScript script;
             script
                 .on<quorvel1>("input page",
