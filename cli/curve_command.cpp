@@ -7,6 +7,7 @@
 #include "cli/json_number.h"
 #include "cli/kinematics_json.h"
 #include "cli/messages.h"
+#include "cli/options.h"
 #include "cli/vector_state.h"
 #include "files/coupler_curve.h"
 #include "files/kinematics_csv.h"
@@ -124,21 +125,6 @@ QString readLinkageFrom(const QString& path, CurveRequest& request)
     return {};
 }
 
-// An option given twice is refused rather than the last one winning, so that a script that
-// builds its command line wrongly is told so.
-QString repeatedOption(const QCommandLineParser& parser, const QList<const QCommandLineOption*>& options)
-{
-    const QStringList found = parser.optionNames();
-    for (const QCommandLineOption* option : options) {
-        qsizetype times = 0;
-        for (const QString& name : option->names())
-            times += found.count(name);
-        if (times > 1)
-            return QStringLiteral("--%1 is given more than once").arg(option->names().last());
-    }
-    return {};
-}
-
 }  // namespace
 
 int runCurve(const QStringList& arguments)
@@ -168,9 +154,9 @@ int runCurve(const QStringList& arguments)
     // QCommandLineParser takes the first entry as the program's name.
     if (!parser.parse(QStringList{QStringLiteral("quorvel curve")} + arguments))
         return fail(ExitUsage, parser.errorText());
-    if (QString error = repeatedOption(
-            parser,
-            {&help, &linkage, &dimensions, &clicks, &stepPosition, &format, &output, &batch, &joints});
+    if (QString error = repeatedOption(parser,
+                                       {&help, &linkage, &dimensions, &clicks, &stepPosition, &format,
+                                        &output, &batch, &joints, &kinematicsOption});
         !error.isEmpty())
         return fail(ExitUsage, error);
     if (parser.isSet(help))

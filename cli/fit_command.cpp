@@ -4,6 +4,8 @@
 
 #include "cli/curve_command.h"
 #include "cli/json_number.h"
+#include "cli/messages.h"
+#include "cli/options.h"
 #include "files/linkage_file.h"
 #include "files/number_format.h"
 #include "fit/path_fit.h"
@@ -30,7 +32,7 @@ constexpr qint64 MaxPointsFileBytes = 1024 * 1024;
 
 int fail(int exitCode, const QString& message)
 {
-    std::fprintf(stderr, "quorvel fit: %s\n", message.toLocal8Bit().constData());
+    printError("quorvel fit", message);
     return exitCode;
 }
 
@@ -122,6 +124,9 @@ int runFit(const QStringList& arguments)
 
     if (!parser.parse(QStringList{QStringLiteral("quorvel fit")} + arguments))
         return fail(ExitUsage, parser.errorText());
+    if (QString error = repeatedOption(parser, {&help, &points, &seed, &timeLimit, &threads, &output});
+        !error.isEmpty())
+        return fail(ExitUsage, error);
     if (parser.isSet(help))
         return printHelp("quorvel fit");
     if (!parser.positionalArguments().isEmpty())
