@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -93,19 +94,19 @@ TEST(FileWriter, AFailedWriteLeavesTheOldFileAndSaysWhy)
         const char* error;
         qsizetype size;
         int pieces;
-        const char* message;
+        int cause;  // the errno whose words the writer gives, in the user's language
     } cases[] = {
         // The case of a full disk that emptied the old file: a few bytes, refused at once.
-        {"small, disk full", "write", 0, "ENOSPC", 12, 1, "No space left on device"},
-        {"small, failing disk", "write", 0, "EIO", 12, 1, "Input/output error"},
-        {"small, full after some bytes", "write", 5, "ENOSPC", 12, 1, "No space left on device"},
+        {"small, disk full", "write", 0, "ENOSPC", 12, 1, ENOSPC},
+        {"small, failing disk", "write", 0, "EIO", 12, 1, EIO},
+        {"small, full after some bytes", "write", 5, "ENOSPC", 12, 1, ENOSPC},
         // A write cut short and the next one refused: the cause, not "Unknown error".
-        {"large, full part way", "write", 20000, "ENOSPC", 300000, 1, "No space left on device"},
-        {"large in pieces, full part way", "write", 150001, "ENOSPC", 300000, 40, "No space left on device"},
-        {"large, full at once", "write", 0, "ENOSPC", 300000, 1, "No space left on device"},
+        {"large, full part way", "write", 20000, "ENOSPC", 300000, 1, ENOSPC},
+        {"large in pieces, full part way", "write", 150001, "ENOSPC", 300000, 40, ENOSPC},
+        {"large, full at once", "write", 0, "ENOSPC", 300000, 1, ENOSPC},
         // Written, but the disk refuses the bytes when they go out.
-        {"small, sync fails", "fsync", 0, "EIO", 12, 1, "Input/output error"},
-        {"large, sync finds the disk full", "fsync", 0, "ENOSPC", 300000, 7, "No space left on device"},
+        {"small, sync fails", "fsync", 0, "EIO", 12, 1, EIO},
+        {"large, sync finds the disk full", "fsync", 0, "ENOSPC", 300000, 7, ENOSPC},
     };
     for (const auto& c : cases) {
         for (const bool existing : {true, false}) {
@@ -124,7 +125,7 @@ TEST(FileWriter, AFailedWriteLeavesTheOldFileAndSaysWhy)
                 const Injected injected(folder.path(), c.call, c.after, c.error);
                 EXPECT_FALSE(writeInPieces(writer, numberedText(c.size), c.pieces));
             }
-            EXPECT_EQ(writer.errorString().toStdString(), c.message);
+            EXPECT_EQ(writer.errorString(), qt_error_string(c.cause));
             // A later commit does not replace the file either.
             EXPECT_FALSE(writer.commit());
             if (existing) {
@@ -214,9 +215,9 @@ TEST(FileWriter, DevicesFifosAndDescriptorsAreWrittenInPlace)
     ::close(ends[0]);
 
     // Folders and closed descriptors are refused with the system's words.
-    EXPECT_EQ(platform::writeFileAtomically(folder.path(), text), QStringLiteral("Is a directory"));
+    EXPECT_EQ(platform::writeFileAtomically(folder.path(), text), qt_error_string(EISDIR));
     EXPECT_EQ(platform::writeFileAtomically(QStringLiteral("/dev/fd/%1").arg(ends[1]), text),
-              QStringLiteral("Bad file descriptor"));
+              qt_error_string(EBADF));
 }
 
 TEST(FileReader, AnythingButARegularFileIsRefusedAtOnce)
