@@ -1,9 +1,15 @@
 // Throughput of `quorvel curve --batch`: one line of the default linkage at step position 50
-// (625 solved steps) read, swept and answered, coupler point only and with every joint. Reports
-// linkages per second on one core. The whole program on the same input, from the top folder:
+// (625 solved steps) read, swept and answered, coupler point only and with every joint, beside
+// the bare sweep of the same linkage in the same process. Reports linkages per second on one
+// core, then the CPU time of each answer as a multiple of the sweep's (the batch's goal: 1.5x at
+// most for the coupler answer). On a busy machine interleave repetitions and read the medians:
+//   build/bench/bench_batch --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
+// The whole program on the same input, from the top folder:
 //   yes '{"dimensions":{"a":2,"Bx":5,"By":0,"c":3,"b":3,"d":3,"e":1,"Gx":7,"Gy":2,"f":2,"g":3,"h":3,"i":3}}'
 //     | head -n 100000 > /tmp/lines.jsonl; time build/app/quorvel curve --batch < /tmp/lines.jsonl > /dev/null
 #include "cli/batch.h"
+#include "median_ratio.h"
+#include "model/motion.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,9 +38,35 @@ void batchLine(benchmark::State& state, bool joints)
         = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// The sweep alone, as the batch line above runs it: the linkage assembled once, every run from the
+// same branches.
+void bareSweep(benchmark::State& state)
+{
+    auto model = std::make_unique<LinkageModel>();
+    sweepLinkage(*model, DefaultDimensions, InputSketch{}, 50);
+    int branches[MaxDyads] = {};
+    for (int k = 1; k <= model->dyadCount; ++k)
+        branches[k] = model->dyads[k].branch;
+    for (auto _ : state) {
+        for (int k = 1; k <= model->dyadCount; ++k)
+            model->dyads[k].branch = branches[k];
+        runSweep(*model);
+        benchmark::DoNotOptimize(model->pointX[model->stepCount - 1][CouplerPointSlot]);
+        benchmark::ClobberMemory();
+    }
+    state.counters["steps"] = model->stepCount;
+}
+
 BENCHMARK_CAPTURE(batchLine, coupler_625, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(batchLine, joints_625, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(bareSweep)->Name("sweep_625")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return runWithRatios(
+        argc, argv,
+        {{"batchLine/coupler_625", "sweep_625", "batch answer over the bare sweep"},
+         {"batchLine/joints_625", "sweep_625", "batch answer with --joints over the bare sweep"}});
+}
