@@ -5,12 +5,10 @@
 
 void appendNumber(std::string& out, double value)
 {
-    // 32 characters hold the longest shortest form ("-2.2250738585072014e-308" is 24).
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    char buffer[MaxNumberChars];
     // The pointer and length form appends directly; the iterator pair goes through replace(), which
     // cost the batch a few per cent.
-    out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    out.append(buffer, static_cast<std::size_t>(writeNumber(buffer, value) - buffer));
 }
 
 void appendNumber(std::string& out, int value)

@@ -2,11 +2,22 @@
 // to the same double, in the C locale whatever the user's locale says.
 #pragma once
 
+#include <charconv>
 #include <string>
 
 // Appends the shortest round-trip text of value (std::to_chars): "0.5", "1e+20", "-0"; "inf",
 // "-inf" and "nan" for values that are not finite.
 void appendNumber(std::string& out, double value);
+
+// Room for any number's text ("-2.2250738585072014e-308" is 24 characters).
+inline constexpr int MaxNumberChars = 32;
+// Writes appendNumber's text at first, which has room for MaxNumberChars, and returns its end:
+// for callers that assemble many numbers before one append.
+inline char* writeNumber(char* first, double value)
+{
+    return std::to_chars(first, first + MaxNumberChars, value).ptr;
+}
+
 void appendNumber(std::string& out, int value);
 
 std::string formatNumber(double value);
