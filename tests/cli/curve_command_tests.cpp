@@ -3,6 +3,7 @@
 // line, the batch's order, numbers that ignore the user's locale, and output that a full or
 // failing disk refuses (the failing-writes library preloaded into the program).
 #include "cli/command_line.h"
+#include "cli/json_number.h"
 #include "files/linkage_file.h"
 #include "model/kinematics.h"
 #include "model/linkage.h"
@@ -24,6 +25,7 @@
 #include <charconv>
 #include <clocale>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -895,6 +897,34 @@ TEST(CurveLocale, NumbersInTheCLocaleWhateverTheUsersLocale)
     const Finished json = quorvel({"curve", "--dimensions", halfUp, "--format", "json"}, {}, german);
     EXPECT_TRUE(json.out.contains("\"By\": 0.5,"));
     EXPECT_FALSE(json.out.contains("0,5"));
+}
+
+// The batch writes each point's numbers into one buffer before appending it: the text must be the
+// shortest round trip, the longest forms must fit, and JSON's missing numbers must be null.
+TEST(JsonNumber, ShortestTextOrNull)
+{
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {{2, "2"},
+                          {-0.0, "-0"},
+                          {1.0 / 3, "0.3333333333333333"},
+                          {-2.2250738585072014e-308, "-2.2250738585072014e-308"},
+                          {-std::numeric_limits<double>::max(), "-1.7976931348623157e+308"},
+                          {-std::numeric_limits<double>::denorm_min(), "-5e-324"},
+                          {infinity, "null"},
+                          {-infinity, "null"},
+                          {std::numeric_limits<double>::quiet_NaN(), "null"}};
+    for (const Case& c : cases) {
+        char text[MaxNumberChars];
+        const char* end = cli::writeJsonNumber(text, c.value);
+        EXPECT_EQ(std::string(text, static_cast<std::size_t>(end - text)), c.text);
+        std::string appended = "[";
+        cli::appendJsonNumber(appended, c.value);
+        EXPECT_EQ(appended, std::string("[") + c.text);
+    }
 }
 
 }  // namespace
