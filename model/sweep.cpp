@@ -4,6 +4,7 @@
 #include "model/motion.h"
 #include "model/pose.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -105,53 +106,132 @@ void runSweep(LinkageModel& model)
         model.frameFraction = model.savedStepCount > 0 ? model.savedFrame * 1.0 / model.savedStepCount : 0.0;
 
     // Only the bookkeeping starts afresh: the branches and the rows stay as the last sweep left
-    // them.
-    model.angleIndex = 0;
-    model.startAngleIndex = 0;
-    model.stepCount = 0;
-    model.direction = +1;
-    model.startPasses = 0;
+    // them. It lives in locals while the rows are solved and goes back into the model at the end.
+    std::int32_t angleIndex = 0;
+    std::int32_t startAngleIndex = 0;
+    std::int32_t stepCount = 0;
+    std::int32_t direction = +1;
+    std::int32_t startPasses = 0;
+    std::int32_t assembled = model.assembled;
 
     const double passLimit = std::pow(2.0, model.passExponent) + 1;
     const int dyadCount = model.dyadCount < MaxDyads ? model.dyadCount : MaxDyads - 1;
+    const double stepAngle = model.stepAngle;
+    const double degToRad = model.degToRad;
+    const double crankLength = model.crankLength;
 
+    // solveDyad's checks, made once: a dyad naming a slot outside the row never closes.
+    struct Solver {
+        int first, second, target;
+        double firstLength, secondLength;
+        std::int32_t branch;
+        bool usable;
+    } solvers[MaxDyads] = {};
+    for (int k = 1; k <= dyadCount; ++k) {
+        const Dyad& dyad = model.dyads[k];
+        const bool usable
+            = isJointSlot(dyad.firstPoint) && isJointSlot(dyad.secondPoint) && isJointSlot(dyad.targetPoint);
+        solvers[k] = {usable ? dyad.firstPoint : 0,
+                      usable ? dyad.secondPoint : 0,
+                      usable ? dyad.targetPoint : 0,
+                      dyad.firstLength,
+                      dyad.secondLength,
+                      dyad.branch,
+                      usable};
+    }
+    const auto closes = [&](const Solver& dyad, double* rowX, double* rowY) {
+        return dyad.usable
+            && closeDyad(rowX[dyad.first], rowY[dyad.first], rowX[dyad.second], rowY[dyad.second],
+                         dyad.firstLength, dyad.secondLength, dyad.branch, rowX[dyad.target],
+                         rowY[dyad.target]);
+    };
+
+    // The bookkeeping after an attempt whose dyad `failed` did not close (0: all closed); false
+    // when the sweep ends there.
+    const auto account = [&](int failed) {
+        assembled = failed == 0 ? 1 : 0;
+        // Once steps are stored, a failure means the crank passed a limit position: the failing
+        // dyad carries on through it on its other branch, as a real rocker does.
+        if (failed != 0 && stepCount > 0)
+            solvers[failed].branch = otherBranch(solvers[failed].branch);
+
+        if (stepCount == 0 && assembled == 1)
+            startAngleIndex = angleIndex;
+        // Every attempt at the start angle counts, assembled or not.
+        if (angleIndex == startAngleIndex)
+            ++startPasses;
+
+        if (assembled == 1)
+            ++stepCount;
+        else if (stepCount > 0)
+            direction = -direction;
+
+        angleIndex += direction;
+
+        return passLimit > startPasses && stepCount < MaxSteps && angleIndex * stepAngle < 360.0
+            && std::abs(angleIndex) < MaxAngleIndex;
+    };
+
+    // Each row's dyads form one chain of square roots and divisions, each waiting for the last.
+    // While an attempt assembles, the next one is known already (the next row, one step on, the
+    // same branches), so after an assembled attempt the next is solved alongside, in a copy of its
+    // row: the processor works on both chains at once. The copy goes into the model only when the
+    // sweep does reach that attempt; otherwise it is dropped and nothing of it remains.
+    double aheadX[MaxPointSlots];
+    double aheadY[MaxPointSlots];
+    bool lastAssembled = true;
     bool another = true;
     while (another) {
-        const int row = model.stepCount;
-
-        // Crank tip at the angle of this attempt, counter-clockwise from the x axis.
-        const double theta = model.angleIndex * model.stepAngle * model.degToRad;
-        model.pointX[row][CrankTipSlot] = std::cos(theta) * model.crankLength;
-        model.pointY[row][CrankTipSlot] = std::sin(theta) * model.crankLength;
-
-        // Dyads in table order; a failure leaves the targets solved so far in the row.
-        model.assembled = 1;
-        for (int k = 1; k <= dyadCount && model.assembled == 1; ++k) {
-            if (!solveDyad(model, k)) {
-                model.assembled = 0;
-                // Once steps are stored, a failure means the crank passed a limit position: the
-                // failing dyad carries on through it on its other branch, as a real rocker does.
-                if (model.stepCount > 0)
-                    model.dyads[k].branch = otherBranch(model.dyads[k].branch);
-            }
+        const int row = stepCount;
+        double* rowX = model.pointX[row];
+        double* rowY = model.pointY[row];
+        const bool ahead = lastAssembled && row + 1 < MaxSteps;
+        if (ahead) {
+            std::copy_n(model.pointX[row + 1], MaxPointSlots, aheadX);
+            std::copy_n(model.pointY[row + 1], MaxPointSlots, aheadY);
         }
 
-        if (model.stepCount == 0 && model.assembled == 1)
-            model.startAngleIndex = model.angleIndex;
-        // Every attempt at the start angle counts, assembled or not.
-        if (model.angleIndex == model.startAngleIndex)
-            ++model.startPasses;
+        // Crank tip at the angle of the attempt, counter-clockwise from the x axis.
+        const double theta = angleIndex * stepAngle * degToRad;
+        rowX[CrankTipSlot] = std::cos(theta) * crankLength;
+        rowY[CrankTipSlot] = std::sin(theta) * crankLength;
+        if (ahead) {
+            const double thetaAhead = (angleIndex + direction) * stepAngle * degToRad;
+            aheadX[CrankTipSlot] = std::cos(thetaAhead) * crankLength;
+            aheadY[CrankTipSlot] = std::sin(thetaAhead) * crankLength;
+        }
 
-        if (model.assembled == 1)
-            ++model.stepCount;
-        else if (model.stepCount > 0)
-            model.direction = -model.direction;
+        // Dyads in table order; a failure leaves the targets solved so far in the row.
+        int failed = 0;
+        int failedAhead = 0;
+        for (int k = 1; k <= dyadCount; ++k) {
+            if (!closes(solvers[k], rowX, rowY)) {
+                failed = k;
+                break;
+            }
+            if (ahead && failedAhead == 0 && !closes(solvers[k], aheadX, aheadY))
+                failedAhead = k;
+        }
 
-        model.angleIndex += model.direction;
-
-        another = passLimit > model.startPasses && model.stepCount < MaxSteps
-            && model.angleIndex * model.stepAngle < 360.0 && std::abs(model.angleIndex) < MaxAngleIndex;
+        another = account(failed);
+        lastAssembled = failed == 0;
+        if (another && ahead && failed == 0) {
+            // The attempt solved alongside is the sweep's next: its row, its angle, its branches.
+            std::copy_n(aheadX, MaxPointSlots, model.pointX[row + 1]);
+            std::copy_n(aheadY, MaxPointSlots, model.pointY[row + 1]);
+            another = account(failedAhead);
+            lastAssembled = failedAhead == 0;
+        }
     }
+
+    for (int k = 1; k <= dyadCount; ++k)
+        model.dyads[k].branch = solvers[k].branch;
+    model.angleIndex = angleIndex;
+    model.startAngleIndex = startAngleIndex;
+    model.stepCount = stepCount;
+    model.direction = direction;
+    model.startPasses = startPasses;
+    model.assembled = assembled;
 
     model.recomputeRequested = 0;
     if (model.savedFrame > 0)
