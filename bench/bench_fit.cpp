@@ -1,8 +1,9 @@
 // The path synthesis against its goals, as a timing program (one fit is far too long for Google
 // Benchmark's repetitions): recoverable point sets from random clicked linkages, moved and scaled,
 // and the literature's straight line and ten-point closed curve. One thread, as on one core.
-//   build/bench/bench_fit [SETS] [FIRST_SEED]
+//   build/bench/bench_fit [SETS] [FIRST_SEED] [TIME_LIMIT_SECONDS]
 #include "fit/path_fit.h"
+#include "model/kinematics.h"
 #include "model/motion.h"
 
 #include <algorithm>
@@ -11,13 +12,19 @@
 #include <cstdlib>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
 
 // Eight points along the drawn curve of a random clicked linkage that sweeps at least 100 rows,
 // moved by up to 1000 units and scaled by 0.01 to 100.
-fit::TargetPoints recoverableSet(std::mt19937_64& random)
+struct RecoverableSet {
+    fit::TargetPoints targets;
+    std::string motion;  // how the source linkage's crank moves
+};
+
+RecoverableSet recoverableSet(std::mt19937_64& random)
 {
     auto model = std::make_unique<LinkageModel>();
     std::uniform_int_distribution<int> pixel(20, 352);
@@ -43,14 +50,26 @@ fit::TargetPoints recoverableSet(std::mt19937_64& random)
                                       model->pointY[row][CouplerPointSlot] * scale + moveY});
         }
         if (fit::checkTargetPoints(targets).empty())
-            return targets;
+            return {targets, std::string(crankMotionName(analyseKinematics(*model).summary.crank))};
     }
+}
+
+// How the crank of a linkage moves as the animation sweeps it.
+std::string motionOf(const DimensionSet& dimensions, const InputSketch& sketch)
+{
+    auto model = std::make_unique<LinkageModel>();
+    assembleModel(*model, dimensions, sketch);
+    openMotion(*model, OpeningStepPosition);
+    runSweep(*model);
+    return std::string(crankMotionName(analyseKinematics(*model).summary.crank));
 }
 
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
+    if (n == 0)
+        return NAN;
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
@@ -62,23 +81,25 @@ int main(int argc, char* argv[])
     const unsigned long long firstSeed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
     fit::FitSettings settings;
     settings.threads = 1;
-    settings.timeLimit = 10;
+    settings.timeLimit = argc > 3 ? std::atof(argv[3]) : 10;
 
     std::printf("recoverable sets: 8 points, one thread, time limit %g s\n", settings.timeLimit);
-    std::printf("%6s %12s %14s %9s %12s %s\n", "set", "span", "error/span", "seconds", "evaluations", "stop");
+    std::printf("%6s %12s %14s %9s %12s %-10s %-10s %s\n", "set", "span", "error/span", "seconds",
+                "evaluations", "stop", "source", "answer");
     std::vector<double> seconds;
     int within = 0;
     for (int set = 0; set < sets; ++set) {
         std::mt19937_64 random(firstSeed + set);
-        const fit::TargetPoints targets = recoverableSet(random);
+        const auto [targets, motion] = recoverableSet(random);
         settings.seed = firstSeed + set;
         const fit::FitResult result = fit::fitPoints(targets, settings);
         const double span = fit::pointSpan(targets.points);
         const double relative = result.found ? result.errorMax / span : INFINITY;
         within += relative <= 1e-3;
         seconds.push_back(result.seconds);
-        std::printf("%6d %12.5g %14.3e %9.3f %12lld %s\n", set, span, relative, result.seconds,
-                    result.evaluations, fit::stopName(result.stopped).c_str());
+        std::printf("%6d %12.5g %14.3e %9.3f %12lld %-10s %-10s %s\n", set, span, relative, result.seconds,
+                    result.evaluations, fit::stopName(result.stopped).c_str(), motion.c_str(),
+                    result.found ? motionOf(result.dimensions, result.clicks).c_str() : "-");
     }
     std::printf("within 1e-3 of the span: %d of %d; median %.3f s\n\n", within, sets, median(seconds));
 

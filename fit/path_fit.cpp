@@ -1,7 +1,12 @@
-// The path synthesis. Every candidate is a full-turn linkage: on its assembled branches every dyad
-// closes at every crank angle, so the curve the animation draws is one closed loop traced once a
-// turn from crank angle 0, and a point's crank angle means the same on the drawn curve as in the
-// search. The search runs in units of the points' span, about their bounding box's centre.
+// The path synthesis. A start searches among full-turn linkages or among rocking ones. On a
+// full-turn linkage's assembled branches every dyad closes at every crank angle, so the curve the
+// animation draws is one closed loop traced once a turn from crank angle 0, and a point's crank
+// angle means the same on the drawn curve as in the search; prescribed timing searches only these.
+// A rocking linkage's crank turns to and fro between limit positions, and at each the dyad that
+// cannot close carries on on its other branch, so its loop joins pieces on different branches:
+// each point then has its crank angle and its branches. Curves of both kinds are fair targets
+// (most clicked linkages rock). The search runs in units of the points' span, about their
+// bounding box's centre.
 #include "fit/path_fit.h"
 
 #include "model/motion.h"
@@ -94,10 +99,9 @@ DimensionSet dimensionsOf(const double* x)
 
 double shortfall(double margin, double needed) { return margin < needed ? needed - margin : 0.0; }
 
-// How far a candidate is from a full-turn linkage with no link too short: 0 when it is one.
-// Fills the coupler point at the Samples angles when it is.
-double violation(const DimensionSet& d, const StephensonBranches& branches, double* curveX, double* curveY,
-                 bool sampled = true)
+// How far a candidate is from a linkage with no link too short and two rigid triangles: 0 when
+// it is one.
+double linkViolation(const DimensionSet& d)
 {
     double v = 0;
     for (double length : {d.a, d.b, d.c, d.d, d.e, d.f, d.g, d.h, d.i})
@@ -107,6 +111,15 @@ double violation(const DimensionSet& d, const StephensonBranches& branches, doub
     // The rigid triangles 2-3-5 and 5-6-8 must be triangles.
     v += shortfall(d.d + d.e - d.c, ClosingMargin) + shortfall(d.c - std::abs(d.d - d.e), ClosingMargin);
     v += shortfall(d.h + d.i - d.f, ClosingMargin) + shortfall(d.f - std::abs(d.h - d.i), ClosingMargin);
+    return v;
+}
+
+// How far a candidate is from a full-turn linkage with no link too short: 0 when it is one.
+// Fills the coupler point at the Samples angles when it is.
+double violation(const DimensionSet& d, const StephensonBranches& branches, double* curveX, double* curveY,
+                 bool sampled = true)
+{
+    double v = linkViolation(d);
     // The crank tip runs on a circle about joint 1, so its distance from B spans |B| - a to |B| + a.
     const double toB = std::hypot(d.Bx, d.By);
     v += shortfall(d.c + d.b - (toB + d.a), ClosingMargin)
@@ -140,11 +153,104 @@ double squaredDistanceToSegment(double px, double py, double ax, double ay, doub
     return ex * ex + ey * ey;
 }
 
+enum class Motion { FullTurn, Rocking };
+
+// A rocking candidate's path is followed for at most this many samples (the loops of a linkage
+// whose two limiting dyads flip in turn take two rounds to close), and must hold at least
+// MinPathSamples to count as moving.
+constexpr int MaxPathSamples = 8 * Samples;
+constexpr int MinPathSamples = Samples / 4;
+
+// The coupler point's path, sampled at the search's crank angles, with the branches each sample
+// was solved on; the last sample repeats the first when the path closes.
+struct SampledPath {
+    int count = 0;
+    double x[MaxPathSamples + 1];
+    double y[MaxPathSamples + 1];
+    double theta[MaxPathSamples + 1];
+    StephensonBranches branches[MaxPathSamples + 1];
+
+    void add(double px, double py, double angle, const StephensonBranches& on)
+    {
+        x[count] = px;
+        y[count] = py;
+        theta[count] = angle;
+        branches[count] = on;
+        ++count;
+    }
+};
+
+// The path as the sweep moves a rocking candidate: from crank angle 0 forward to the first angle
+// where it assembles on its branches, then on; where a dyad cannot close, the crank turns back
+// and that dyad takes its other branch. Ends after a full turn, once back where it began (same
+// angle, branches and direction), or at MaxPathSamples.
+void followPath(const DimensionSet& d, const StephensonBranches& start, SampledPath& path)
+{
+    path.count = 0;
+    StephensonBranches branches = start;
+    int index = 0, direction = +1, firstIndex = 0;
+    Pose pose{};
+    for (int attempt = 0; attempt < 2 * MaxPathSamples && path.count < MaxPathSamples; ++attempt) {
+        const double theta = 2 * std::numbers::pi * index / Samples;
+        const int unclosed = firstUnclosedDyad(d, branches, theta, pose);
+        if (unclosed < 0) {
+            if (path.count == 0) {
+                firstIndex = index;
+            } else if (index == firstIndex && direction == +1 && branches == path.branches[0]) {
+                path.add(path.x[0], path.y[0], path.theta[0], path.branches[0]);
+                return;
+            }
+            path.add(pose.x[CouplerPointSlot], pose.y[CouplerPointSlot], theta, branches);
+        } else if (path.count > 0) {
+            branches[unclosed] = -branches[unclosed];
+            direction = -direction;
+        }
+        index += direction;
+        if (index >= Samples) {
+            if (path.count > 0)
+                path.add(path.x[0], path.y[0], path.theta[0], path.branches[0]);
+            return;
+        }
+    }
+}
+
+// A candidate's sampled path and how far it is from the linkages its start searches among (0
+// when it is one of them; the path is filled only then).
+double candidatePath(const DimensionSet& d, const StephensonBranches& branches, Motion motion,
+                     SampledPath& path)
+{
+    path.count = 0;
+    if (motion == Motion::FullTurn) {
+        const double v = violation(d, branches, path.x, path.y);
+        if (v > 0)
+            return v;
+        for (int j = 0; j < Samples; ++j) {
+            path.theta[j] = 2 * std::numbers::pi * j / Samples;
+            path.branches[j] = branches;
+        }
+        path.count = Samples;
+        path.add(path.x[0], path.y[0], 0.0, branches);
+        return 0;
+    }
+    const double v = linkViolation(d);
+    if (v > 0)
+        return v;
+    followPath(d, branches, path);
+    if (path.count < MinPathSamples) {
+        const int missing = MinPathSamples - path.count;
+        path.count = 0;
+        return ClosingMargin * missing;
+    }
+    return 0;
+}
+
 // One optimisation's objective with what it needs; counts its evaluations and ends the run when
 // the fit is told to stop or runs out of time.
 struct Objective {
     const Problem* problem = nullptr;
     StephensonBranches branches{};
+    Motion motion = Motion::FullTurn;
+    SampledPath path;  // scratch for the sampled objective
     nlopt_opt opt = nullptr;
     long long evaluations = 0;
     Clock::time_point deadline{};
@@ -164,19 +270,17 @@ double sampledCurveObjective(unsigned, const double* x, double*, void* data)
 {
     auto& objective = *static_cast<Objective*>(data);
     objective.count();
-    double curveX[Samples], curveY[Samples];
-    const double v = violation(dimensionsOf(x), objective.branches, curveX, curveY);
+    SampledPath& path = objective.path;
+    const double v = candidatePath(dimensionsOf(x), objective.branches, objective.motion, path);
     if (v > 0)
         return Infeasible * (1 + v);
     double sum = 0;
     for (const TargetPoint& p : objective.problem->points) {
         const double px = p.x - x[VarOx], py = p.y - x[VarOy];
         double best = std::numeric_limits<double>::infinity();
-        for (int j = 0; j < Samples; ++j) {
-            const int k = (j + 1) % Samples;
-            best = std::min(best,
-                            squaredDistanceToSegment(px, py, curveX[j], curveY[j], curveX[k], curveY[k]));
-        }
+        for (int j = 0; j + 1 < path.count; ++j)
+            best = std::min(
+                best, squaredDistanceToSegment(px, py, path.x[j], path.y[j], path.x[j + 1], path.y[j + 1]));
         sum += best;
     }
     return sum;
@@ -233,9 +337,9 @@ Bounds linkageBounds()
 
 // One start's answer in the search's units.
 struct StartResult {
-    std::vector<double> x;  // the fifteen variables
-    StephensonBranches branches{};
-    double objective = std::numeric_limits<double>::infinity();
+    std::vector<double> x;                          // the fifteen variables, then the crank angles
+    StephensonBranches branches{};                  // those the linkage assembles on
+    std::vector<StephensonBranches> pointBranches;  // those each point is reached on
     double worstPoint = std::numeric_limits<double>::infinity();  // largest point distance, span units
     long long evaluations = 0;
     bool done = false;
@@ -297,16 +401,20 @@ struct PointResidual {
     }
 };
 
-// Keeps the polish on full-turn linkages: zero while the candidate is one, so it weighs nothing
-// there, and grows with the distance from one.
-struct FullTurnResidual {
+// Keeps the polish among the linkages its start searches: zero while the candidate is one, so it
+// weighs nothing there, and grows with the distance from one. A rocking candidate's points must
+// each close on their own branches, which their residuals see to.
+struct FeasibleResidual {
     StephensonBranches branches;
+    Motion motion;
     Objective* objective;
 
     bool operator()(const double* linkage, double* residual) const
     {
         objective->count();
-        residual[0] = FeasibilityWeight * violation(dimensionsOf(linkage), branches, nullptr, nullptr);
+        const DimensionSet d = dimensionsOf(linkage);
+        residual[0] = FeasibilityWeight
+            * (motion == Motion::FullTurn ? violation(d, branches, nullptr, nullptr) : linkViolation(d));
         return true;
     }
 };
@@ -332,9 +440,11 @@ private:
     double convergedCost_;
 };
 
-// Polishes x (the fifteen variables, then the angles) in place; x keeps its value when the
-// polish fails to make a usable step.
-void polish(const Problem& problem, Objective& objective, std::vector<double>& x, const Bounds& bounds)
+// Polishes x (the fifteen variables, then the angles) in place, each point on its own branches;
+// x keeps its value when the polish fails to make a usable step.
+void polish(const Problem& problem, Objective& objective,
+            const std::vector<StephensonBranches>& pointBranches, std::vector<double>& x,
+            const Bounds& bounds)
 {
     const std::vector<double> before = x;
     ceres::Problem leastSquares;
@@ -343,12 +453,12 @@ void polish(const Problem& problem, Objective& objective, std::vector<double>& x
         double* angle = problem.prescribed() ? &x[LinkageVariables] : &x[LinkageVariables + k];
         leastSquares.AddResidualBlock(
             new ceres::NumericDiffCostFunction<PointResidual, ceres::CENTRAL, 2, LinkageVariables, 1>(
-                new PointResidual{&problem, objective.branches, k}),
+                new PointResidual{&problem, pointBranches[k], k}),
             nullptr, linkage, angle);
     }
     leastSquares.AddResidualBlock(
-        new ceres::NumericDiffCostFunction<FullTurnResidual, ceres::CENTRAL, 1, LinkageVariables>(
-            new FullTurnResidual{objective.branches, &objective}),
+        new ceres::NumericDiffCostFunction<FeasibleResidual, ceres::CENTRAL, 1, LinkageVariables>(
+            new FeasibleResidual{objective.branches, objective.motion, &objective}),
         nullptr, linkage);
     for (int v = 0; v < LinkageVariables; ++v) {
         leastSquares.SetParameterLowerBound(linkage, v, bounds.lower[v]);
@@ -434,10 +544,9 @@ std::vector<double> randomStart(std::mt19937_64& random, const Bounds& bounds,
 // leaves the search only the shape to find. Scaling keeps a full-turn linkage full-turn, up to
 // the closing margin, which is checked again.
 void placeOverPoints(const Problem& problem, std::vector<double>& x, const StephensonBranches& branches,
-                     const Bounds& bounds)
+                     Motion motion, const Bounds& bounds, SampledPath& path)
 {
-    double curveX[Samples], curveY[Samples];
-    if (violation(dimensionsOf(x.data()), branches, curveX, curveY) > 0)
+    if (candidatePath(dimensionsOf(x.data()), branches, motion, path) > 0)
         return;
     const auto spread = [](const double* px, const double* py, std::size_t n, double& cx, double& cy) {
         cx = cy = 0;
@@ -456,7 +565,7 @@ void placeOverPoints(const Problem& problem, std::vector<double>& x, const Steph
         pointY.push_back(p.y);
     }
     double curveCx, curveCy, pointCx, pointCy;
-    const double curveRadius = spread(curveX, curveY, Samples, curveCx, curveCy);
+    const double curveRadius = spread(path.x, path.y, static_cast<std::size_t>(path.count), curveCx, curveCy);
     const double pointRadius = spread(pointX.data(), pointY.data(), pointX.size(), pointCx, pointCy);
     double scale = curveRadius > 0 ? pointRadius / curveRadius : 1.0;
     for (int v = 0; v < LinkageVariables; ++v) {
@@ -472,37 +581,64 @@ void placeOverPoints(const Problem& problem, std::vector<double>& x, const Steph
         if (v != VarOx && v != VarOy)
             scaled[v] *= scale;
     }
-    if (violation(dimensionsOf(scaled.data()), branches, nullptr, nullptr) > 0)
+    if (candidatePath(dimensionsOf(scaled.data()), branches, motion, path) > 0)
         scaled = x, scale = 1;
     scaled[VarOx] = std::clamp(pointCx - scale * curveCx, bounds.lower[VarOx], bounds.upper[VarOx]);
     scaled[VarOy] = std::clamp(pointCy - scale * curveCy, bounds.lower[VarOy], bounds.upper[VarOy]);
     x = std::move(scaled);
 }
 
-// Each point's crank angle on a candidate's sampled curve: that of its nearest sample.
-std::vector<double> nearestAngles(const Problem& problem, const std::vector<double>& x,
-                                  const StephensonBranches& branches)
+// A random rocking candidate: links drawn from the box until the crank moves it through at least
+// MinPathSamples samples.
+std::vector<double> randomRockingStart(std::mt19937_64& random, const Bounds& bounds,
+                                       const StephensonBranches& branches, SampledPath& path)
 {
-    double curveX[Samples], curveY[Samples];
-    violation(dimensionsOf(x.data()), branches, curveX, curveY);
+    const auto uniform = [&](double low, double high) {
+        return std::uniform_real_distribution<double>(low, std::max(low, high))(random);
+    };
+    std::vector<double> x(LinkageVariables);
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        for (int v = 0; v < LinkageVariables; ++v)
+            x[v] = uniform(bounds.lower[v], bounds.upper[v]);
+        for (int v : LengthVariables)
+            x[v] = uniform(0.1, 2.5);
+        x[VarA] = uniform(0.05, MaxCrank);
+        x[VarE] = uniform(std::abs(x[VarC] - x[VarD]) + 0.02, x[VarC] + x[VarD] - 0.02);
+        x[VarI] = uniform(std::abs(x[VarF] - x[VarH]) + 0.02, x[VarF] + x[VarH] - 0.02);
+        if (candidatePath(dimensionsOf(x.data()), branches, Motion::Rocking, path) == 0)
+            break;
+    }
+    return x;
+}
+
+// Each point's crank angle and branches on a candidate's sampled path: those of its nearest
+// sample.
+struct NearestSamples {
     std::vector<double> angles;
+    std::vector<StephensonBranches> branches;
+};
+
+NearestSamples nearestSamples(const Problem& problem, const std::vector<double>& x, const SampledPath& path)
+{
+    NearestSamples nearest;
     for (const TargetPoint& p : problem.points) {
-        int nearest = 0;
+        int closest = 0;
         double best = std::numeric_limits<double>::infinity();
-        for (int j = 0; j < Samples; ++j) {
-            const double d = std::hypot(curveX[j] + x[VarOx] - p.x, curveY[j] + x[VarOy] - p.y);
+        for (int j = 0; j < path.count; ++j) {
+            const double d = std::hypot(path.x[j] + x[VarOx] - p.x, path.y[j] + x[VarOy] - p.y);
             if (d < best) {
                 best = d;
-                nearest = j;
+                closest = j;
             }
         }
-        angles.push_back(2 * std::numbers::pi * nearest / Samples);
+        nearest.angles.push_back(path.count > 0 ? path.theta[closest] : 0.0);
+        nearest.branches.push_back(path.count > 0 ? path.branches[closest] : StephensonBranches{});
     }
-    return angles;
+    return nearest;
 }
 
 double worstPointDistance(const Problem& problem, const std::vector<double>& x,
-                          const StephensonBranches& branches)
+                          const std::vector<StephensonBranches>& pointBranches)
 {
     const DimensionSet d = dimensionsOf(x.data());
     double worst = 0;
@@ -510,13 +646,20 @@ double worstPointDistance(const Problem& problem, const std::vector<double>& x,
     for (std::size_t k = 0; k < problem.points.size(); ++k) {
         const double theta
             = problem.prescribed() ? x[LinkageVariables] + problem.relativeTheta[k] : x[LinkageVariables + k];
-        if (!solvePose(d, branches, theta, pose))
+        if (!solvePose(d, pointBranches[k], theta, pose))
             return std::numeric_limits<double>::infinity();
         worst = std::max(worst,
                          std::hypot(pose.x[CouplerPointSlot] + x[VarOx] - problem.points[k].x,
                                     pose.y[CouplerPointSlot] + x[VarOy] - problem.points[k].y));
     }
     return worst;
+}
+
+// Free timing alternates the kinds of linkage from start to start; prescribed timing needs a
+// crank that turns one way, so a full turn.
+Motion motionOfStart(const Problem& problem, int start)
+{
+    return !problem.prescribed() && start % 2 == 1 ? Motion::Rocking : Motion::FullTurn;
 }
 
 StartResult runStart(const Problem& problem, std::uint64_t seed, int start, Clock::time_point deadline,
@@ -530,40 +673,46 @@ StartResult runStart(const Problem& problem, std::uint64_t seed, int start, Cloc
         branch = (random() & 1) ? +1 : -1;
 
     const Bounds bounds = linkageBounds();
-    Objective objective;
-    objective.problem = &problem;
-    objective.branches = result.branches;
-    objective.deadline = deadline;
-    objective.stop = stop;
+    auto objective = std::make_unique<Objective>();
+    objective->problem = &problem;
+    objective->branches = result.branches;
+    objective->motion = motionOfStart(problem, start);
+    objective->deadline = deadline;
+    objective->stop = stop;
 
     const double converged = ConvergedFraction * ConvergedFraction;
-    std::vector<double> x = randomStart(random, bounds, result.branches);
-    placeOverPoints(problem, x, result.branches, bounds);
+    std::vector<double> x = objective->motion == Motion::FullTurn
+        ? randomStart(random, bounds, result.branches)
+        : randomRockingStart(random, bounds, result.branches, objective->path);
+    placeOverPoints(problem, x, result.branches, objective->motion, bounds, objective->path);
 
     // Global stage: free timing weighs the distance from the whole sampled curve, so no angle
     // needs guessing; prescribed timing has only the first point's angle to find.
-    Bounds timed = bounds;
     if (problem.prescribed()) {
+        Bounds timed = bounds;
         x.push_back(std::uniform_real_distribution<double>(0, 2 * std::numbers::pi)(random));
         timed.lower.push_back(-4 * std::numbers::pi);
         timed.upper.push_back(4 * std::numbers::pi);
-        minimise(NLOPT_LN_SBPLX, objective, timedObjective, x, timed, 3000, converged);
+        minimise(NLOPT_LN_SBPLX, *objective, timedObjective, x, timed, 3000, converged);
+        result.pointBranches.assign(problem.points.size(), result.branches);
     } else {
-        minimise(NLOPT_LN_SBPLX, objective, sampledCurveObjective, x, bounds, GlobalEvaluations, converged);
-        // Polish: each point gets its crank angle as a variable, so the distance is exact.
-        for (double angle : nearestAngles(problem, x, result.branches)) {
-            x.push_back(angle);
-            timed.lower.push_back(angle - 2 * std::numbers::pi);
-            timed.upper.push_back(angle + 2 * std::numbers::pi);
-        }
+        minimise(NLOPT_LN_SBPLX, *objective, sampledCurveObjective, x, bounds, GlobalEvaluations, converged);
+        // Polish: each point gets the crank angle and branches of its nearest sample, so the
+        // distance is exact.
+        candidatePath(dimensionsOf(x.data()), result.branches, objective->motion, objective->path);
+        NearestSamples nearest = nearestSamples(problem, x, objective->path);
+        x.insert(x.end(), nearest.angles.begin(), nearest.angles.end());
+        result.pointBranches = std::move(nearest.branches);
     }
-    polish(problem, objective, x, bounds);
-    result.objective = timedObjective(0, x.data(), nullptr, &objective);
-    result.worstPoint = violation(dimensionsOf(x.data()), result.branches, nullptr, nullptr) > 0
-        ? std::numeric_limits<double>::infinity()
-        : worstPointDistance(problem, x, result.branches);
+    polish(problem, *objective, result.pointBranches, x, bounds);
+    const DimensionSet d = dimensionsOf(x.data());
+    const bool feasible = objective->motion == Motion::FullTurn
+        ? violation(d, result.branches, nullptr, nullptr) == 0
+        : linkViolation(d) == 0;
+    result.worstPoint = feasible ? worstPointDistance(problem, x, result.pointBranches)
+                                 : std::numeric_limits<double>::infinity();
     result.x = std::move(x);
-    result.evaluations = objective.evaluations;
+    result.evaluations = objective->evaluations;
     result.done = true;
     return result;
 }
@@ -669,6 +818,20 @@ bool acceptAnswer(const Problem& problem, const std::vector<TargetPoint>& points
     return true;
 }
 
+// A start ends the fit when the search's own measure is exact and its drawn curve passes every
+// point within DrawnTolerance of the span (the polyline of the rows cannot pass exactly).
+constexpr double DrawnTolerance = 1e-3;
+// How many of the closest answers the fit judges on their drawn curves.
+constexpr int AnswersJudged = 8;
+
+bool startConverged(const Problem& problem, const std::vector<TargetPoint>& points, const StartResult& start)
+{
+    if (!(start.worstPoint < ConvergedFraction))
+        return false;
+    FitResult answer;
+    return acceptAnswer(problem, points, start, answer) && answer.errorMax <= DrawnTolerance * problem.span;
+}
+
 Problem problemOf(const TargetPoints& targets)
 {
     Problem problem;
@@ -760,10 +923,11 @@ FitResult fitPoints(const TargetPoints& targets, const FitSettings& settings)
                 start = nextStart++;
             }
             StartResult result = runStart(problem, settings.seed, start, deadline, stop);
+            const bool converged = startConverged(problem, targets.points, result);
             FitProgress progress;
             {
                 std::lock_guard lock(mutex);
-                if (result.worstPoint < ConvergedFraction)
+                if (converged)
                     firstConverged = std::min(firstConverged, start);
                 evaluations += result.evaluations;
                 if (std::isfinite(result.worstPoint)
@@ -803,8 +967,16 @@ FitResult fitPoints(const TargetPoints& targets, const FitSettings& settings)
     }
     std::stable_sort(order.begin(), order.end(),
                      [&](int p, int q) { return starts[p].worstPoint < starts[q].worstPoint; });
+    // The closest answers by the search's measure, judged on their drawn curves: a rocking
+    // linkage's may not pass every point on the branches the search took.
+    int judged = 0;
     for (int start : order) {
-        if (acceptAnswer(problem, targets.points, starts[start], result))
+        FitResult answer;
+        if (!acceptAnswer(problem, targets.points, starts[start], answer))
+            continue;
+        if (!result.found || answer.errorMax < result.errorMax)
+            result = answer;
+        if (++judged == AnswersJudged)
             break;
     }
     result.evaluations = weighedEvaluations;

@@ -6,7 +6,8 @@
 
 #include <cmath>
 
-bool solvePose(const DimensionSet& dimensions, const StephensonBranches& branches, double theta, Pose& pose)
+int firstUnclosedDyad(const DimensionSet& dimensions, const StephensonBranches& branches, double theta,
+                      Pose& pose)
 {
     pose.x[PivotSlot] = 0.0;
     pose.y[PivotSlot] = 0.0;
@@ -23,7 +24,12 @@ bool solvePose(const DimensionSet& dimensions, const StephensonBranches& branche
                        pose.y[layout.secondPoint], dimensions.*layout.firstLength,
                        dimensions.*layout.secondLength, branches[k], pose.x[layout.targetPoint],
                        pose.y[layout.targetPoint]))
-            return false;
+            return k;
     }
-    return true;
+    return -1;
+}
+
+bool solvePose(const DimensionSet& dimensions, const StephensonBranches& branches, double theta, Pose& pose)
+{
+    return firstUnclosedDyad(dimensions, branches, theta, pose) < 0;
 }

@@ -28,5 +28,10 @@ bool closeDyad(double firstX, double firstY, double secondX, double secondY, dou
 // the slots after it are then left as they were.
 bool solvePose(const DimensionSet& dimensions, const StephensonBranches& branches, double theta, Pose& pose);
 
+// As solvePose, telling which dyad could not close: its index in table order (0 for dyad 1), or
+// -1 when the whole pose closed. The sweep flips that dyad's branch when it turns back there.
+int firstUnclosedDyad(const DimensionSet& dimensions, const StephensonBranches& branches, double theta,
+                      Pose& pose);
+
 // The branches that assembleModel takes from a clicked sketch.
 StephensonBranches branchesFromSketch(const InputSketch& sketch);

@@ -1,6 +1,7 @@
 // The path synthesis: the points a fit accepts, what a fit reports against a fresh sweep of its
 // answer, its timing, its determinism per seed, and recovery of points on known coupler curves.
 #include "fit/path_fit.h"
+#include "model/kinematics.h"
 #include "model/motion.h"
 #include "model/pose.h"
 
@@ -173,6 +174,32 @@ TEST(Fit, RecoversPointsOnKnownCouplerCurves)
         // Exact points are reached, so the fit ends there and not on its budget.
         EXPECT_EQ(fit::stopName(result.stopped), fit::stopName(fit::FitStop::Converged));
     }
+}
+
+// Most clicked linkages rock: the crank turns to and fro, and at each limit position a dyad
+// carries on on its other branch, so the drawn curve joins pieces on different branches. Points
+// taken along such a curve, as a user would trace it, are a fair target.
+TEST(Fit, RecoversPointsAlongARockersToAndFro)
+{
+    // Clicks whose curve no full-turn linkage was found to pass through in a minute's search.
+    const InputSketch sketch{
+        8, {0, 278, 287, 135, 195, 42, 26, 179, 234}, {0, 206, 288, 111, 200, 236, 310, 99, 255}, 372};
+    auto source = drawn(dimensionsFromSketch(sketch), sketch, OpeningStepPosition);
+    ASSERT_GE(source->stepCount, 100);
+    // The points below lie on both sides of a limit position.
+    const KinematicsSummary motion = analyseKinematics(*source).summary;
+    ASSERT_EQ(motion.crank, CrankMotion::Rocker);
+    ASSERT_FALSE(motion.limitRows.empty());
+    ASSERT_LT(motion.limitRows.front(), 7 * (source->stepCount - 1) / 8);
+    fit::TargetPoints targets;
+    for (int k = 0; k < 8; ++k) {
+        const int row = k * (source->stepCount - 1) / 8;
+        targets.points.push_back({source->pointX[row][CouplerPointSlot] * 1.5 + 70,
+                                  source->pointY[row][CouplerPointSlot] * 1.5 + 566});
+    }
+    const fit::FitResult result = fit::fitPoints(targets, quick(5, 64));
+    expectSoundAnswer(result, targets);
+    EXPECT_LE(result.errorMax, RecoveredFraction * fit::pointSpan(targets.points));
 }
 
 TEST(Fit, PrescribedTimingPutsThePointsAtTheirCrankAngles)

@@ -70,6 +70,32 @@ TEST(Pose, FailsWhereADyadCannotClose)
     EXPECT_FALSE(solvePose(broken, {1, 1, 1, 1}, 0.0, pose));
 }
 
+TEST(Pose, NamesTheDyadThatCannotClose)
+{
+    DimensionSet triangle = fullTurn;  // c, d, e no longer close a triangle
+    triangle.e = triangle.c + triangle.d + 1;
+    DimensionSet shortToG = fullTurn;  // f and g cannot reach from joint 5 to G
+    shortToG.f = shortToG.g = 0.1;
+    const struct {
+        const char* what;
+        DimensionSet dimensions;
+        double degrees;
+        int unclosed;
+    } cases[] = {
+        {"closes", defaults, 100, -1},
+        {"crank past the rocker's limit", defaults, 120, 0},
+        {"no rigid triangle", triangle, 0, 1},
+        {"links too short for G", shortToG, 0, 2},
+    };
+    for (const auto& c : cases) {
+        Pose pose{};
+        EXPECT_EQ(firstUnclosedDyad(c.dimensions, {1, 1, 1, 1}, c.degrees * degToRad, pose), c.unclosed)
+            << c.what;
+        EXPECT_EQ(solvePose(c.dimensions, {1, 1, 1, 1}, c.degrees * degToRad, pose), c.unclosed < 0)
+            << c.what;
+    }
+}
+
 TEST(Pose, BranchesFromASketchAreTheAssembledOnes)
 {
     const InputSketch sketch{
