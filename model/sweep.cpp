@@ -173,54 +173,57 @@ void runSweep(LinkageModel& model)
     };
 
     // Each row's dyads form one chain of square roots and divisions, each waiting for the last.
-    // While an attempt assembles, the next one is known already (the next row, one step on, the
-    // same branches), so after an assembled attempt the next is solved alongside, in a copy of its
-    // row: the processor works on both chains at once. The copy goes into the model only when the
-    // sweep does reach that attempt; otherwise it is dropped and nothing of it remains.
-    double aheadX[MaxPointSlots];
-    double aheadY[MaxPointSlots];
+    // While attempts assemble, the next ones are known already (the next rows, a step on each,
+    // the same branches), so after an assembled attempt the next Lookahead - 1 are solved
+    // alongside, in copies of their rows: the processor works on all the chains at once. A copy
+    // goes into the model only when the sweep does reach its attempt; the rest are dropped and
+    // nothing of them remains.
+    constexpr int Lookahead = 4;
+    double aheadX[Lookahead][MaxPointSlots];
+    double aheadY[Lookahead][MaxPointSlots];
     bool lastAssembled = true;
     bool another = true;
     while (another) {
         const int row = stepCount;
-        double* rowX = model.pointX[row];
-        double* rowY = model.pointY[row];
-        const bool ahead = lastAssembled && row + 1 < MaxSteps;
-        if (ahead) {
-            std::copy_n(model.pointX[row + 1], MaxPointSlots, aheadX);
-            std::copy_n(model.pointY[row + 1], MaxPointSlots, aheadY);
+        const int attempts = lastAssembled ? std::min(Lookahead, MaxSteps - row) : 1;
+        // Attempt 0 is solved in its own row; the others in copies of theirs.
+        double* rowX[Lookahead] = {model.pointX[row]};
+        double* rowY[Lookahead] = {model.pointY[row]};
+        for (int j = 1; j < attempts; ++j) {
+            std::copy_n(model.pointX[row + j], MaxPointSlots, aheadX[j]);
+            std::copy_n(model.pointY[row + j], MaxPointSlots, aheadY[j]);
+            rowX[j] = aheadX[j];
+            rowY[j] = aheadY[j];
         }
 
-        // Crank tip at the angle of the attempt, counter-clockwise from the x axis.
-        const double theta = angleIndex * stepAngle * degToRad;
-        rowX[CrankTipSlot] = std::cos(theta) * crankLength;
-        rowY[CrankTipSlot] = std::sin(theta) * crankLength;
-        if (ahead) {
-            const double thetaAhead = (angleIndex + direction) * stepAngle * degToRad;
-            aheadX[CrankTipSlot] = std::cos(thetaAhead) * crankLength;
-            aheadY[CrankTipSlot] = std::sin(thetaAhead) * crankLength;
+        // Crank tip at the angle of each attempt, counter-clockwise from the x axis.
+        for (int j = 0; j < attempts; ++j) {
+            const double theta = (angleIndex + j * direction) * stepAngle * degToRad;
+            rowX[j][CrankTipSlot] = std::cos(theta) * crankLength;
+            rowY[j][CrankTipSlot] = std::sin(theta) * crankLength;
         }
 
-        // Dyads in table order; a failure leaves the targets solved so far in the row.
-        int failed = 0;
-        int failedAhead = 0;
+        // Dyads in table order; a failure leaves the targets solved so far in the row, and the
+        // attempt's chain ends there.
+        int failed[Lookahead] = {};
         for (int k = 1; k <= dyadCount; ++k) {
-            if (!closes(solvers[k], rowX, rowY)) {
-                failed = k;
-                break;
+            for (int j = 0; j < attempts; ++j) {
+                if (failed[j] == 0 && !closes(solvers[k], rowX[j], rowY[j]))
+                    failed[j] = k;
             }
-            if (ahead && failedAhead == 0 && !closes(solvers[k], aheadX, aheadY))
-                failedAhead = k;
+            if (failed[0] != 0)
+                break;
         }
 
-        another = account(failed);
-        lastAssembled = failed == 0;
-        if (another && ahead && failed == 0) {
-            // The attempt solved alongside is the sweep's next: its row, its angle, its branches.
-            std::copy_n(aheadX, MaxPointSlots, model.pointX[row + 1]);
-            std::copy_n(aheadY, MaxPointSlots, model.pointY[row + 1]);
-            another = account(failedAhead);
-            lastAssembled = failedAhead == 0;
+        // The attempts in the sweep's order, as long as each assembles: an attempt after a
+        // failure would have other branches or turn the other way.
+        another = account(failed[0]);
+        lastAssembled = failed[0] == 0;
+        for (int j = 1; j < attempts && another && lastAssembled; ++j) {
+            std::copy_n(aheadX[j], MaxPointSlots, model.pointX[row + j]);
+            std::copy_n(aheadY[j], MaxPointSlots, model.pointY[row + j]);
+            another = account(failed[j]);
+            lastAssembled = failed[j] == 0;
         }
     }
 
