@@ -298,3 +298,93 @@ TEST(Sweep, ResweepNearTheLastOfAllRowsStaysInsideTheArrays)
 }
 
 }  // namespace
+
+namespace {
+
+// The sweep one attempt at a time, as it reads plainly: the reference for the sweep, which
+// solves several attempts alongside for speed and must leave the very same model.
+void sweepOneAttemptAtATime(LinkageModel& model)
+{
+    if (model.savedFrame > 0)
+        model.frameFraction = model.savedStepCount > 0 ? model.savedFrame * 1.0 / model.savedStepCount : 0.0;
+    model.angleIndex = 0;
+    model.startAngleIndex = 0;
+    model.stepCount = 0;
+    model.direction = +1;
+    model.startPasses = 0;
+    const double passLimit = std::pow(2.0, model.passExponent) + 1;
+    const int dyadCount = model.dyadCount < MaxDyads ? model.dyadCount : MaxDyads - 1;
+    bool another = true;
+    while (another) {
+        const int row = model.stepCount;
+        const double theta = model.angleIndex * model.stepAngle * model.degToRad;
+        model.pointX[row][CrankTipSlot] = std::cos(theta) * model.crankLength;
+        model.pointY[row][CrankTipSlot] = std::sin(theta) * model.crankLength;
+        model.assembled = 1;
+        for (int k = 1; k <= dyadCount && model.assembled == 1; ++k) {
+            if (!solveDyad(model, k)) {
+                model.assembled = 0;
+                if (model.stepCount > 0)
+                    model.dyads[k].branch = -model.dyads[k].branch;
+            }
+        }
+        if (model.stepCount == 0 && model.assembled == 1)
+            model.startAngleIndex = model.angleIndex;
+        if (model.angleIndex == model.startAngleIndex)
+            ++model.startPasses;
+        if (model.assembled == 1)
+            ++model.stepCount;
+        else if (model.stepCount > 0)
+            model.direction = -model.direction;
+        model.angleIndex += model.direction;
+        another = passLimit > model.startPasses && model.stepCount < MaxSteps
+            && model.angleIndex * model.stepAngle < 360.0 && std::abs(model.angleIndex) < MaxAngleIndex;
+    }
+    model.recomputeRequested = 0;
+}
+
+}  // namespace
+
+// Whole models compared byte for byte: rows, the rows' leftovers from an earlier sweep, branches
+// and bookkeeping. No frame to resume at, which the reference does not move.
+TEST(Sweep, SolvingAttemptsAlongsideLeavesTheModelOfOneAttemptAtATime)
+{
+    DimensionSet shortToG = fullTurn;  // assembles nowhere: f and g cannot reach G
+    shortToG.f = shortToG.g = 0.1;
+    const InputSketch clicked{
+        8, {0, 278, 287, 135, 195, 42, 26, 179, 234}, {0, 206, 288, 111, 200, 236, 310, 99, 255}, 372};
+    const struct {
+        const char* what;
+        DimensionSet dimensions;
+        InputSketch sketch;
+        int stepPosition;
+    } cases[] = {
+        {"full turn, finest step", fullTurn, {}, 100},
+        {"full turn, coarsest step", fullTurn, {}, 0},
+        {"rocker", defaults, {}, 50},
+        {"rocker, turned", defaultsTurned, {}, 100},
+        {"rocker whose two dyads meet limits", dimensionsFromSketch(clicked), clicked, 100},
+        {"never assembles", shortToG, {}, 50},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto fast = std::make_unique<LinkageModel>();
+        // Rows left from another linkage's sweep, which attempts past the end must not leave changed.
+        assembleModel(*fast, defaults, {});
+        openMotion(*fast, 100);
+        runSweep(*fast);
+        assembleModel(*fast, c.dimensions, c.sketch);
+        openMotion(*fast, c.stepPosition);
+        fast->savedFrame = 0;
+        auto plain = std::make_unique<LinkageModel>();
+        std::memcpy(plain.get(), fast.get(), sizeof(LinkageModel));
+        runSweep(*fast);
+        sweepOneAttemptAtATime(*plain);
+        EXPECT_EQ(fast->stepCount, plain->stepCount);
+        EXPECT_EQ(std::memcmp(fast.get(), plain.get(), sizeof(LinkageModel)), 0);
+        // A second sweep starts from the branches the first left.
+        runSweep(*fast);
+        sweepOneAttemptAtATime(*plain);
+        EXPECT_EQ(std::memcmp(fast.get(), plain.get(), sizeof(LinkageModel)), 0);
+    }
+}
