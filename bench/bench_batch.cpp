@@ -10,6 +10,7 @@
 #include "cli/batch.h"
 #include "median_ratio.h"
 #include "model/motion.h"
+#include "repeated_sweep.h"
 
 #include <benchmark/benchmark.h>
 
@@ -44,16 +45,7 @@ void bareSweep(benchmark::State& state)
 {
     auto model = std::make_unique<LinkageModel>();
     sweepLinkage(*model, DefaultDimensions, InputSketch{}, 50);
-    int branches[MaxDyads] = {};
-    for (int k = 1; k <= model->dyadCount; ++k)
-        branches[k] = model->dyads[k].branch;
-    for (auto _ : state) {
-        for (int k = 1; k <= model->dyadCount; ++k)
-            model->dyads[k].branch = branches[k];
-        runSweep(*model);
-        benchmark::DoNotOptimize(model->pointX[model->stepCount - 1][CouplerPointSlot]);
-        benchmark::ClobberMemory();
-    }
+    sweepEachIteration(state, *model);
     state.counters["steps"] = model->stepCount;
 }
 

@@ -5,6 +5,7 @@
 #include "model/kinematics.h"
 #include "model/linkage.h"
 #include "model/motion.h"
+#include "repeated_sweep.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,16 +33,7 @@ std::unique_ptr<LinkageModel> fullRows()
 void sweep4500(benchmark::State& state)
 {
     auto model = fullRows();
-    int branches[MaxDyads] = {};
-    for (int k = 1; k <= model->dyadCount; ++k)
-        branches[k] = model->dyads[k].branch;
-    for (auto _ : state) {
-        for (int k = 1; k <= model->dyadCount; ++k)
-            model->dyads[k].branch = branches[k];
-        runSweep(*model);
-        benchmark::DoNotOptimize(model->pointX[model->stepCount - 1][7]);
-        benchmark::ClobberMemory();
-    }
+    sweepEachIteration(state, *model);
     state.counters["steps"] = model->stepCount;
 }
 

@@ -3,6 +3,7 @@
 // stored step.
 #include "model/linkage.h"
 #include "model/motion.h"
+#include "repeated_sweep.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,18 +23,7 @@ void sweep(benchmark::State& state, const DimensionSet& dimensions, double stepA
     model->stepAngle = stepAngle;
     model->degToRad = degreesToRadians();
     model->passExponent = passExponent;
-    int branches[MaxDyads] = {};
-    for (int k = 1; k <= model->dyadCount; ++k)
-        branches[k] = model->dyads[k].branch;
-
-    for (auto _ : state) {
-        // A sweep cut short by the rows may leave a branch switched; every run starts alike.
-        for (int k = 1; k <= model->dyadCount; ++k)
-            model->dyads[k].branch = branches[k];
-        runSweep(*model);
-        benchmark::DoNotOptimize(model->pointX[model->stepCount - 1][7]);
-        benchmark::ClobberMemory();
-    }
+    sweepEachIteration(state, *model);
     const double steps = model->stepCount;
     state.counters["steps"] = steps;
     // Seconds per stored step, which the reporter shows in its time unit.
