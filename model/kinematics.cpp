@@ -43,8 +43,16 @@ bool atLimitPosition(Vec first, Vec second, Vec target, double det)
                                      std::abs(second.y), std::abs(target.x), std::abs(target.y)});
     const Vec toFirst = target - first;
     const Vec toSecond = target - second;
-    const double reach = std::sqrt(dot(toFirst, toFirst)) + std::sqrt(dot(toSecond, toSecond));
-    return !(std::abs(det) > 16 * DBL_EPSILON * largest * reach);
+    const double first2 = dot(toFirst, toFirst);
+    const double second2 = dot(toSecond, toSecond);
+    const double tolerance = 16 * DBL_EPSILON * largest;
+    // Most rows are far from a limit: there |det| clears the bound without its square roots, since
+    // reach <= sqrt(2 (first2 + second2)), with room to spare (a factor of 2) for the rounding of
+    // either side. Only a row that does not clear it is judged by the bound itself.
+    if (det * det > 8 * (tolerance * tolerance) * (first2 + second2))
+        return false;
+    const double reach = std::sqrt(first2) + std::sqrt(second2);
+    return !(std::abs(det) > tolerance * reach);
 }
 
 // The target of a dyad from the motion of its two known joints and its own position in the row:
@@ -80,30 +88,43 @@ double angleAtDegrees(Vec vertex, Vec p, Vec q)
     return std::atan2(std::abs(cross(u, w)), dot(u, w)) * (180.0 / std::numbers::pi);
 }
 
-RowKinematics rowKinematics(const LinkageModel& model, int row, int dyadCount)
+// Rows solved together: each row's dyads form one chain of divisions, each waiting for the last,
+// and rows do not depend on each other, so the dyads of a few rows are taken in turn and the
+// processor works on their chains at once. Every row gets the very same operations as alone.
+constexpr int RowsTogether = 4;
+
+// The kinematics of rows first to first + count - 1 (count at most RowsTogether) into out.
+void rowsKinematics(const LinkageModel& model, int first, int count, int dyadCount, RowKinematics* out)
 {
-    JointMotion joints[UsedSlots];
-    for (int slot = 0; slot < UsedSlots; ++slot)
-        joints[slot] = {{model.pointX[row][slot], model.pointY[row][slot]}, {0, 0}, {0, 0}};
-    joints[CrankTipSlot] = crankTipMotion(joints[CrankTipSlot].p);
+    JointMotion joints[RowsTogether][UsedSlots];
+    for (int j = 0; j < count; ++j) {
+        for (int slot = 0; slot < UsedSlots; ++slot)
+            joints[j][slot]
+                = {{model.pointX[first + j][slot], model.pointY[first + j][slot]}, {0, 0}, {0, 0}};
+        joints[j][CrankTipSlot] = crankTipMotion(joints[j][CrankTipSlot].p);
+    }
     for (int k = 1; k <= dyadCount; ++k) {
         const Dyad& dyad = model.dyads[k];
         if (!isUsedSlot(dyad.firstPoint) || !isUsedSlot(dyad.secondPoint) || !isUsedSlot(dyad.targetPoint))
             continue;
-        joints[dyad.targetPoint]
-            = dyadTargetMotion(joints[dyad.firstPoint], joints[dyad.secondPoint], joints[dyad.targetPoint].p);
+        for (int j = 0; j < count; ++j)
+            joints[j][dyad.targetPoint] = dyadTargetMotion(
+                joints[j][dyad.firstPoint], joints[j][dyad.secondPoint], joints[j][dyad.targetPoint].p);
     }
 
-    RowKinematics out;
-    for (int slot = 0; slot < UsedSlots; ++slot) {
-        out.vx[slot] = joints[slot].v.x;
-        out.vy[slot] = joints[slot].v.y;
-        out.ax[slot] = joints[slot].a.x;
-        out.ay[slot] = joints[slot].a.y;
+    for (int j = 0; j < count; ++j) {
+        RowKinematics& row = out[j];
+        for (int slot = 0; slot < UsedSlots; ++slot) {
+            row.vx[slot] = joints[j][slot].v.x;
+            row.vy[slot] = joints[j][slot].v.y;
+            row.ax[slot] = joints[j][slot].a.x;
+            row.ay[slot] = joints[j][slot].a.y;
+        }
+        row.mu3Deg = angleAtDegrees(joints[j][RockerBTipSlot].p, joints[j][CrankTipSlot].p,
+                                    joints[j][GroundBSlot].p);
+        row.mu6Deg = angleAtDegrees(joints[j][RockerGTipSlot].p, joints[j][TriangleApexSlot].p,
+                                    joints[j][GroundGSlot].p);
     }
-    out.mu3Deg = angleAtDegrees(joints[RockerBTipSlot].p, joints[CrankTipSlot].p, joints[GroundBSlot].p);
-    out.mu6Deg = angleAtDegrees(joints[RockerGTipSlot].p, joints[TriangleApexSlot].p, joints[GroundGSlot].p);
-    return out;
 }
 
 // Keeps the smallest or largest value seen and the first row that held it; NaN never counts.
@@ -170,9 +191,15 @@ Kinematics analyseKinematics(const LinkageModel& model)
     const int rowCount = std::clamp(model.stepCount, 0, MaxSteps);
     const int dyadCount = std::clamp(model.dyadCount, 0, MaxDyads - 1);
     out.rows.reserve(static_cast<std::size_t>(rowCount));
+    for (int row = 0; row < rowCount; row += RowsTogether) {
+        RowKinematics together[RowsTogether];
+        const int count = std::min(RowsTogether, rowCount - row);
+        rowsKinematics(model, row, count, dyadCount, together);
+        out.rows.insert(out.rows.end(), together, together + count);
+    }
     Extremes mu3, mu6, speed, acceleration;
     for (int row = 0; row < rowCount; ++row) {
-        const RowKinematics& kinematics = out.rows.emplace_back(rowKinematics(model, row, dyadCount));
+        const RowKinematics& kinematics = out.rows[static_cast<std::size_t>(row)];
         mu3.add(kinematics.mu3Deg, row);
         mu6.add(kinematics.mu6Deg, row);
         speed.add(std::hypot(kinematics.vx[CouplerPointSlot], kinematics.vy[CouplerPointSlot]), row);
