@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <utility>
 
 namespace {
 
@@ -142,6 +143,31 @@ struct Extremes {
     }
 };
 
+// The largest magnitude of a vector over the rows and the first row that holds it, as Extremes
+// would find it from std::hypot of every row, but with std::hypot (the costly part) taken only
+// where it can matter: in rows whose squared length comes within a margin of the largest square
+// (the margin covers the rounding of both), and in rows whose square has no value. Where squares
+// overflow or fade into subnormals the margin proves nothing, and every row is taken.
+template <class Components>
+RowExtreme largestMagnitude(const std::vector<RowKinematics>& rows, Components components)
+{
+    double largestSquare = -1;
+    for (const RowKinematics& row : rows) {
+        const auto [x, y] = components(row);
+        largestSquare = std::max(largestSquare, x * x + y * y);  // a NaN square never counts
+    }
+    const bool marginHolds = largestSquare >= 1e-280 && largestSquare <= DBL_MAX;
+    const double candidate = marginHolds ? largestSquare * (1 - 1e-12) : -1;
+    Extremes extremes;
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const auto [x, y] = components(rows[row]);
+        const double square = x * x + y * y;
+        if (!(square < candidate))
+            extremes.add(std::hypot(x, y), static_cast<int>(row));
+    }
+    return extremes.max;
+}
+
 // The sweep turns back at a limit position by trying the previous crank angle again on the other
 // branch, so a row with the same crank tip, bit for bit, as the row before it is the first row
 // past a limit: the crank tip is computed from the same angle index both times. The covered span
@@ -197,13 +223,11 @@ Kinematics analyseKinematics(const LinkageModel& model)
         rowsKinematics(model, row, count, dyadCount, together);
         out.rows.insert(out.rows.end(), together, together + count);
     }
-    Extremes mu3, mu6, speed, acceleration;
+    Extremes mu3, mu6;
     for (int row = 0; row < rowCount; ++row) {
         const RowKinematics& kinematics = out.rows[static_cast<std::size_t>(row)];
         mu3.add(kinematics.mu3Deg, row);
         mu6.add(kinematics.mu6Deg, row);
-        speed.add(std::hypot(kinematics.vx[CouplerPointSlot], kinematics.vy[CouplerPointSlot]), row);
-        acceleration.add(std::hypot(kinematics.ax[CouplerPointSlot], kinematics.ay[CouplerPointSlot]), row);
     }
     KinematicsSummary& summary = out.summary;
     addCrankMotion(model, out.rows, summary);
@@ -211,8 +235,12 @@ Kinematics analyseKinematics(const LinkageModel& model)
     summary.mu3Max = mu3.max;
     summary.mu6Min = mu6.min;
     summary.mu6Max = mu6.max;
-    summary.couplerSpeedMax = speed.max;
-    summary.couplerAccelerationMax = acceleration.max;
+    summary.couplerSpeedMax = largestMagnitude(out.rows, [](const RowKinematics& row) {
+        return std::pair{row.vx[CouplerPointSlot], row.vy[CouplerPointSlot]};
+    });
+    summary.couplerAccelerationMax = largestMagnitude(out.rows, [](const RowKinematics& row) {
+        return std::pair{row.ax[CouplerPointSlot], row.ay[CouplerPointSlot]};
+    });
     return out;
 }
 
