@@ -311,3 +311,48 @@ TEST(Kinematics, RowAtALimitPositionGivesNaNNotAFiniteNumber)
 }
 
 }  // namespace
+
+// The coupler's largest speed and acceleration are std::hypot of the row that holds them, the
+// first such row, as a scan of every row finds them: also where the squares of the components
+// fade into subnormals or come near overflow (a linkage typed in tiny or huge units).
+TEST(KinematicsSummary, LargestCouplerSpeedAndAccelerationAreThoseOfEveryRowsHypot)
+{
+    const auto scaled = [](DimensionSet d, double factor) {
+        for (double* length :
+             {&d.a, &d.Bx, &d.By, &d.c, &d.b, &d.d, &d.e, &d.Gx, &d.Gy, &d.f, &d.g, &d.h, &d.i})
+            *length *= factor;
+        return d;
+    };
+    const struct {
+        const char* what;
+        DimensionSet dimensions;
+    } cases[] = {
+        {"rocker", defaults},
+        {"full turn", fullTurn},
+        {"huge units", scaled(defaults, 1e100)},
+        {"squares fade", scaled(defaults, 1e-160)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto model = assembled(c.dimensions, 1.0);
+        model->passExponent = 2;
+        runSweep(*model);
+        ASSERT_GT(model->stepCount, 10);
+        const Kinematics kinematics = analyseKinematics(*model);
+        ASSERT_FALSE(std::isnan(kinematics.summary.couplerSpeedMax.value));
+        RowExtreme speed{0, -1}, acceleration{0, -1};  // NaN (a limit position) never counts
+        for (int row = 0; row < model->stepCount; ++row) {
+            const RowKinematics& k = kinematics.rows[static_cast<std::size_t>(row)];
+            const double v = std::hypot(k.vx[CouplerPointSlot], k.vy[CouplerPointSlot]);
+            const double a = std::hypot(k.ax[CouplerPointSlot], k.ay[CouplerPointSlot]);
+            if (!std::isnan(v) && (speed.row < 0 || v > speed.value))
+                speed = {v, row};
+            if (!std::isnan(a) && (acceleration.row < 0 || a > acceleration.value))
+                acceleration = {a, row};
+        }
+        EXPECT_EQ(kinematics.summary.couplerSpeedMax.value, speed.value);
+        EXPECT_EQ(kinematics.summary.couplerSpeedMax.row, speed.row);
+        EXPECT_EQ(kinematics.summary.couplerAccelerationMax.value, acceleration.value);
+        EXPECT_EQ(kinematics.summary.couplerAccelerationMax.row, acceleration.row);
+    }
+}
