@@ -35,9 +35,7 @@ RecoverableSet recoverableSet(std::mt19937_64& random)
             sketch.clickX[joint] = pixel(random);
             sketch.clickY[joint] = pixel(random);
         }
-        assembleModel(*model, dimensionsFromSketch(sketch), sketch);
-        openMotion(*model, OpeningStepPosition);
-        runSweep(*model);
+        sweepLinkage(*model, dimensionsFromSketch(sketch), sketch);
         if (model->stepCount < 100)
             continue;
         const double scale = std::pow(10.0, std::uniform_real_distribution<double>(-2, 2)(random));
@@ -58,9 +56,7 @@ RecoverableSet recoverableSet(std::mt19937_64& random)
 std::string motionOf(const DimensionSet& dimensions, const InputSketch& sketch)
 {
     auto model = std::make_unique<LinkageModel>();
-    assembleModel(*model, dimensions, sketch);
-    openMotion(*model, OpeningStepPosition);
-    runSweep(*model);
+    sweepLinkage(*model, dimensions, sketch);
     return std::string(crankMotionName(analyseKinematics(*model).summary.crank));
 }
 

@@ -772,13 +772,6 @@ InputSketch clicksOfFirstRow(const LinkageModel& model)
     return sketch;
 }
 
-void sweepAt(LinkageModel& model, const DimensionSet& dimensions, const InputSketch& sketch, int stepPosition)
-{
-    assembleModel(model, dimensions, sketch);
-    openMotion(model, stepPosition);
-    runSweep(model);
-}
-
 // The checks an answer must pass as the program will use it: its clicks give back its branches,
 // it assembles and sweeps at least 100 rows at the opening step size, and no link is too short.
 // Fills the result's linkage and its measured error when it passes.
@@ -859,7 +852,7 @@ CurveDistance distanceToDrawnCurve(const std::vector<TargetPoint>& points, const
                                    const InputSketch& sketch, double originX, double originY)
 {
     auto model = std::make_unique<LinkageModel>();
-    sweepAt(*model, dimensions, sketch, JudgingStepPosition);
+    sweepLinkage(*model, dimensions, sketch, JudgingStepPosition);
     const int rows = std::clamp(model->stepCount, 0, MaxSteps);
     CurveDistance distance{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
     if (rows == 0 || points.empty())
