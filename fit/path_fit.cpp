@@ -286,16 +286,15 @@ double sampledCurveObjective(unsigned, const double* x, double*, void* data)
     return sum;
 }
 
-// The coupler point's squared distances from the points at their own crank angles: x holds the
-// fifteen variables, then one angle per point (free timing) or the first point's angle
-// (prescribed timing).
+// Prescribed timing, global stage: the coupler point's squared distances from the points at their
+// own crank angles. x holds the fifteen variables, then the first point's angle.
 double timedObjective(unsigned, const double* x, double*, void* data)
 {
     auto& objective = *static_cast<Objective*>(data);
     objective.count();
     const DimensionSet d = dimensionsOf(x);
     // Only the closed forms here: the sampled check of the full turn would cost more than the
-    // poses themselves. The start's end is checked in full (finishStart).
+    // poses themselves. The start's end is checked in full (runStart).
     const double v = violation(d, objective.branches, nullptr, nullptr, false);
     if (v > 0)
         return Infeasible * (1 + v);
@@ -303,8 +302,7 @@ double timedObjective(unsigned, const double* x, double*, void* data)
     double sum = 0;
     Pose pose{};
     for (std::size_t k = 0; k < problem.points.size(); ++k) {
-        const double theta
-            = problem.prescribed() ? x[LinkageVariables] + problem.relativeTheta[k] : x[LinkageVariables + k];
+        const double theta = x[LinkageVariables] + problem.relativeTheta[k];
         if (!solvePose(d, objective.branches, theta, pose))
             return Infeasible;
         const double ex = pose.x[CouplerPointSlot] + x[VarOx] - problem.points[k].x;
