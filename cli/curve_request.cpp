@@ -13,8 +13,6 @@ namespace cli {
 
 namespace {
 
-constexpr int DimensionCount = int(std::size(DimensionNames));
-
 // The whole text must be the number: "2x" or "2 " is not one. from_chars knows no locale.
 template <typename Number> bool readWhole(const QString& text, Number& value)
 {

@@ -69,16 +69,3 @@ std::string readClicks(const JsonValue& value, InputSketch& sketch);
 
 // Every number in shortest round-trip form, so reading the text back gives the same bits.
 LinkageFileWriting writeLinkageFile(const LinkageFile& file);
-
-// The thirteen dimensions with their names in the file, in the order the file lists them.
-struct DimensionName {
-    const char* name;
-    double DimensionSet::*value;
-};
-inline constexpr DimensionName DimensionNames[] = {
-    {"a", &DimensionSet::a}, {"Bx", &DimensionSet::Bx}, {"By", &DimensionSet::By},
-    {"c", &DimensionSet::c}, {"b", &DimensionSet::b},   {"d", &DimensionSet::d},
-    {"e", &DimensionSet::e}, {"Gx", &DimensionSet::Gx}, {"Gy", &DimensionSet::Gy},
-    {"f", &DimensionSet::f}, {"g", &DimensionSet::g},   {"h", &DimensionSet::h},
-    {"i", &DimensionSet::i},
-};

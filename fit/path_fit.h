@@ -66,13 +66,21 @@ FitResult fitPoints(const TargetPoints& targets, const FitSettings& settings);
 
 // What judges a fit, for the fit itself and for anyone checking one: the largest and the root
 // mean square distance of the points from the polyline of the linkage's rows swept at
-// JudgingStepPosition and moved by (originX, originY). Infinite when nothing is swept.
+// JudgingStepPosition and moved by (originX, originY). Infinite when nothing is swept. Measured
+// in units of the points' span, so that tiny and huge points are measured as well as any.
 struct CurveDistance {
     double max = 0;
     double rms = 0;
 };
 CurveDistance distanceToDrawnCurve(const std::vector<TargetPoint>& points, const DimensionSet& dimensions,
                                    const InputSketch& sketch, double originX, double originY);
+CurveDistance distanceToPolyline(const std::vector<TargetPoint>& points,
+                                 const std::vector<TargetPoint>& curve);
+
+// The curve the animation draws for this linkage at JudgingStepPosition, one point a solved row,
+// moved by (originX, originY) into the points' frame.
+std::vector<TargetPoint> drawnCurve(const DimensionSet& dimensions, const InputSketch& sketch, double originX,
+                                    double originY);
 
 std::string stopName(FitStop stop);
 

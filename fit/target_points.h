@@ -2,6 +2,7 @@
 // line) and checked, with the first thing wrong named in a user's words.
 #pragma once
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,13 @@ TargetPointsReading readTargetPoints(std::string_view text);
 // finite, no point the same as the one before it, and not all in one place. Points on one line are
 // a fair target (straight-line motion).
 std::string checkTargetPoints(const TargetPoints& targets);
+
+// The points' bounding box; all zero for no points.
+struct PointBox {
+    double minX = 0, maxX = 0, minY = 0, maxY = 0;
+    double span() const { return std::max(maxX - minX, maxY - minY); }
+};
+PointBox pointBox(const std::vector<TargetPoint>& points);
 
 // The larger side of the points' bounding box: the unit of every tolerance of the fit.
 double pointSpan(const std::vector<TargetPoint>& points);

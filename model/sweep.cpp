@@ -140,8 +140,8 @@ void runSweep(LinkageModel& model)
     // false when the sweep ends there.
     const auto account = [&](int failed) {
         assembled = walk.advance(failed == 0 ? nullptr : &solvers[failed].branch) ? 1 : 0;
-        return passLimit > walk.startPasses && walk.stepCount < MaxSteps && walk.angleIndex * stepAngle < 360.0
-            && std::abs(walk.angleIndex) < MaxAngleIndex;
+        return passLimit > walk.startPasses && walk.stepCount < MaxSteps
+            && walk.angleIndex * stepAngle < 360.0 && std::abs(walk.angleIndex) < MaxAngleIndex;
     };
 
     // Each row's dyads form one chain of square roots and divisions, each waiting for the last.
