@@ -176,9 +176,11 @@ private:
     std::mt19937_64 random_;
 };
 
-// A random candidate of the start's motion, scaled and moved over the points.
+// A random candidate of the start's motion, scaled and moved over the points. Draws give up on
+// the stop flag: a start that was told to stop need not find a good one.
 std::vector<double> randomCandidate(StartRandom& random, const Problem& problem, const Bounds& bounds,
-                                    const StephensonBranches& branches, Motion motion, SampledPath& path);
+                                    const StephensonBranches& branches, Motion motion, SampledPath& path,
+                                    const RunControl& control);
 
 // ---- Global search (global_search.cpp): NLopt only ----
 

@@ -26,10 +26,10 @@ constexpr double CrankClearOfB = 0.05;
 // there are drawn to bridge them with room to spare. Rejection from the whole box would waste
 // thousands of draws per candidate.
 std::vector<double> randomFullTurn(StartRandom& random, const Bounds& bounds,
-                                   const StephensonBranches& branches)
+                                   const StephensonBranches& branches, const RunControl& control)
 {
     std::vector<double> x(LinkageVariables);
-    for (int attempt = 0; attempt < CandidateDraws; ++attempt) {
+    for (int attempt = 0; attempt < CandidateDraws && !control.stopRequested(); ++attempt) {
         x[VarOx] = random.uniform(bounds.lower[VarOx], bounds.upper[VarOx]);
         x[VarOy] = random.uniform(bounds.lower[VarOy], bounds.upper[VarOy]);
         x[VarA] = random.uniform(ShortestCrank, LongestFullTurnCrank);
@@ -74,10 +74,11 @@ std::vector<double> randomFullTurn(StartRandom& random, const Bounds& bounds,
 // A random rocking candidate: links drawn from the box until the crank moves it through at least
 // MinPathSamples samples.
 std::vector<double> randomRocking(StartRandom& random, const Bounds& bounds,
-                                  const StephensonBranches& branches, SampledPath& path)
+                                  const StephensonBranches& branches, SampledPath& path,
+                                  const RunControl& control)
 {
     std::vector<double> x(LinkageVariables);
-    for (int attempt = 0; attempt < CandidateDraws; ++attempt) {
+    for (int attempt = 0; attempt < CandidateDraws && !control.stopRequested(); ++attempt) {
         for (int v = 0; v < LinkageVariables; ++v)
             x[v] = random.uniform(bounds.lower[v], bounds.upper[v]);
         for (int v : LengthVariables)
@@ -158,10 +159,12 @@ double StartRandom::uniform(double low, double high)
 }
 
 std::vector<double> randomCandidate(StartRandom& random, const Problem& problem, const Bounds& bounds,
-                                    const StephensonBranches& branches, Motion motion, SampledPath& path)
+                                    const StephensonBranches& branches, Motion motion, SampledPath& path,
+                                    const RunControl& control)
 {
-    std::vector<double> x = motion == Motion::FullTurn ? randomFullTurn(random, bounds, branches)
-                                                       : randomRocking(random, bounds, branches, path);
+    std::vector<double> x = motion == Motion::FullTurn
+        ? randomFullTurn(random, bounds, branches, control)
+        : randomRocking(random, bounds, branches, path, control);
     placeOverPoints(problem, x, branches, motion, bounds, path);
     return x;
 }

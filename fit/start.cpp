@@ -77,8 +77,8 @@ StartResult runStart(const Problem& problem, std::uint64_t seed, int start, cons
     objective->motion = motionOfStart(problem, start);
     objective->control = control;
 
-    std::vector<double> x
-        = randomCandidate(random, problem, bounds, result.branches, objective->motion, objective->path);
+    std::vector<double> x = randomCandidate(random, problem, bounds, result.branches, objective->motion,
+                                            objective->path, control);
     globalSearch(*objective, x, bounds, random);
     if (problem.prescribed()) {
         result.pointBranches.assign(problem.points.size(), result.branches);
