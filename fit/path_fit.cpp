@@ -73,37 +73,14 @@ FitResult judgeClosest(const Problem& problem, const std::vector<TargetPoint>& p
     return result;
 }
 
-}  // namespace
-
-std::string stopName(FitStop stop)
+// Runs starts on settings.threads threads (the caller's among them, the one that reports
+// progress) until one converges, the time runs out, the budget is spent or the caller says stop.
+// Workers take starts in increasing order and take none past a start that converged, so every
+// start up to the first that converged is finished, whichever thread ran it. A start that fails
+// (it cannot allocate, say) counts as unfinished; it never ends the program.
+void runStarts(const Problem& problem, const std::vector<TargetPoint>& points, const FitSettings& settings,
+               const RunControl& control, Clock::time_point began, double limit, Search& search)
 {
-    switch (stop) {
-    case FitStop::Converged: return "converged";
-    case FitStop::Budget: return "budget";
-    case FitStop::TimeLimit: return "time limit";
-    case FitStop::Stopped: return "stopped";
-    }
-    return "budget";
-}
-
-FitResult fitPoints(const TargetPoints& targets, const FitSettings& settings)
-{
-    const Clock::time_point began = Clock::now();
-    const double limit = std::clamp(settings.timeLimit, 0.0, MaxTimeLimit);
-    RunControl control;
-    control.deadline
-        = began + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit));
-    control.stop = settings.stop;
-    const Problem problem = problemOf(targets);
-
-    const int maxStarts = std::clamp(settings.maxStarts, 1, MaxStarts);
-    Search search;
-    search.starts.resize(static_cast<std::size_t>(maxStarts));
-    search.firstConverged = maxStarts;
-
-    // Workers take starts in increasing order and take none past a start that converged, so
-    // every start up to the first that converged is finished, whichever thread ran it. A start
-    // that fails (it cannot allocate, say) counts as unfinished; it never ends the program.
     auto worker = [&](bool reports) {
         for (;;) {
             int start;
@@ -117,7 +94,7 @@ FitResult fitPoints(const TargetPoints& targets, const FitSettings& settings)
             bool converged = false;
             try {
                 result = runStart(problem, settings.seed, start, control);
-                converged = startConverged(problem, targets.points, result);
+                converged = startConverged(problem, points, result);
             } catch (...) {
                 result = StartResult{};
             }
@@ -141,33 +118,67 @@ FitResult fitPoints(const TargetPoints& targets, const FitSettings& settings)
             }
         }
     };
+    // The pool joins when it goes out of scope, however this scope is left.
+    const int threads = std::clamp(settings.threads, 1, MaxThreads);
+    std::vector<std::jthread> pool;
+    for (int t = 1; t < threads; ++t)
+        pool.emplace_back(worker, false);
+    worker(true);
+}
 
-    // The caller's thread searches too, and is the one that reports progress. The pool joins
-    // when it goes out of scope, however this scope is left.
-    {
-        const int threads = std::clamp(settings.threads, 1, MaxThreads);
-        std::vector<std::jthread> pool;
-        for (int t = 1; t < threads; ++t)
-            pool.emplace_back(worker, false);
-        worker(true);
-    }
-
-    // The starts weighed: those up to the first that converged, or all that finished.
+// The starts weighed, closest first by the search's own measure: those up to the first that
+// converged, or all that finished. Adds up their evaluations.
+std::vector<int> weighedClosestFirst(const Search& search, int maxStarts, long long& evaluations)
+{
     const int weighed = std::min(search.firstConverged + 1, maxStarts);
     std::vector<int> order;
-    long long weighedEvaluations = 0;
     for (int start = 0; start < weighed; ++start) {
-        if (search.starts[static_cast<std::size_t>(start)].done) {
+        const StartResult& result = search.starts[static_cast<std::size_t>(start)];
+        if (result.done) {
             order.push_back(start);
-            weighedEvaluations += search.starts[static_cast<std::size_t>(start)].evaluations;
+            evaluations += result.evaluations;
         }
     }
     std::stable_sort(order.begin(), order.end(), [&](int p, int q) {
         return search.starts[static_cast<std::size_t>(p)].worstPoint
             < search.starts[static_cast<std::size_t>(q)].worstPoint;
     });
+    return order;
+}
+
+}  // namespace
+
+std::string stopName(FitStop stop)
+{
+    switch (stop) {
+    case FitStop::Converged: return "converged";
+    case FitStop::Budget: return "budget";
+    case FitStop::TimeLimit: return "time limit";
+    case FitStop::Stopped: return "stopped";
+    }
+    return "budget";
+}
+
+FitResult fitPoints(const TargetPoints& targets, const FitSettings& settings)
+{
+    const Clock::time_point began = Clock::now();
+    const double limit = std::clamp(settings.timeLimit, 0.0, MaxTimeLimit);
+    RunControl control;
+    control.deadline
+        = began + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit));
+    control.stop = settings.stop;
+    const Problem problem = problemOf(targets);
+    const int maxStarts = std::clamp(settings.maxStarts, 1, MaxStarts);
+
+    Search search;
+    search.starts.resize(static_cast<std::size_t>(maxStarts));
+    search.firstConverged = maxStarts;
+    runStarts(problem, targets.points, settings, control, began, limit, search);
+
+    long long evaluations = 0;
+    const std::vector<int> order = weighedClosestFirst(search, maxStarts, evaluations);
     FitResult result = judgeClosest(problem, targets.points, search.starts, order, control);
-    result.evaluations = weighedEvaluations;
+    result.evaluations = evaluations;
     result.starts = static_cast<int>(order.size());
     result.seconds = std::chrono::duration<double>(Clock::now() - began).count();
     if (search.firstConverged < maxStarts)
