@@ -21,9 +21,6 @@ constexpr int UsableAnswersCompared = 8;
 // After a stop, how many answers the judging may still weigh in all while it has none: a stopped
 // fit keeps its best answer so far if it can, but the caller is waiting.
 constexpr int AnswersWeighedAfterStop = 8;
-constexpr int MaxThreads = 64;
-constexpr int MaxStarts = 100000;
-constexpr double MaxTimeLimit = 1e6;
 
 bool startConverged(const Problem& problem, const std::vector<TargetPoint>& points, const StartResult& start)
 {

@@ -22,6 +22,12 @@ inline constexpr double MinLinkFraction = 1e-3;
 // A fit ends early once every point is this close to the curve, in units of the span.
 inline constexpr double ConvergedFraction = 1e-9;
 
+// The limits of FitSettings, for whoever asks a user for them; the fit holds a setting outside
+// them to the nearest.
+inline constexpr double MaxTimeLimit = 86400;  // seconds: a day
+inline constexpr int MaxThreads = 64;
+inline constexpr int MaxStarts = 100000;
+
 struct FitProgress {
     double seconds = 0;     // since the fit started
     double timeLimit = 0;   // seconds
