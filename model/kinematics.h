@@ -17,8 +17,9 @@ inline constexpr int UsedSlots = 8;
 // pointX and pointY. A joint whose dyad sits exactly at a limit position, and every joint solved
 // from it, has NaN derivatives: there the derivative has no finite value.
 struct RowKinematics {
-    // The crank angle the sweep turned to for this row, in degrees and not wrapped: a rocker's rows
-    // run to and fro over the same angles, a full turn's from its first angle on.
+    // The crank angle of this row in degrees, sweptCrankDegrees (model/crank_angle.h): the
+    // direction of crank_deg, not wrapped, so a rocker's rows run to and fro over the same angles
+    // and a full turn's on from its first angle without a jump.
     double crankAngleDeg;
     double vx[UsedSlots];
     double vy[UsedSlots];
@@ -46,7 +47,7 @@ struct KinematicsSummary {
     // 360 for a full turn; otherwise the span of crank angles the sweep covered, in degrees.
     double crankRangeDeg;
     // The first row on the other branch after each limit position the sweep passed (the rows on
-    // either side of a limit share one crank angle).
+    // either side of a limit share one crank angle), as the sweep recorded them.
     std::vector<int> limitRows;
     RowExtreme mu3Min, mu3Max, mu6Min, mu6Max;
     // |v| and |a| of the coupler point (joint 8); rows at a limit position are left out.
@@ -59,9 +60,9 @@ struct Kinematics {
     KinematicsSummary summary;
 };
 
-// Kinematics of every row a sweep stored (model.stepCount of them, clamped to MaxSteps), each on
-// the branches its own coordinates show. Reads the crank, the dyad table and the rows; writes
-// nothing.
+// Kinematics of every row a sweep stored (solvedSteps of them), each on the branches its own
+// coordinates show. Reads the crank, the dyad table, the rows and what the sweep recorded of
+// them; writes nothing.
 Kinematics analyseKinematics(const LinkageModel& model);
 
 // "full turn" or "rocker", as the summary names the crank's motion; empty for NotAssembled.
