@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class QChart;
@@ -81,7 +82,8 @@ private:
 
     const LinkageModel& model_;
     Kinematics kinematics_;
-    std::uint64_t rowsSignature_ = 0;
+    // The model's sweepCount when the plots were drawn; none before the first.
+    std::optional<std::uint32_t> drawnSweep_;
     double markerAngle_;
     double lowestAngle_ = 0;
     double highestAngle_ = 0;
