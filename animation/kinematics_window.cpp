@@ -4,6 +4,7 @@
 #include "animation/kinematics_window.h"
 
 #include "files/kinematics_csv.h"
+#include "model/crank_angle.h"
 #include "model/motion.h"
 #include "platform/file_choice.h"
 #include "platform/page.h"
@@ -177,8 +178,8 @@ void KinematicsWindow::follow()
         reload();
     }
     const int row = shownStep(model_);
-    const double angle = row >= 0 && static_cast<std::size_t>(row) < kinematics_.rows.size()
-        ? kinematics_.rows[static_cast<std::size_t>(row)].crankAngleDeg
+    const double angle = row >= 0 && static_cast<std::size_t>(row) < angles_.size()
+        ? angles_[static_cast<std::size_t>(row)]
         : NaN;
     if (angle == markerAngle_ || (std::isnan(angle) && std::isnan(markerAngle_)))
         return;
@@ -208,10 +209,11 @@ void KinematicsWindow::placeMarkers()
 void KinematicsWindow::reload()
 {
     kinematics_ = analyseKinematics(model_);
+    angles_.resize(kinematics_.rows.size());
     lowestAngle_ = 0;
     highestAngle_ = 0;
-    for (std::size_t row = 0; row < kinematics_.rows.size(); ++row) {
-        const double angle = kinematics_.rows[row].crankAngleDeg;
+    for (std::size_t row = 0; row < angles_.size(); ++row) {
+        const double angle = angles_[row] = sweptCrankDegrees(model_, static_cast<int>(row));
         lowestAngle_ = row == 0 ? angle : std::min(lowestAngle_, angle);
         highestAngle_ = row == 0 ? angle : std::max(highestAngle_, angle);
     }
@@ -235,11 +237,11 @@ void KinematicsWindow::plotMagnitude(Plot& plot, double (*magnitude)(const RowKi
     std::vector<double> magnitudes;
     points.reserve(static_cast<qsizetype>(kinematics_.rows.size()));
     magnitudes.reserve(kinematics_.rows.size());
-    for (const RowKinematics& row : kinematics_.rows) {
-        const double value = magnitude(row);
+    for (std::size_t row = 0; row < kinematics_.rows.size(); ++row) {
+        const double value = magnitude(kinematics_.rows[row]);
         // A row at a limit position has no value; the line bridges it.
         if (std::isfinite(value)) {
-            points.append(QPointF(row.crankAngleDeg, value));
+            points.append(QPointF(angles_[row], value));
             magnitudes.push_back(value);
         }
     }
@@ -295,9 +297,10 @@ void KinematicsWindow::plotTransmission()
     for (const auto& angle : angles) {
         QList<QPointF> points;
         points.reserve(static_cast<qsizetype>(kinematics_.rows.size()));
-        for (const RowKinematics& row : kinematics_.rows) {
-            if (std::isfinite(row.*angle.value))
-                points.append(QPointF(row.crankAngleDeg, row.*angle.value));
+        for (std::size_t row = 0; row < kinematics_.rows.size(); ++row) {
+            const double value = kinematics_.rows[row].*angle.value;
+            if (std::isfinite(value))
+                points.append(QPointF(angles_[row], value));
         }
         auto* series = new QLineSeries;
         series->setName(QString::fromLatin1(angle.name));
@@ -318,7 +321,7 @@ void KinematicsWindow::addLimitMarks(Plot& plot, double bottom, double top)
 {
     std::vector<double> angles;
     for (int row : kinematics_.summary.limitRows) {
-        const double angle = kinematics_.rows[static_cast<std::size_t>(row)].crankAngleDeg;
+        const double angle = angles_[static_cast<std::size_t>(row)];
         if (std::find(angles.begin(), angles.end(), angle) == angles.end() && angles.size() < MaxLimitMarks)
             angles.push_back(angle);
     }

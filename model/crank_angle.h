@@ -1,5 +1,5 @@
 // The crank's angle at a stored row, one rule for every place that reports it: the crank_deg
-// column of the curve's CSV and JSON, the kinematics rows and the Kinematics window's axis.
+// column of the curve's and the kinematics' CSV and JSON, and the Kinematics window's axis.
 // Standard C++ only.
 #pragma once
 

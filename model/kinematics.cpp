@@ -4,7 +4,6 @@
 // dyad whose known joints keep their distance, so its apex follows from the same solve.
 #include "model/kinematics.h"
 
-#include "model/crank_angle.h"
 #include "model/motion.h"
 
 #include <algorithm>
@@ -172,11 +171,10 @@ RowExtreme largestMagnitude(const std::vector<RowKinematics>& rows, Components c
     return extremes.max;
 }
 
-// The crank's motion as the sweep recorded it row by row: the rows past a limit position, each
-// row's angle, and the span of angle indexes the rows cover.
-void addCrankMotion(const LinkageModel& model, std::vector<RowKinematics>& rows, KinematicsSummary& summary)
+// The crank's motion as the sweep recorded it row by row: the rows past a limit position and the
+// span of angle indexes the rows cover.
+void addCrankMotion(const LinkageModel& model, int rowCount, KinematicsSummary& summary)
 {
-    const int rowCount = static_cast<int>(rows.size());
     if (rowCount == 0) {
         summary.crank = CrankMotion::NotAssembled;
         summary.crankRangeDeg = 0;
@@ -188,7 +186,6 @@ void addCrankMotion(const LinkageModel& model, std::vector<RowKinematics>& rows,
             summary.limitRows.push_back(row);
         lowest = std::min(lowest, model.rowAngleIndex[row]);
         highest = std::max(highest, model.rowAngleIndex[row]);
-        rows[static_cast<std::size_t>(row)].crankAngleDeg = sweptCrankDegrees(model, row);
     }
     const double step = std::abs(model.stepAngle);
     // In 64 bits: the recorded indexes of a model not swept by this program may lie far apart.
@@ -225,7 +222,7 @@ Kinematics analyseKinematics(const LinkageModel& model)
         mu6.add(kinematics.mu6Deg, row);
     }
     KinematicsSummary& summary = out.summary;
-    addCrankMotion(model, out.rows, summary);
+    addCrankMotion(model, rowCount, summary);
     summary.mu3Min = mu3.min;
     summary.mu3Max = mu3.max;
     summary.mu6Min = mu6.min;

@@ -16,11 +16,9 @@ inline constexpr int UsedSlots = 8;
 // counter-clockwise in radians (a crank turning at 1 rad/s, steadily). Indexed by joint slot, as
 // pointX and pointY. A joint whose dyad sits exactly at a limit position, and every joint solved
 // from it, has NaN derivatives: there the derivative has no finite value.
+// The row's crank angle is crankDegrees or sweptCrankDegrees (model/crank_angle.h), taken by the
+// reader that shows it: an atan2 per row would add a fifth to the cost of the whole analysis.
 struct RowKinematics {
-    // The crank angle of this row in degrees, sweptCrankDegrees (model/crank_angle.h): the
-    // direction of crank_deg, not wrapped, so a rocker's rows run to and fro over the same angles
-    // and a full turn's on from its first angle without a jump.
-    double crankAngleDeg;
     double vx[UsedSlots];
     double vy[UsedSlots];
     double ax[UsedSlots];

@@ -173,7 +173,7 @@ private slots:
                     QVERIFY(held.tick(page, quorvel_animation::AnimationTimer, 10));
                     const int row = records.model.currentFrame;
                     QCOMPARE(row, 30);
-                    QCOMPARE(window->markerAngleDeg(), window->kinematics().rows[row].crankAngleDeg);
+                    QCOMPARE(window->markerAngleDeg(), window->rowAnglesDeg()[row]);
                     QTRY_VERIFY(markerColumn(*speed) > before);
 
                     // Export CSV... writes what `quorvel curve --kinematics` writes for these rows.
@@ -183,8 +183,7 @@ private slots:
                     chosen.path = folder.filePath(QStringLiteral("motion.csv"));
                     QTest::mouseClick(exportButton, Qt::LeftButton);
                     exported = fileBytes(chosen.path);
-                    for (const RowKinematics& shown : window->kinematics().rows)
-                        drawnAngles.push_back(shown.crankAngleDeg);
+                    drawnAngles = window->rowAnglesDeg();
                     expected = QByteArray::fromStdString(
                         kinematicsCsv(records.model, analyseKinematics(records.model)));
                     // A folder that does not exist: the message box, and no file.
@@ -297,6 +296,7 @@ private slots:
         const Kinematics now = analyseKinematics(*model);
         QVERIFY(!sameRows(now, drawn));
         QVERIFY(sameRows(window->kinematics(), now));
+        QCOMPARE(window->rowAnglesDeg().size(), now.rows.size());
         QCOMPARE(window->kinematics().summary.limitRows, now.summary.limitRows);
     }
 

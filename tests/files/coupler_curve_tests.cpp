@@ -3,6 +3,7 @@
 #include "files/coupler_curve.h"
 
 #include "files/kinematics_csv.h"
+#include "model/crank_angle.h"
 #include "model/kinematics.h"
 
 #include <gtest/gtest.h>
@@ -110,7 +111,7 @@ TEST(CouplerCurveCsv, NothingSolvedGivesTheHeaderOnly)
     EXPECT_EQ(svg.find("id=\"links\""), std::string::npos);
 }
 
-// The Kinematics window plots each row at its crankAngleDeg and exports the kinematics CSV: both
+// The Kinematics window plots each row at sweptCrankDegrees and exports the kinematics CSV: both
 // name the crank's one direction. Inside a half turn either side of angle 0 the CSV's crank_deg
 // is the window's angle bit for bit; beyond (the second half of a full turn, a rocker swinging
 // past 180) they are whole turns apart, so that the window's axis runs on without a jump.
@@ -140,7 +141,7 @@ TEST(KinematicsCsv, CrankDegIsTheWindowsAngleInItsTurn)
         double lowest = 0, highest = 0;
         for (int row = 0; row < model->stepCount; ++row) {
             const double crankDeg = number(split(lines[static_cast<std::size_t>(row) + 1], ',')[1]);
-            const double angle = kinematics.rows[static_cast<std::size_t>(row)].crankAngleDeg;
+            const double angle = sweptCrankDegrees(*model, row);
             const double turns = (angle - crankDeg) / 360;
             ASSERT_EQ(turns, std::round(turns)) << "row " << row;
             if (std::abs(angle) < 179) {
@@ -148,8 +149,8 @@ TEST(KinematicsCsv, CrankDegIsTheWindowsAngleInItsTurn)
             }
             // One step or none (a limit) from the row before: no jump of a turn.
             if (row > 0) {
-                const double before = kinematics.rows[static_cast<std::size_t>(row) - 1].crankAngleDeg;
-                ASSERT_LE(std::abs(angle - before), model->stepAngle + 1e-9) << "row " << row;
+                ASSERT_LE(std::abs(angle - sweptCrankDegrees(*model, row - 1)), model->stepAngle + 1e-9)
+                    << "row " << row;
             }
             lowest = row == 0 ? angle : std::min(lowest, angle);
             highest = row == 0 ? angle : std::max(highest, angle);

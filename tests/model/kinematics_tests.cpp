@@ -245,12 +245,11 @@ TEST(KinematicsSummary, CrankMotionAndLimitRowsOfTheWorkedExamples)
             << c.name;
         EXPECT_NEAR(summary.crankRangeDeg, c.crankRangeDeg, 1e-9) << c.name;
         EXPECT_EQ(summary.limitRows, c.limitRows) << c.name;
-        // Each row's angle is the one its crank tip shows, unwrapped (a full turn runs on past 180
-        // without a jump), and names the direction of the row's crank_deg.
-        const Kinematics kinematics = analyseKinematics(*model);
+        // Each row's swept angle is the one its crank tip shows, unwrapped (a full turn runs on
+        // past 180 without a jump), and names the direction of the row's crank_deg.
         const std::vector<int> indexes = angleIndexes(*model, c.lowestDegrees);
         for (int row = 0; row < model->stepCount; ++row) {
-            const double angle = kinematics.rows[row].crankAngleDeg;
+            const double angle = sweptCrankDegrees(*model, row);
             ASSERT_NEAR(angle, indexes[row] * c.stepAngle, 1e-9) << c.name << " row " << row;
             const double turns = (angle - crankDegrees(*model, row)) / 360;
             ASSERT_EQ(turns, std::round(turns)) << c.name << " row " << row;
