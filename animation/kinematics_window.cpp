@@ -4,6 +4,7 @@
 #include "animation/kinematics_window.h"
 
 #include "files/kinematics_csv.h"
+#include "model/crank_angle.h"
 #include "model/motion.h"
 #include "platform/file_choice.h"
 #include "platform/page.h"
@@ -26,7 +27,6 @@
 #include <QValueAxis>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -41,39 +41,6 @@ constexpr int MarkerWidth = 2;
 const QColor MarkerColour(220, 0, 0);
 const QColor LimitColour(110, 110, 110);
 const QColor PoorBandColour(255, 160, 0, 60);
-
-// FNV-1a over the bits that tell one sweep's rows from another's.
-class Signature {
-public:
-    void add(std::uint64_t bits)
-    {
-        for (int byte = 0; byte < 8; ++byte) {
-            hash_ ^= (bits >> (8 * byte)) & 0xffu;
-            hash_ *= 0x100000001b3ull;
-        }
-    }
-    void add(double value) { add(std::bit_cast<std::uint64_t>(value)); }
-    std::uint64_t value() const { return hash_; }
-
-private:
-    std::uint64_t hash_ = 0xcbf29ce484222325ull;
-};
-
-std::uint64_t rowsSignature(const LinkageModel& model)
-{
-    Signature signature;
-    const int rows = std::clamp(model.stepCount, 0, MaxSteps);
-    signature.add(static_cast<std::uint64_t>(rows));
-    signature.add(static_cast<std::uint64_t>(static_cast<std::uint32_t>(model.startAngleIndex)));
-    signature.add(model.stepAngle);
-    for (int row = 0; row < rows; ++row) {
-        signature.add(model.pointX[row][CrankTipSlot]);
-        signature.add(model.pointX[row][CouplerPointSlot]);
-        signature.add(model.pointY[row][CouplerPointSlot]);
-        signature.add(model.pointX[row][RockerGTipSlot]);
-    }
-    return signature.value();
-}
 
 QLineSeries* verticalLine(double x, double bottom, double top, const QPen& pen)
 {
@@ -110,13 +77,17 @@ QAreaSeries* band(double left, double right, double low, double high)
 QString number(double value) { return QString::number(value, 'g', 4); }
 
 // Crank angles on ticks every 30 degrees (60 over a wide span), the range widened to whole ticks.
+// A crank direction comes through atan2 and may lie a rounding past a whole tick (a limit at 90
+// degrees as 90.00000000000001); the slack keeps that hair from adding a tick or a wider spacing.
 void setAngleRange(QValueAxis& axis, double lowest, double highest)
 {
-    const double interval = highest - lowest > 240 ? 60 : 30;
+    constexpr double Slack = 1e-9;
+    const double interval = highest - lowest > 240 + Slack ? 60 : 30;
     axis.setTickType(QValueAxis::TicksDynamic);
     axis.setTickAnchor(0);
     axis.setTickInterval(interval);
-    axis.setRange(std::floor(lowest / interval) * interval, std::ceil(highest / interval) * interval);
+    axis.setRange(std::floor(lowest / interval + Slack) * interval,
+                  std::ceil(highest / interval - Slack) * interval);
 }
 
 double couplerSpeed(const RowKinematics& row)
@@ -199,15 +170,16 @@ KinematicsWindow::Plot KinematicsWindow::makePlot(const char* title)
 
 void KinematicsWindow::follow()
 {
-    const std::uint64_t signature = rowsSignature(model_);
-    if (signature != rowsSignature_
-        || kinematics_.rows.size() != static_cast<std::size_t>(std::clamp(model_.stepCount, 0, MaxSteps))) {
-        rowsSignature_ = signature;
+    // Rows change only by a sweep, and each sweep counts itself: a re-sweep at another step
+    // size, the first sweep of another linkage after Back and Submit, a re-sweep that took the
+    // other branches with the same row count.
+    if (!drawnSweep_ || *drawnSweep_ != model_.sweepCount) {
+        drawnSweep_ = model_.sweepCount;
         reload();
     }
     const int row = shownStep(model_);
-    const double angle = row >= 0 && static_cast<std::size_t>(row) < kinematics_.rows.size()
-        ? kinematics_.rows[static_cast<std::size_t>(row)].crankAngleDeg
+    const double angle = row >= 0 && static_cast<std::size_t>(row) < angles_.size()
+        ? angles_[static_cast<std::size_t>(row)]
         : NaN;
     if (angle == markerAngle_ || (std::isnan(angle) && std::isnan(markerAngle_)))
         return;
@@ -237,10 +209,11 @@ void KinematicsWindow::placeMarkers()
 void KinematicsWindow::reload()
 {
     kinematics_ = analyseKinematics(model_);
+    angles_.resize(kinematics_.rows.size());
     lowestAngle_ = 0;
     highestAngle_ = 0;
-    for (std::size_t row = 0; row < kinematics_.rows.size(); ++row) {
-        const double angle = kinematics_.rows[row].crankAngleDeg;
+    for (std::size_t row = 0; row < angles_.size(); ++row) {
+        const double angle = angles_[row] = sweptCrankDegrees(model_, static_cast<int>(row));
         lowestAngle_ = row == 0 ? angle : std::min(lowestAngle_, angle);
         highestAngle_ = row == 0 ? angle : std::max(highestAngle_, angle);
     }
@@ -264,11 +237,11 @@ void KinematicsWindow::plotMagnitude(Plot& plot, double (*magnitude)(const RowKi
     std::vector<double> magnitudes;
     points.reserve(static_cast<qsizetype>(kinematics_.rows.size()));
     magnitudes.reserve(kinematics_.rows.size());
-    for (const RowKinematics& row : kinematics_.rows) {
-        const double value = magnitude(row);
+    for (std::size_t row = 0; row < kinematics_.rows.size(); ++row) {
+        const double value = magnitude(kinematics_.rows[row]);
         // A row at a limit position has no value; the line bridges it.
         if (std::isfinite(value)) {
-            points.append(QPointF(row.crankAngleDeg, value));
+            points.append(QPointF(angles_[row], value));
             magnitudes.push_back(value);
         }
     }
@@ -324,9 +297,10 @@ void KinematicsWindow::plotTransmission()
     for (const auto& angle : angles) {
         QList<QPointF> points;
         points.reserve(static_cast<qsizetype>(kinematics_.rows.size()));
-        for (const RowKinematics& row : kinematics_.rows) {
-            if (std::isfinite(row.*angle.value))
-                points.append(QPointF(row.crankAngleDeg, row.*angle.value));
+        for (std::size_t row = 0; row < kinematics_.rows.size(); ++row) {
+            const double value = kinematics_.rows[row].*angle.value;
+            if (std::isfinite(value))
+                points.append(QPointF(angles_[row], value));
         }
         auto* series = new QLineSeries;
         series->setName(QString::fromLatin1(angle.name));
@@ -347,7 +321,7 @@ void KinematicsWindow::addLimitMarks(Plot& plot, double bottom, double top)
 {
     std::vector<double> angles;
     for (int row : kinematics_.summary.limitRows) {
-        const double angle = kinematics_.rows[static_cast<std::size_t>(row)].crankAngleDeg;
+        const double angle = angles_[static_cast<std::size_t>(row)];
         if (std::find(angles.begin(), angles.end(), angle) == angles.end() && angles.size() < MaxLimitMarks)
             angles.push_back(angle);
     }

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class QChart;
@@ -53,6 +54,9 @@ public:
     void follow();
 
     const Kinematics& kinematics() const { return kinematics_; }
+    // The crank angle each row is plotted at, sweptCrankDegrees: the direction of the exported
+    // crank_deg, running on over whole turns without a jump.
+    const std::vector<double>& rowAnglesDeg() const { return angles_; }
     // The crank angle the markers stand at; NaN when there is no row.
     double markerAngleDeg() const { return markerAngle_; }
 
@@ -81,7 +85,9 @@ private:
 
     const LinkageModel& model_;
     Kinematics kinematics_;
-    std::uint64_t rowsSignature_ = 0;
+    std::vector<double> angles_;
+    // The model's sweepCount when the plots were drawn; none before the first.
+    std::optional<std::uint32_t> drawnSweep_;
     double markerAngle_;
     double lowestAngle_ = 0;
     double highestAngle_ = 0;

@@ -13,6 +13,7 @@
 #include "files/kinematics_csv.h"
 #include "files/linkage_file.h"
 #include "files/number_format.h"
+#include "model/crank_angle.h"
 #include "platform/file_io.h"
 
 #include <QCommandLineOption>

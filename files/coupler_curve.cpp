@@ -3,10 +3,10 @@
 #include "files/coupler_curve.h"
 
 #include "files/number_format.h"
+#include "model/crank_angle.h"
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace {
 
@@ -52,13 +52,6 @@ void appendAttribute(std::string& out, const char* name, double value)
 }
 
 }  // namespace
-
-double crankDegrees(const LinkageModel& model, int step)
-{
-    const double dx = jointX(model, step, 2) - jointX(model, step, 1);
-    const double dy = jointY(model, step, 2) - jointY(model, step, 1);
-    return std::atan2(dy, dx) * (180.0 / std::numbers::pi);
-}
 
 void appendCouplerCurveFields(std::string& out, const LinkageModel& model, int step)
 {

@@ -10,11 +10,9 @@
 inline constexpr char CouplerCurveCsvHeader[]
     = "step,crank_deg,x1,y1,x2,y2,x3,y3,x4,y4,x5,y5,x6,y6,x7,y7,x8,y8\n";
 
-// The crank's direction from joint 1 to joint 2 at solved step `step`, in degrees (-180 to 180).
-double crankDegrees(const LinkageModel& model, int step);
-
-// Appends the CSV row of solved step `step` (0 to stepCount - 1), ending in a newline; the
-// Fields form leaves the row open for more columns.
+// Appends the CSV row of solved step `step` (0 to stepCount - 1), its crank_deg by crankDegrees
+// (model/crank_angle.h), ending in a newline; the Fields form leaves the row open for more
+// columns.
 void appendCouplerCurveFields(std::string& out, const LinkageModel& model, int step);
 void appendCouplerCurveRow(std::string& out, const LinkageModel& model, int step);
 

@@ -3,6 +3,7 @@
 
 #include "files/coupler_curve.h"
 #include "files/number_format.h"
+#include "model/motion.h"
 
 #include <algorithm>
 #include <string_view>
@@ -55,8 +56,7 @@ std::string kinematicsCsvHeader()
 
 std::string kinematicsCsv(const LinkageModel& model, const Kinematics& kinematics)
 {
-    const int steps
-        = std::min(std::clamp(model.stepCount, 0, MaxSteps), static_cast<int>(kinematics.rows.size()));
+    const int steps = std::min(solvedSteps(model), static_cast<int>(kinematics.rows.size()));
     std::string out = kinematicsCsvHeader();
     // A row is at most 2 + 18 + 34 numbers of 24 characters.
     out.reserve(out.size() + static_cast<std::size_t>(steps) * 600);

@@ -26,7 +26,7 @@ std::int32_t branchFromSketch(const InputSketch& sketch, int p, int q, int r)
 
 void assembleModel(LinkageModel& model, const DimensionSet& dimensions, const InputSketch& sketch)
 {
-    model.passExponent = 2;
+    model.passExponent = SweepPassExponent;
     model.crankLength = dimensions.a;
 
     // Every row, because the sweep reads a ground joint in whichever row it fills and the

@@ -4,9 +4,12 @@
 // dyad whose known joints keep their distance, so its apex follows from the same solve.
 #include "model/kinematics.h"
 
+#include "model/motion.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numbers>
 #include <utility>
@@ -168,36 +171,25 @@ RowExtreme largestMagnitude(const std::vector<RowKinematics>& rows, Components c
     return extremes.max;
 }
 
-// The sweep turns back at a limit position by trying the previous crank angle again on the other
-// branch, so a row with the same crank tip, bit for bit, as the row before it is the first row
-// past a limit: the crank tip is computed from the same angle index both times. The covered span
-// follows from the same walk, one step angle per row in the current direction.
-void addCrankMotion(const LinkageModel& model, std::vector<RowKinematics>& rows, KinematicsSummary& summary)
+// The crank's motion as the sweep recorded it row by row: the rows past a limit position and the
+// span of angle indexes the rows cover.
+void addCrankMotion(const LinkageModel& model, int rowCount, KinematicsSummary& summary)
 {
-    const int rowCount = static_cast<int>(rows.size());
     if (rowCount == 0) {
         summary.crank = CrankMotion::NotAssembled;
         summary.crankRangeDeg = 0;
         return;
     }
-    long long index = 0, lowest = 0, highest = 0;
-    int direction = +1;
-    rows[0].crankAngleDeg = model.startAngleIndex * model.stepAngle;
-    for (int row = 1; row < rowCount; ++row) {
-        if (model.pointX[row][CrankTipSlot] == model.pointX[row - 1][CrankTipSlot]
-            && model.pointY[row][CrankTipSlot] == model.pointY[row - 1][CrankTipSlot]) {
+    std::int32_t lowest = model.rowAngleIndex[0], highest = lowest;
+    for (int row = 0; row < rowCount; ++row) {
+        if (model.rowPastLimit[row] != 0)
             summary.limitRows.push_back(row);
-            direction = -direction;
-        } else {
-            index += direction;
-        }
-        lowest = std::min(lowest, index);
-        highest = std::max(highest, index);
-        rows[static_cast<std::size_t>(row)].crankAngleDeg
-            = static_cast<double>(model.startAngleIndex + index) * model.stepAngle;
+        lowest = std::min(lowest, model.rowAngleIndex[row]);
+        highest = std::max(highest, model.rowAngleIndex[row]);
     }
     const double step = std::abs(model.stepAngle);
-    const double span = static_cast<double>(highest - lowest) * step;
+    // In 64 bits: the recorded indexes of a model not swept by this program may lie far apart.
+    const double span = static_cast<double>(std::int64_t{highest} - lowest) * step;
     // Without a limit the sweep ends by its angle rule; it turned fully when the covered angles
     // and the step after the last reach round (a start after a failed search does not).
     if (summary.limitRows.empty() && span + step >= 360.0 - 1e-9) {
@@ -214,7 +206,7 @@ void addCrankMotion(const LinkageModel& model, std::vector<RowKinematics>& rows,
 Kinematics analyseKinematics(const LinkageModel& model)
 {
     Kinematics out;
-    const int rowCount = std::clamp(model.stepCount, 0, MaxSteps);
+    const int rowCount = solvedSteps(model);
     const int dyadCount = std::clamp(model.dyadCount, 0, MaxDyads - 1);
     out.rows.reserve(static_cast<std::size_t>(rowCount));
     for (int row = 0; row < rowCount; row += RowsTogether) {
@@ -230,7 +222,7 @@ Kinematics analyseKinematics(const LinkageModel& model)
         mu6.add(kinematics.mu6Deg, row);
     }
     KinematicsSummary& summary = out.summary;
-    addCrankMotion(model, out.rows, summary);
+    addCrankMotion(model, rowCount, summary);
     summary.mu3Min = mu3.min;
     summary.mu3Max = mu3.max;
     summary.mu6Min = mu6.min;

@@ -16,10 +16,9 @@ inline constexpr int UsedSlots = 8;
 // counter-clockwise in radians (a crank turning at 1 rad/s, steadily). Indexed by joint slot, as
 // pointX and pointY. A joint whose dyad sits exactly at a limit position, and every joint solved
 // from it, has NaN derivatives: there the derivative has no finite value.
+// The row's crank angle is crankDegrees or sweptCrankDegrees (model/crank_angle.h), taken by the
+// reader that shows it: an atan2 per row would add a fifth to the cost of the whole analysis.
 struct RowKinematics {
-    // The crank angle the sweep turned to for this row, in degrees and not wrapped: a rocker's rows
-    // run to and fro over the same angles, a full turn's from its first angle on.
-    double crankAngleDeg;
     double vx[UsedSlots];
     double vy[UsedSlots];
     double ax[UsedSlots];
@@ -46,7 +45,7 @@ struct KinematicsSummary {
     // 360 for a full turn; otherwise the span of crank angles the sweep covered, in degrees.
     double crankRangeDeg;
     // The first row on the other branch after each limit position the sweep passed (the rows on
-    // either side of a limit share one crank angle).
+    // either side of a limit share one crank angle), as the sweep recorded them.
     std::vector<int> limitRows;
     RowExtreme mu3Min, mu3Max, mu6Min, mu6Max;
     // |v| and |a| of the coupler point (joint 8); rows at a limit position are left out.
@@ -59,9 +58,9 @@ struct Kinematics {
     KinematicsSummary summary;
 };
 
-// Kinematics of every row a sweep stored (model.stepCount of them, clamped to MaxSteps), each on
-// the branches its own coordinates show. Reads the crank, the dyad table and the rows; writes
-// nothing.
+// Kinematics of every row a sweep stored (solvedSteps of them), each on the branches its own
+// coordinates show. Reads the crank, the dyad table, the rows and what the sweep recorded of
+// them; writes nothing.
 Kinematics analyseKinematics(const LinkageModel& model);
 
 // "full turn" or "rocker", as the summary names the crank's motion; empty for NotAssembled.

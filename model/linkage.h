@@ -48,6 +48,12 @@ struct Dyad {
 struct LinkageModel {
     double pointX[MaxSteps][MaxPointSlots];
     double pointY[MaxSteps][MaxPointSlots];
+    // What the sweep knew of each stored row (0 to stepCount - 1) when it stored it: the crank
+    // angle index it turned to, and 1 when the crank turned back at a limit position just before
+    // it (the row then repeats the angle of the row before, on the other branch of the dyad that
+    // could not close). Read back from the rows, the same facts would rest on rounding.
+    std::int32_t rowAngleIndex[MaxSteps];
+    std::uint8_t rowPastLimit[MaxSteps];
 
     double crankLength;
     std::int32_t dyadCount;
@@ -65,6 +71,9 @@ struct LinkageModel {
     std::int32_t startAngleIndex;
     std::int32_t startPasses;
     std::int32_t assembled;
+    // One more after every sweep, whatever it found: a view that keeps the count it drew knows
+    // new rows from those it drew without reading them (rows change only by a sweep). Wraps.
+    std::uint32_t sweepCount;
 
     // Animation position.
     std::int32_t currentFrame;
@@ -151,7 +160,8 @@ DimensionSet assembledDimensions(const LinkageModel& model);
 void assembleModel(LinkageModel& model, const DimensionSet& dimensions, const InputSketch& sketch);
 
 // Fills rows 0 to stepCount - 1 with solved steps, turning back on the other branch at limit
-// positions. Starts from the branches the previous sweep left.
+// positions, records each stored row's crank angle index and limit, and counts itself in
+// sweepCount. Starts from the branches the previous sweep left.
 void runSweep(LinkageModel& model);
 
 // Solves dyad entry k in row stepCount; false when it cannot close (nothing more is written).
@@ -161,3 +171,7 @@ bool solveDyad(LinkageModel& model, int k);
 // never get near it (at most 1081 forward indexes and 4500 stored rows); it bounds the sweep for
 // step angles that are zero, negative or tiny, so that the index cannot overflow.
 inline constexpr std::int32_t MaxAngleIndex = 1 << 20;
+
+// The pass exponent an assembled model sweeps with: the sweep ends once it has tried its start
+// angle 2^SweepPassExponent + 1 times.
+inline constexpr std::int32_t SweepPassExponent = 2;

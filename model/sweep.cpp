@@ -104,7 +104,7 @@ void runSweep(LinkageModel& model)
     CrankWalk walk;
     std::int32_t assembled = model.assembled;
 
-    const double passLimit = std::pow(2.0, model.passExponent) + 1;
+    const double passLimit = CrankWalk::passLimitFor(model.passExponent);
     const int dyadCount = model.dyadCount < MaxDyads ? model.dyadCount : MaxDyads - 1;
     const double stepAngle = model.stepAngle;
     const double degToRad = model.degToRad;
@@ -136,12 +136,15 @@ void runSweep(LinkageModel& model)
                          rowY[dyad.target]);
     };
 
-    // The walk's bookkeeping after an attempt whose dyad `failed` did not close (0: all closed);
-    // false when the sweep ends there.
+    // The walk's bookkeeping after an attempt whose dyad `failed` did not close (0: all closed),
+    // with what it knows of a row it stored; false when the sweep ends there.
     const auto account = [&](int failed) {
         assembled = walk.advance(failed == 0 ? nullptr : &solvers[failed].branch) ? 1 : 0;
-        return passLimit > walk.startPasses && walk.stepCount < MaxSteps
-            && walk.angleIndex * stepAngle < 360.0 && std::abs(walk.angleIndex) < MaxAngleIndex;
+        if (assembled == 1) {
+            model.rowAngleIndex[walk.stepCount - 1] = walk.rowAngleIndex;
+            model.rowPastLimit[walk.stepCount - 1] = walk.pastLimit ? 1 : 0;
+        }
+        return walk.sweepGoesOn(passLimit, MaxSteps, stepAngle);
     };
 
     // Each row's dyads form one chain of square roots and divisions, each waiting for the last.
@@ -207,6 +210,7 @@ void runSweep(LinkageModel& model)
     model.direction = walk.direction;
     model.startPasses = walk.startPasses;
     model.assembled = assembled;
+    ++model.sweepCount;
 
     model.recomputeRequested = 0;
     if (model.savedFrame > 0)

@@ -1,7 +1,7 @@
 // The animation page's Kinematics window as a user drives it on the offscreen platform: opened from
 // the window menu, its three named plots, the marker that moves with the animation's ticks, the CSV
-// export and its failure, Escape, and the window closing with the page and coming back for the
-// linkage of the next Submit.
+// export (its crank angles those of the plots) and its failure, Escape, and the window closing with
+// the page and coming back for the linkage of the next Submit; and a redraw for every new sweep.
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
@@ -13,11 +13,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
+#include <memory>
+#include <vector>
+
 #include "animation/kinematics_window.h"
 #include "animation/quorvel_animation.h"
 #include "app/application_pages.h"
 #include "files/kinematics_csv.h"
 #include "input/quorvel1.h"
+#include "model/motion.h"
 #include "platform/file_choice.h"
 #include "records/process_records.h"
 #include "tests/support/gui_kit.h"
@@ -85,6 +90,16 @@ int markerColumn(QChartView& view)
     return -1;
 }
 
+// The changes of the model that end in a new sweep.
+enum Change { StepSizeReleased, SweptAgain, AnotherLinkage };
+
+// Every value of every row, bit for bit (NaN at a limit included).
+bool sameRows(const Kinematics& a, const Kinematics& b)
+{
+    return a.rows.size() == b.rows.size()
+        && std::memcmp(a.rows.data(), b.rows.data(), a.rows.size() * sizeof(RowKinematics)) == 0;
+}
+
 QStringList menuTexts(const platform::Page& page)
 {
     QStringList texts;
@@ -112,6 +127,7 @@ private slots:
         QString refusal;
         QByteArray exported;
         QByteArray expected;
+        std::vector<double> drawnAngles;
         Kinematics reopened;
         int rowsAfterSecondSubmit = -1;
 
@@ -157,7 +173,7 @@ private slots:
                     QVERIFY(held.tick(page, quorvel_animation::AnimationTimer, 10));
                     const int row = records.model.currentFrame;
                     QCOMPARE(row, 30);
-                    QCOMPARE(window->markerAngleDeg(), window->kinematics().rows[row].crankAngleDeg);
+                    QCOMPARE(window->markerAngleDeg(), window->rowAnglesDeg()[row]);
                     QTRY_VERIFY(markerColumn(*speed) > before);
 
                     // Export CSV... writes what `quorvel curve --kinematics` writes for these rows.
@@ -167,6 +183,7 @@ private slots:
                     chosen.path = folder.filePath(QStringLiteral("motion.csv"));
                     QTest::mouseClick(exportButton, Qt::LeftButton);
                     exported = fileBytes(chosen.path);
+                    drawnAngles = window->rowAnglesDeg();
                     expected = QByteArray::fromStdString(
                         kinematicsCsv(records.model, analyseKinematics(records.model)));
                     // A folder that does not exist: the message box, and no file.
@@ -228,6 +245,12 @@ private slots:
 
         QVERIFY(exported.startsWith(QByteArray::fromStdString(kinematicsCsvHeader())));
         QCOMPARE(exported, expected);
+        // The file's crank_deg is the angle each row stands at on the window's axis: the default
+        // linkage rocks within a half turn of angle 0, where the two are one number.
+        const QList<QByteArray> lines = exported.trimmed().split('\n');
+        QCOMPARE(lines.size(), qsizetype(drawnAngles.size()) + 1);
+        for (std::size_t row = 0; row < drawnAngles.size(); ++row)
+            QCOMPARE(lines[qsizetype(row) + 1].split(',')[1].toDouble(), drawnAngles[row]);
         QCOMPARE(refusal.left(23), QStringLiteral("Cannot save motion.csv:"));
         // The second linkage's rows, not the first's: a shorter crank meets other limit positions.
         QVERIFY(rowsAfterSecondSubmit > 0);
@@ -236,6 +259,45 @@ private slots:
         QVERIFY(reopened.summary.limitRows != std::vector<int>({111, 296, 481, 608}));
         // The page's Escape ended the program's pages and took the window with it.
         QVERIFY(!shownKinematicsWindow());
+    }
+
+    // Every new sweep of the model redraws the window on its next frame, also one with as many
+    // rows as the last (the same linkage on its other branches).
+    void followRedrawsForEveryNewSweep_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::newRow("re-sweep at another step size") << int(StepSizeReleased);
+        QTest::newRow("re-sweep on the other branches, as many rows") << int(SweptAgain);
+        QTest::newRow("another linkage submitted") << int(AnotherLinkage);
+    }
+
+    void followRedrawsForEveryNewSweep()
+    {
+        QFETCH(int, change);
+        // The default linkage turned a quarter turn: its second sweep starts on other branches.
+        constexpr DimensionSet turned{2, 0, 2, 3, 3, 3, 5, 3, 3, 3, 1, -2, 7};
+        auto model = std::make_unique<LinkageModel>();
+        sweepLinkage(*model, turned, InputSketch{});
+        QWidget page;
+        auto* window = new KinematicsWindow(*model, &page);
+        const Kinematics drawn = window->kinematics();
+        QCOMPARE(drawn.rows.size(), std::size_t(model->stepCount));
+
+        switch (change) {
+        case StepSizeReleased: releaseStepSize(*model, 100); break;
+        case SweptAgain: model->currentFrame = 0; break;
+        case AnotherLinkage: sweepLinkage(*model, DefaultDimensions, InputSketch{}); break;
+        }
+        // The frame's own rule: a sweep when one is due.
+        if (sweepDue(*model))
+            runSweep(*model);
+        window->follow();
+
+        const Kinematics now = analyseKinematics(*model);
+        QVERIFY(!sameRows(now, drawn));
+        QVERIFY(sameRows(window->kinematics(), now));
+        QCOMPARE(window->rowAnglesDeg().size(), now.rows.size());
+        QCOMPARE(window->kinematics().summary.limitRows, now.summary.limitRows);
     }
 
     void axisTopIgnoresAFewHugeValues()

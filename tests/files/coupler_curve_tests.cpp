@@ -1,8 +1,14 @@
-// The coupler curve's CSV rows against the model's rows, and the SVG's curve against the CSV.
+// The coupler curve's CSV rows against the model's rows, the kinematics CSV's crank angle against
+// the Kinematics window's, and the SVG's curve against the CSV.
 #include "files/coupler_curve.h"
+
+#include "files/kinematics_csv.h"
+#include "model/crank_angle.h"
+#include "model/kinematics.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <memory>
@@ -103,6 +109,55 @@ TEST(CouplerCurveCsv, NothingSolvedGivesTheHeaderOnly)
     const std::string svg = couplerCurveSvg(*model, shownStep(*model));
     EXPECT_NE(svg.find("points=\"\""), std::string::npos);
     EXPECT_EQ(svg.find("id=\"links\""), std::string::npos);
+}
+
+// The Kinematics window plots each row at sweptCrankDegrees and exports the kinematics CSV: both
+// name the crank's one direction. Inside a half turn either side of angle 0 the CSV's crank_deg
+// is the window's angle bit for bit; beyond (the second half of a full turn, a rocker swinging
+// past 180) they are whole turns apart, so that the window's axis runs on without a jump.
+TEST(KinematicsCsv, CrankDegIsTheWindowsAngleInItsTurn)
+{
+    // Member order: a, Bx, f, g, h, i, By, c, b, d, e, Gx, Gy.
+    constexpr DimensionSet fullTurn{1, 4, 4, 4, 3, 3, 0, 4, 3, 2, 3, 6, 2};
+    constexpr DimensionSet defaultsTurned{2, 0, 2, 3, 3, 3, 5, 3, 3, 3, 1, -2, 7};
+    const struct {
+        const char* what;
+        DimensionSet dimensions;
+        int stepPosition;
+        double lowest, highest;  // of the window's angles, to the nearest degree
+    } cases[] = {
+        {"full turn", fullTurn, OpeningStepPosition, 0, 359},
+        {"full turn, finest step", fullTurn, 100, 0, 360},
+        {"rocker about angle 0", DefaultDimensions, OpeningStepPosition, -74, 110},
+        {"rocker swinging past 180", defaultsTurned, OpeningStepPosition, 16, 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto model = std::make_unique<LinkageModel>();
+        sweepLinkage(*model, c.dimensions, InputSketch{}, c.stepPosition);
+        const Kinematics kinematics = analyseKinematics(*model);
+        const std::vector<std::string> lines = split(kinematicsCsv(*model, kinematics), '\n');
+        ASSERT_EQ(static_cast<int>(lines.size()), model->stepCount + 1);
+        double lowest = 0, highest = 0;
+        for (int row = 0; row < model->stepCount; ++row) {
+            const double crankDeg = number(split(lines[static_cast<std::size_t>(row) + 1], ',')[1]);
+            const double angle = sweptCrankDegrees(*model, row);
+            const double turns = (angle - crankDeg) / 360;
+            ASSERT_EQ(turns, std::round(turns)) << "row " << row;
+            if (std::abs(angle) < 179) {
+                ASSERT_EQ(angle, crankDeg) << "row " << row;
+            }
+            // One step or none (a limit) from the row before: no jump of a turn.
+            if (row > 0) {
+                ASSERT_LE(std::abs(angle - sweptCrankDegrees(*model, row - 1)), model->stepAngle + 1e-9)
+                    << "row " << row;
+            }
+            lowest = row == 0 ? angle : std::min(lowest, angle);
+            highest = row == 0 ? angle : std::max(highest, angle);
+        }
+        EXPECT_EQ(std::round(lowest), c.lowest);
+        EXPECT_EQ(std::round(highest), c.highest);
+    }
 }
 
 // The points of the SVG's polyline.

@@ -3,6 +3,8 @@
 // the law of cosines for the transmission angles, and the sweep's worked examples for the summary.
 #include "model/kinematics.h"
 
+#include "model/crank_angle.h"
+
 #include "linkage_fixtures.h"
 
 #include <array>
@@ -243,12 +245,15 @@ TEST(KinematicsSummary, CrankMotionAndLimitRowsOfTheWorkedExamples)
             << c.name;
         EXPECT_NEAR(summary.crankRangeDeg, c.crankRangeDeg, 1e-9) << c.name;
         EXPECT_EQ(summary.limitRows, c.limitRows) << c.name;
-        // Each row's unwrapped angle is the one its crank tip shows.
-        const Kinematics kinematics = analyseKinematics(*model);
+        // Each row's swept angle is the one its crank tip shows, unwrapped (a full turn runs on
+        // past 180 without a jump), and names the direction of the row's crank_deg.
         const std::vector<int> indexes = angleIndexes(*model, c.lowestDegrees);
-        for (int row = 0; row < model->stepCount; ++row)
-            ASSERT_EQ(kinematics.rows[row].crankAngleDeg, indexes[row] * c.stepAngle)
-                << c.name << " row " << row;
+        for (int row = 0; row < model->stepCount; ++row) {
+            const double angle = sweptCrankDegrees(*model, row);
+            ASSERT_NEAR(angle, indexes[row] * c.stepAngle, 1e-9) << c.name << " row " << row;
+            const double turns = (angle - crankDegrees(*model, row)) / 360;
+            ASSERT_EQ(turns, std::round(turns)) << c.name << " row " << row;
+        }
     }
 }
 

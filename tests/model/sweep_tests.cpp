@@ -3,6 +3,8 @@
 #include "linkage_fixtures.h"
 
 #include <cctype>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -287,6 +289,86 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// A rocker whose clicked figure puts dyads 1 and 3 on the branches that meet limits.
+const InputSketch ClickedRocker{8,
+                                {0, 278, 287, 135, 195, 42, 26, 179, 234},
+                                {0, 206, 288, 111, 200, 236, 310, 99, 255},
+                                372};
+
+// What the sweep records of each row is what the row's crank tip shows: the recorded angle index
+// gives the stored tip bit for bit by the sweep's own expression, and a row is recorded as the
+// first past a limit exactly where its tip repeats the row before bit for bit.
+TEST(Sweep, RecordsEachRowsAngleAndLimitAsItsCrankTipShows)
+{
+    const auto swept = [](const DimensionSet& dimensions, const InputSketch& sketch, int stepPosition) {
+        auto model = std::make_unique<LinkageModel>();
+        sweepLinkage(*model, dimensions, sketch, stepPosition);
+        return model;
+    };
+    const struct {
+        const char* what;
+        std::unique_ptr<LinkageModel> model;
+        bool rocks;
+    } cases[] = {
+        {"full turn", swept(fullTurn, {}, 50), false},
+        {"full turn, finest step", swept(fullTurn, {}, 100), false},
+        {"full turn, coarsest step", swept(fullTurn, {}, 0), false},
+        {"rocker", swept(defaults, {}, 50), true},
+        {"rocker, finest step", swept(defaults, {}, 100), true},
+        {"rocker starting past angle 0", swept(defaultsTurned, {}, 50), true},
+        {"rocker whose two dyads meet limits", swept(dimensionsFromSketch(ClickedRocker), ClickedRocker, 100),
+         true},
+        {"closing only at the start angle",
+         [] {
+             auto model = closingOnlyAtStart(+1);
+             runSweep(*model);
+             return model;
+         }(),
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LinkageModel& model = *c.model;
+        ASSERT_GT(model.stepCount, 1);
+        int limits = 0;
+        for (int row = 0; row < model.stepCount; ++row) {
+            const double theta = model.rowAngleIndex[row] * model.stepAngle * model.degToRad;
+            ASSERT_EQ(model.pointX[row][CrankTipSlot], std::cos(theta) * model.crankLength) << "row " << row;
+            ASSERT_EQ(model.pointY[row][CrankTipSlot], std::sin(theta) * model.crankLength) << "row " << row;
+            const bool tipRepeats = row > 0
+                && model.pointX[row][CrankTipSlot] == model.pointX[row - 1][CrankTipSlot]
+                && model.pointY[row][CrankTipSlot] == model.pointY[row - 1][CrankTipSlot];
+            ASSERT_EQ(model.rowPastLimit[row], tipRepeats ? 1 : 0) << "row " << row;
+            limits += tipRepeats ? 1 : 0;
+        }
+        EXPECT_EQ(model.rowAngleIndex[0], model.startAngleIndex);
+        EXPECT_EQ(limits > 0, c.rocks);
+    }
+}
+
+// Each sweep counts itself, whatever it stores, so that a view can tell every new sweep from the
+// one it drew: the same rows again, another linkage, none at all.
+TEST(Sweep, EverySweepCountsItself)
+{
+    auto model = assembled(defaults);
+    EXPECT_EQ(model->sweepCount, 0u);
+    runSweep(*model);
+    EXPECT_EQ(model->sweepCount, 1u);
+    runSweep(*model);
+    EXPECT_EQ(model->sweepCount, 2u);
+    DimensionSet neverAssembles = defaults;
+    neverAssembles.b = neverAssembles.c = 0.1;
+    sweepLinkage(*model, neverAssembles, {});
+    ASSERT_EQ(model->stepCount, 0);
+    EXPECT_EQ(model->sweepCount, 3u);
+    sweepLinkage(*model, fullTurn, {}, 100);
+    EXPECT_EQ(model->sweepCount, 4u);
+    // The count wraps rather than overflows.
+    model->sweepCount = UINT32_MAX;
+    runSweep(*model);
+    EXPECT_EQ(model->sweepCount, 0u);
+}
+
 TEST(Sweep, ResweepNearTheLastOfAllRowsStaysInsideTheArrays)
 {
     auto model = assembled(fullTurn, 0.05);
@@ -332,27 +414,29 @@ void sweepOneAttemptAtATime(LinkageModel& model)
             model.startAngleIndex = model.angleIndex;
         if (model.angleIndex == model.startAngleIndex)
             ++model.startPasses;
-        if (model.assembled == 1)
+        if (model.assembled == 1) {
+            model.rowAngleIndex[row] = model.angleIndex;
+            model.rowPastLimit[row] = row > 0 && model.angleIndex == model.rowAngleIndex[row - 1] ? 1 : 0;
             ++model.stepCount;
-        else if (model.stepCount > 0)
+        } else if (model.stepCount > 0)
             model.direction = -model.direction;
         model.angleIndex += model.direction;
         another = passLimit > model.startPasses && model.stepCount < MaxSteps
             && model.angleIndex * model.stepAngle < 360.0 && std::abs(model.angleIndex) < MaxAngleIndex;
     }
+    ++model.sweepCount;
     model.recomputeRequested = 0;
 }
 
 }  // namespace
 
-// Whole models compared byte for byte: rows, the rows' leftovers from an earlier sweep, branches
-// and bookkeeping. No frame to resume at, which the reference does not move.
+// Whole models compared byte for byte: rows, the rows' leftovers from an earlier sweep, what was
+// recorded of each row, branches, bookkeeping and the count of sweeps. No frame to resume at, which the reference does not move.
 TEST(Sweep, SolvingAttemptsAlongsideLeavesTheModelOfOneAttemptAtATime)
 {
     DimensionSet shortToG = fullTurn;  // assembles nowhere: f and g cannot reach G
     shortToG.f = shortToG.g = 0.1;
-    const InputSketch clicked{
-        8, {0, 278, 287, 135, 195, 42, 26, 179, 234}, {0, 206, 288, 111, 200, 236, 310, 99, 255}, 372};
+    const InputSketch& clicked = ClickedRocker;
     const struct {
         const char* what;
         DimensionSet dimensions;

@@ -6,6 +6,7 @@
 #include "animation/frame_renderer.h"
 #include "animation/session.h"
 #include "model/linkage.h"
+#include "model/motion.h"
 #include "tools/resgen/avi_writer.h"
 
 #include <QFile>
@@ -60,7 +61,7 @@ bool writeClip(const QString& dir)
     ViewState view;
     openAnimation(*model, view);
     runSweep(*model);
-    const int steps = model->stepCount;
+    const int steps = solvedSteps(*model);
     if (steps < ClipFrames) {
         QTextStream(stderr) << "the sample linkage gave only " << steps << " steps\n";
         return false;
