@@ -115,7 +115,7 @@ std::optional<JudgedAnswer> judgeAnswer(const Problem& problem, const std::vecto
     }
     // The branches the fit chose, before any clicks carry them.
     auto model = std::make_unique<LinkageModel>();
-    sweepLinkage(*model, d, start.branches, OpeningStepPosition);
+    sweepLinkageOnBranches(*model, d, start.branches, OpeningStepPosition);
     if (solvedSteps(*model) < RowsForAnAnswer)
         return std::nullopt;
     judged.clicks = clicksOfFirstRow(*model);

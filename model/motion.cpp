@@ -53,8 +53,8 @@ void sweepLinkage(LinkageModel& model, const DimensionSet& dimensions, const Inp
     runSweep(model);
 }
 
-void sweepLinkage(LinkageModel& model, const DimensionSet& dimensions, const StephensonBranches& branches,
-                  int stepPosition)
+void sweepLinkageOnBranches(LinkageModel& model, const DimensionSet& dimensions,
+                            const StephensonBranches& branches, int stepPosition)
 {
     assembleModel(model, dimensions, InputSketch{});
     for (std::size_t k = 0; k < branches.size(); ++k)

@@ -59,5 +59,5 @@ void sweepLinkage(LinkageModel& model, const DimensionSet& dimensions, const Inp
 
 // As sweepLinkage, on branches chosen before any sketch shows them (a fitted linkage's, whose
 // clicks come from its first row).
-void sweepLinkage(LinkageModel& model, const DimensionSet& dimensions, const StephensonBranches& branches,
-                  int stepPosition = OpeningStepPosition);
+void sweepLinkageOnBranches(LinkageModel& model, const DimensionSet& dimensions,
+                            const StephensonBranches& branches, int stepPosition = OpeningStepPosition);
