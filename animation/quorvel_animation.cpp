@@ -3,11 +3,15 @@
 #include "animation/quorvel_animation.h"
 
 #include "animation/export_menu.h"
+#include "animation/frame_renderer.h"
 #include "animation/kinematics_window.h"
 #include "animation/session.h"
 #include "model/motion.h"
 #include "platform/accessibility.h"
 
+#include <QAction>
+#include <QKeySequence>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QWidget>
 
@@ -81,7 +85,7 @@ int timerPeriodFor(int speedPos)
 }
 
 quorvel_animation::quorvel_animation(ProcessRecords& records, Pages& pages)
-    : Page(animationTemplate()), records_(records), pages_(pages)
+    : Page(animationTemplate()), records_(records), pages_(pages), pointer_(records)
 {
     speedPos = 50;
     stepPos = OpeningStepPosition;
@@ -109,6 +113,12 @@ quorvel_animation::quorvel_animation(ProcessRecords& records, Pages& pages)
     bindHelpKey(*this, pages);
     addExportMenu(*this, records);
     addKinematicsItem(*this, records);
+    QAction* dragJoints = platform::addMenuItem(*this, QStringLiteral("&Drag joints"),
+                                                QKeySequence(Qt::CTRL | Qt::Key_D), [] {});
+    if (dragJoints) {
+        dragJoints->setCheckable(true);
+        connect(dragJoints, &QAction::toggled, this, [this](bool on) { onDragJoints(on); });
+    }
     platform::describeControls(*this, AccessibleControls);
     setAccessibleDescription(QString::fromLatin1(AccessibleDescription));
 }
@@ -127,11 +137,38 @@ void quorvel_animation::onPaint(QPainter& painter)
 {
     paintFrame(records_.model, records_.view, records_.pens, height(), devicePixelRatioF());
     painter.drawImage(0, 0, records_.view.surface);
+    if (pointer_.dragJoints())
+        paintDragMarks(painter);
     followKinematicsWindow(*this);
+}
+
+void quorvel_animation::paintDragMarks(QPainter& painter)
+{
+    // Over the page, not into the surface: the frame itself stays what the renderer draws.
+    if (const int joint = pointer_.highlighted(); joint != 0) {
+        const QPointF at = jointInFrame(records_.model, records_.view, joint);
+        const double radius = jointMarkRadius(records_.view, joint) + JointGrabMargin;
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(QPen(QColor(255, 140, 0), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(at, radius, radius);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+    }
+    if (!pointer_.refusal().isEmpty()) {
+        painter.setFont(frameTitleFont());
+        painter.setPen(QColor(200, 0, 0));
+        painter.setBackgroundMode(Qt::OpaqueMode);
+        painter.setBackground(Qt::white);
+        painter.drawText(QPoint(8, records_.view.viewHeight - 8), pointer_.refusal());
+        painter.setBackgroundMode(Qt::TransparentMode);
+    }
 }
 
 void quorvel_animation::onTimer(int)
 {
+    // A dragged joint stays under the pointer: the animation waits for the release.
+    if (pointer_.dragged() != 0)
+        return;
     advanceFrame(records_.model);
     invalidate();
     updateWindow();
@@ -182,23 +219,43 @@ void quorvel_animation::onScaleReleased()
 
 void quorvel_animation::onLButtonDown(QPoint point)
 {
-    records_.view.pressX = point.x();
-    records_.view.pressY = point.y();
-    records_.view.panActive = 1;
-    panPressTaken_ = true;
+    pointer_.press(point);
+    showPointer();
+}
+
+void quorvel_animation::mouseMoveEvent(QMouseEvent* event)
+{
+    if (pointer_.move(event->position().toPoint(), stepPos)) {
+        showPointer();
+        invalidate();
+    }
+    Page::mouseMoveEvent(event);
 }
 
 void quorvel_animation::onLButtonUp(QPoint point)
 {
-    // Only the release of a press the page took pans, and only over the page itself: a release
-    // whose press went elsewhere would jump the linkage by a vector the user never dragged.
-    const bool taken = panPressTaken_;
-    panPressTaken_ = false;
-    if (!taken || !rect().contains(point))
-        return;
-    records_.view.panDX = point.x() - records_.view.pressX;
-    records_.view.panDY = point.y() - records_.view.pressY;
+    const ViewPointer::Finished finished = pointer_.release(point, rect().contains(point));
+    showPointer();
+    if (finished != ViewPointer::Finished::Nothing)
+        invalidate();
+}
+
+void quorvel_animation::onDragJoints(bool on)
+{
+    pointer_.setDragJoints(on);
+    // Moves without a button reach the page only while joints can be dragged, so with "Drag
+    // joints" off the page sees exactly the events it always saw.
+    setMouseTracking(on);
+    showPointer();
     invalidate();
+}
+
+void quorvel_animation::showPointer()
+{
+    if (pointer_.dragJoints())
+        setCursor(pointer_.cursor());
+    else
+        unsetCursor();
 }
 
 void quorvel_animation::onBack()

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "animation/session.h"
+#include "animation/view_pointer.h"
 #include "platform/page.h"
 #include "records/pages.h"
 #include "records/process_records.h"
@@ -31,6 +32,9 @@ public:
     int stepPos;   // step-size trackbar IDC_SLIDER2
     int scalePos;  // scale trackbar IDC_SLIDER3
 
+    // What the page says of the last place a joint was dragged to that it refused; empty otherwise.
+    const QString& dragRefusal() const { return pointer_.refusal(); }
+
     // The animation timer.
     static constexpr int AnimationTimer = 1;
 
@@ -41,6 +45,7 @@ protected:
     void onDestroy() override;
     void onLButtonDown(QPoint point) override;
     void onLButtonUp(QPoint point) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     void onBack();
@@ -50,10 +55,11 @@ private:
     void onSpeedReleased();
     void onStepSizeReleased();
     void onScaleReleased();
+    void onDragJoints(bool on);
+    void showPointer();
+    void paintDragMarks(QPainter& painter);
 
     ProcessRecords& records_;
     Pages& pages_;
-    // Set by a press the page itself received and cleared by the release that ends it: a release
-    // whose press went to a button, a trackbar or another window must not pan from an old point.
-    bool panPressTaken_ = false;
+    ViewPointer pointer_;
 };
