@@ -8,6 +8,10 @@
 #include "records/pages.h"
 #include "records/process_records.h"
 
+#include <vector>
+
+class QAction;
+
 // The template of the animation page: caption, size and every control in creation order.
 const platform::DialogTemplate& animationTemplate();
 
@@ -35,6 +39,10 @@ public:
     // What the page says of the last place a joint was dragged to that it refused; empty otherwise.
     const QString& dragRefusal() const { return pointer_.refusal(); }
 
+    // The figure shown beside the fit's points: the largest distance from the curve to them, in the
+    // linkage's units, as of the last paint.
+    double fitPointsDistance() const { return fitDistance_; }
+
     // The animation timer.
     static constexpr int AnimationTimer = 1;
 
@@ -46,6 +54,7 @@ protected:
     void onLButtonDown(QPoint point) override;
     void onLButtonUp(QPoint point) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     void onBack();
@@ -57,9 +66,20 @@ private:
     void onScaleReleased();
     void onDragJoints(bool on);
     void showPointer();
+    void addJointKeys();
+    void onJointKey(QPoint by);
     void paintDragMarks(QPainter& painter);
+    void paintFitPoints(QPainter& painter);
+    void showLinkageState(const LinkageState& state);
 
     ProcessRecords& records_;
     Pages& pages_;
     ViewPointer pointer_;
+    // The keys of the keyboard's drag; they take their keys from the trackbars only while "Drag
+    // joints" is on.
+    std::vector<QAction*> jointKeys_;
+    // The largest distance from the curve to the fit's points, measured again after each change
+    // of the sweep rather than on every tick.
+    double fitDistance_ = 0.0;
+    bool fitDistanceDue_ = true;
 };

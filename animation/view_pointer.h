@@ -27,10 +27,17 @@ public:
     // A move of the pointer over the page, with the button held or not; the joint, when one is
     // dragged, follows at step-size position stepPos. True when the page must be drawn again.
     bool move(QPoint point, int stepPos);
-    // What a release finished.
+    // What a release finished. A finished drag is one undo step.
     enum class Finished { Nothing, Pan, Drag };
     // A release; `overPage` when it happened over the page itself, not over a control.
     Finished release(QPoint point, bool overPage);
+
+    // The keyboard's path, while "Drag joints" is on: a key chooses the next joint, the arrows
+    // move it (by `by` pixels), and letting the arrow go ends the drag as a release does. Each is
+    // false when it does nothing.
+    bool chooseNextJoint();
+    bool nudge(QPoint by, int stepPos);
+    bool finishKeyDrag();
 
     // The joint to highlight (the dragged one, else the one under the pointer), 0 for none.
     int highlighted() const { return dragged_ != 0 ? dragged_ : hovered_; }
@@ -40,6 +47,11 @@ public:
     Qt::CursorShape cursor() const;
 
 private:
+    bool beginDrag(int joint);
+    void dragTo(QPoint point, int stepPos);
+    // A finished drag, by pointer or keys, is one undo step.
+    void finishDrag();
+
     ProcessRecords& records_;
     std::unique_ptr<LinkageModel> scratch_;
     bool dragJoints_ = false;
@@ -48,6 +60,10 @@ private:
     bool panPressTaken_ = false;
     int dragged_ = 0;
     DragStart start_;
+    bool keyDrag_ = false;  // the drag under way is the keys'
+    int chosen_ = 0;        // the joint the keys move
+    QPoint keyPoint_;       // where the keys last placed it
+    LinkageState before_;   // the linkage at the press, for the drag's undo step
     int hovered_ = 0;
     QString refusal_;
 };

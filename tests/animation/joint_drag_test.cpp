@@ -14,7 +14,9 @@
 #include "model/motion.h"
 #include "tests/support/gui_kit.h"
 
+#include <cmath>
 #include <memory>
+#include <vector>
 
 using namespace fixtures;
 using namespace testkit;
@@ -41,7 +43,7 @@ QStringList changedDimensions(const DimensionSet& before, const DimensionSet& af
 QAction* dragJointsItem(Page& page)
 {
     for (QAction* action : page.systemMenu()->actions()) {
-        if (action->text() == QStringLiteral("&Drag joints"))
+        if (action->text() == QStringLiteral("Drag &joints"))
             return action;
     }
     return nullptr;
@@ -189,6 +191,90 @@ private slots:
             QCOMPARE(page.dragRefusal(), said);
             releaseAt(page, target);
             QCOMPARE(changedDimensions(before, assembledDimensions(records->model)), QStringList{});
+        });
+    }
+
+    // J chooses joint 5 after joints 1 to 4; three presses of Right and one of Shift+Down held
+    // down and let go move it 3 and 10 pixels; one Undo takes the whole move back.
+    void keysChooseAJointAndMoveItAsOneStep()
+    {
+        run([&](Page& page) {
+            const DimensionSet before = assembledDimensions(records->model);
+            const QPoint from = jointPoint(*records, 5);
+            for (int k = 1; k <= 5; ++k)
+                QTest::keyClick(page.windowHandle(), Qt::Key_J);
+            for (int k = 0; k < 3; ++k)
+                QTest::keyPress(page.windowHandle(), Qt::Key_Right);
+            QTest::keyRelease(page.windowHandle(), Qt::Key_Right);
+            QTest::keyClick(page.windowHandle(), Qt::Key_Down, Qt::ShiftModifier);
+            page.grab();
+            QCOMPARE(changedDimensions(before, assembledDimensions(records->model)),
+                     (QStringList{"d", "e", "f", "h"}));
+            const QPoint moved = jointPoint(*records, 5) - from;
+            QVERIFY2((moved - QPoint(3, 10)).manhattanLength() <= 4,
+                     qPrintable(QStringLiteral("moved by %1,%2").arg(moved.x()).arg(moved.y())));
+            QTest::keyClick(page.windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+            const DimensionSet afterRight = assembledDimensions(records->model);
+            QCOMPARE(changedDimensions(before, afterRight), (QStringList{"d", "e", "f", "h"}));
+            QTest::keyClick(page.windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(changedDimensions(before, assembledDimensions(records->model)), QStringList{});
+        });
+    }
+
+    // Points of a fit, as Use leaves them in the records: crosses where the frame puts them, on
+    // the curve here, so the figure is 0. Dragging joint 1 moves the linkage under them but not
+    // them, and the figure grows; a pan moves them with the frame; Undo puts them back.
+    void fitPointsStayInViewWithTheirFigure()
+    {
+        auto swept = std::make_unique<LinkageModel>();
+        sweepLinkage(*swept, DefaultDimensions, records->sketch, OpeningStepPosition);
+        for (const int row : {10, 100, 200})
+            records->fitPoints.push_back(
+                {swept->pointX[row][CouplerPointSlot], swept->pointY[row][CouplerPointSlot]});
+        const std::vector<FitPoint> given = records->fitPoints;
+        const auto crossAt = [&](const QImage& seen, const FitPoint& p) {
+            const QPoint at(int(std::lround(records->view.pixelScale * p.x + records->view.originX)),
+                            int(std::lround(-records->view.pixelScale * p.y + records->view.originY)));
+            const QRgb pixel = seen.pixel(at + QPoint(2, 2));
+            return qGreen(pixel) > qRed(pixel) + 60 && qGreen(pixel) > qBlue(pixel) + 60;
+        };
+        run([&](Page& page) {
+            QImage seen = page.grab().toImage();
+            for (const FitPoint& p : records->fitPoints)
+                QVERIFY(crossAt(seen, p));
+            QCOMPARE(page.fitPointsDistance(), 0.0);
+
+            const QPoint pivot = jointPoint(*records, 1);
+            const QPoint firstCross(int(records->view.pixelScale * given[0].x + records->view.originX),
+                                    int(-records->view.pixelScale * given[0].y + records->view.originY));
+            pressAt(page, pivot);
+            QTest::mouseMove(page.windowHandle(), pivot + QPoint(15, 10));
+            releaseAt(page, pivot + QPoint(15, 10));
+            seen = page.grab().toImage();
+            QCOMPARE(QPoint(records->view.originX, records->view.originY), pivot + QPoint(15, 10));
+            for (const FitPoint& p : records->fitPoints)
+                QVERIFY(crossAt(seen, p));
+            const FitPoint& first = records->fitPoints[0];
+            QCOMPARE(QPoint(int(records->view.pixelScale * first.x + records->view.originX),
+                            int(-records->view.pixelScale * first.y + records->view.originY)),
+                     firstCross);
+            QVERIFY(page.fitPointsDistance() > 0.1);
+
+            QTest::keyClick(page.windowHandle(), Qt::Key_D, Qt::ControlModifier);  // pans again
+            drag(page, {60, 60}, {90, 40});
+            seen = page.grab().toImage();
+            for (const FitPoint& p : records->fitPoints)
+                QVERIFY(crossAt(seen, p));
+
+            QTest::keyClick(page.windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+            seen = page.grab().toImage();
+            QCOMPARE(records->fitPoints.size(), given.size());
+            for (std::size_t k = 0; k < given.size(); ++k) {
+                QCOMPARE(records->fitPoints[k].x, given[k].x);
+                QCOMPARE(records->fitPoints[k].y, given[k].y);
+                QVERIFY(crossAt(seen, given[k]));
+            }
+            QCOMPARE(page.fitPointsDistance(), 0.0);
         });
     }
 
