@@ -122,6 +122,10 @@ quorvel_animation::quorvel_animation(ProcessRecords& records, Pages& pages)
                                                 QKeySequence(Qt::CTRL | Qt::Key_D), [] {});
     if (dragJoints) {
         dragJoints->setCheckable(true);
+        // What a screen reader says of the item beside its name.
+        dragJoints->setStatusTip(
+            QStringLiteral("Drag a joint of the linkage in the view; or press J to choose "
+                           "a joint and move it with the arrow keys, Shift for ten pixels."));
         connect(dragJoints, &QAction::toggled, this, [this](bool on) { onDragJoints(on); });
     }
     addJointKeys();
@@ -339,6 +343,21 @@ void quorvel_animation::keyReleaseEvent(QKeyEvent* event)
     if (arrow && !event->isAutoRepeat() && pointer_.finishKeyDrag())
         invalidate();
     Page::keyReleaseEvent(event);
+}
+
+void quorvel_animation::mouseReleaseEvent(QMouseEvent* event)
+{
+    // A drag ends wherever the button is let go: over a control the page's own release never
+    // comes, and the joint would follow the pointer with no button held.
+    if (event->button() == Qt::LeftButton && pointer_.dragged() != 0) {
+        const QPoint point = event->position().toPoint();
+        if (pointer_.release(point, rect().contains(point) && !childAt(point))
+            != ViewPointer::Finished::Nothing) {
+            showPointer();
+            invalidate();
+        }
+    }
+    Page::mouseReleaseEvent(event);
 }
 
 void quorvel_animation::onDragJoints(bool on)

@@ -55,6 +55,7 @@ protected:
     void onLButtonUp(QPoint point) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void onBack();

@@ -278,6 +278,26 @@ private slots:
         });
     }
 
+    // Let go over the Stop picture, a drag ends all the same: the pointer moving on afterwards,
+    // with no button held, leaves the joint where the drag put it.
+    void dragReleasedOverAControlEnds()
+    {
+        run([&](Page& page) {
+            const QPoint from = jointPoint(*records, 8);
+            pressAt(page, from);
+            QTest::mouseMove(page.windowHandle(), from + QPoint(6, -4));
+            const QPoint stop = centreOf(page, Page::IDC_stop);
+            QTest::mouseMove(page.windowHandle(), stop);
+            releaseAt(page, stop);
+            const DimensionSet dragged = assembledDimensions(records->model);
+            QTest::mouseMove(page.windowHandle(), from + QPoint(-20, 20));
+            QTest::mouseMove(page.windowHandle(), from + QPoint(-25, 25));
+            page.grab();
+            QCOMPARE(changedDimensions(dragged, assembledDimensions(records->model)), QStringList{});
+            QVERIFY(!page.hasTimer(Page::AnimationTimer));
+        });
+    }
+
     void withDragJointsOffAPressOnAJointPans()
     {
         submit(*records, DefaultDimensions);
