@@ -146,6 +146,25 @@ private slots:
         });
     }
 
+    // The points of a fit belong to the fitted linkage: a click that starts another one drops
+    // them, and its Undo brings them back.
+    void clickDropsTheFitsPointsAndUndoBringsThemBack()
+    {
+        FreshPages fresh;
+        auto& [records, pages] = fresh;
+        records.fitPoints = {{1.5, 2.5}, {-0.5, 3.0}};
+        quorvel1 page(records, pages);
+        runPage(page, [&](quorvel1& input) {
+            clickAt(input, Figure[0]);
+            QVERIFY(records.fitPoints.empty());
+            QCOMPARE(menuText(input, QStringLiteral("Undo")), QStringLiteral("Undo click of joint 1"));
+            chooseFromMenu(input, Qt::Key_U);
+            QCOMPARE(records.fitPoints.size(), std::size_t(2));
+            QCOMPARE(records.fitPoints[1].y, 3.0);
+            QCOMPARE(records.sketch.clickCount, 0);
+        });
+    }
+
     // Two drags on the animation page, undone and redone by their keys; then Back shows the
     // dragged linkage on the input page, whose Undo takes back the last drag there too.
     void dragsUndoAndRedoAndBackCarriesTheLinkage()
