@@ -42,11 +42,15 @@ private:
 
 bool sameLinkage(const LinkageState& a, const LinkageState& b)
 {
-    // Both structs are all doubles or all 32-bit ints, so they hold no padding to compare.
-    const auto samePoint
-        = [](const FitPoint& p, const FitPoint& q) { return std::memcmp(&p, &q, sizeof p) == 0; };
-    return std::memcmp(&a.dimensions, &b.dimensions, sizeof a.dimensions) == 0
-        && std::memcmp(&a.sketch, &b.sketch, sizeof a.sketch) == 0 && a.fitPoints.size() == b.fitPoints.size()
+    // The structs are all doubles or all 32-bit ints, so they hold no padding. The bits are what
+    // is meant: -0 typed over 0 shows as "-0", a step of its own, where == would call them equal.
+    const auto samePoint = [](const FitPoint& p, const FitPoint& q) {
+        return std::memcmp(&p, &q, sizeof p) == 0;  // NOLINT(bugprone-suspicious-memory-comparison)
+    };
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
+    const bool sameDimensions = std::memcmp(&a.dimensions, &b.dimensions, sizeof a.dimensions) == 0;
+    return sameDimensions && std::memcmp(&a.sketch, &b.sketch, sizeof a.sketch) == 0
+        && a.fitPoints.size() == b.fitPoints.size()
         && std::equal(a.fitPoints.begin(), a.fitPoints.end(), b.fitPoints.begin(), samePoint);
 }
 
