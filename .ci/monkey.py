@@ -83,8 +83,12 @@ KEYS = ["Return", "Escape", "Tab", "shift+Tab", "F1", "Menu", "ctrl+v", "shift+I
         # The command pictures' Alt keys.
         "alt+a", "alt+b", "alt+c", "alt+h", "alt+s", "alt+t", "alt+x"]
 BURST = ["Back", "Submit", "Animate", "Stop"]
+# The animation page's view square, in dialog units (the square is as wide as the client is tall).
+VIEW = (0, 0, 330, 290)
+# With "Drag joints" on: J chooses the next joint, the arrows move it, and the history's keys.
+JOINT_KEYS = ["j", "Left", "Right", "Up", "Down", "shift+Left", "shift+Up", "ctrl+z", "ctrl+y", "ctrl+shift+z"]
 # The access letters of each page's window menu (Escape leaves it closed).
-MENU_LETTERS = {"title": "rmsnxca", "input": "rmsnxcol", "animation": "rmsnxcefp", "help": "rmsnxc",
+MENU_LETTERS = {"title": "rmsnxca", "input": "rmsnxcolud", "animation": "rmsnxcefpjud", "help": "rmsnxc",
                 "about": "rmsnxc"}
 
 # Files in the scratch home's Documents folder, where the file dialogs open, that the file dialogs
@@ -531,7 +535,7 @@ class Monkey:
         controls = CONTROLS.get(top.kind, {})
         kinds = [("control", 30), ("click", 12), ("drag", 5), ("right", 4), ("middle", 5), ("type", 12),
                  ("key", 16), ("burst", 5), ("sketch", 2), ("close", 3), ("minimise", 2), ("wait", 4),
-                 ("menu", 6), ("file", 8), ("fit", 3)]
+                 ("menu", 6), ("file", 8), ("fit", 3), ("joints", 6)]
         total = sum(weight for _, weight in kinds)
         pick = r[0] * total
         for kind, weight in kinds:
@@ -572,6 +576,20 @@ class Monkey:
             targets = [w for w in shown if w.kind not in ("file", "question", "other", "tooltip")] or [top]
             target = targets[int(r[1] * len(targets))]
             self.click(target.point(r[2], r[3]), what=f"in {target.kind}")
+        elif kind == "joints" and top.kind == "animation":
+            # "Drag joints" switched by its key, the keyboard's drag and the history's keys, or a
+            # short drag in the view square, where the joints are, with or without it.
+            if r[1] < 0.2:
+                self.key("ctrl+d")
+            elif r[1] < 0.5:
+                for i in range(1 + int(r[6] * 4)):
+                    self.key(JOINT_KEYS[int(r[2 + i] * len(JOINT_KEYS))])
+            else:
+                a = top.point(r[2], r[3], VIEW)
+                b = (a[0] + int((r[4] - 0.5) * 80), a[1] + int((r[5] - 0.5) * 80))
+                self.note(f"short drag from {a[0]},{a[1]} to {b[0]},{b[1]} in the view")
+                xdotool("mousemove", a[0], a[1], "mousedown", 1, "mousemove", (a[0] + b[0]) // 2,
+                        (a[1] + b[1]) // 2, "mousemove", b[0], b[1], "mouseup", 1)
         elif kind == "drag":
             a, b = top.point(r[2], r[3]), top.point(r[4], r[5])
             self.note(f"drag from {a[0]},{a[1]} to {b[0]},{b[1]} in {top.kind}")

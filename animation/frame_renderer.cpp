@@ -358,6 +358,50 @@ void drawFrameOn(QPaintDevice& target, QImage* image, double ratio, const Linkag
 
 }  // namespace
 
+QPointF jointInFrame(const LinkageModel& model, const ViewState& view, int joint)
+{
+    if (joint < 1 || joint > JointCount)
+        return {std::nan(""), std::nan("")};
+    if (joint == 1)
+        return {double(view.originX), double(view.originY)};
+    const int slot = SlotOfJoint[joint];
+    // Ground rings are drawn from row 0; the sweep writes the same place into every row anyway.
+    const bool ground = slot == GroundBSlot || slot == GroundGSlot;
+    const int row = ground ? 0 : shownStep(model);
+    if (row < 0)
+        return {std::nan(""), std::nan("")};
+    // The same place FramePainter::at gives at ratio 1.
+    return {view.pixelScale * model.pointX[row][slot] + view.originX,
+            -view.pixelScale * model.pointY[row][slot] + view.originY};
+}
+
+double jointMarkRadius(const ViewState& view, int joint)
+{
+    const bool ground = joint == 1
+        || (joint >= 1 && joint <= JointCount
+            && (SlotOfJoint[joint] == GroundBSlot || SlotOfJoint[joint] == GroundGSlot));
+    return ground ? 2 * view.jointRadius : view.jointRadius;
+}
+
+int jointAt(const LinkageModel& model, const ViewState& view, QPointF point)
+{
+    if (shownStep(model) < 0)
+        return 0;
+    int nearest = 0;
+    double nearestExcess = 0.0;
+    for (int joint = 1; joint <= JointCount; ++joint) {
+        const double radius = jointMarkRadius(view, joint);
+        const QPointF at = jointInFrame(model, view, joint);
+        const double excess = std::hypot(at.x() - point.x(), at.y() - point.y()) - radius;
+        // Not finite compares false, so a joint with no place is never taken.
+        if (excess <= JointGrabMargin && (nearest == 0 || excess < nearestExcess)) {
+            nearest = joint;
+            nearestExcess = excess;
+        }
+    }
+    return nearest;
+}
+
 double frameRatio(double ratio, int side)
 {
     if (!(std::isfinite(ratio) && ratio >= 1.0 && ratio <= MaxFrameRatio))

@@ -3,16 +3,25 @@
 #include "animation/quorvel_animation.h"
 
 #include "animation/export_menu.h"
+#include "animation/fit_points.h"
+#include "animation/frame_renderer.h"
 #include "animation/kinematics_window.h"
 #include "animation/session.h"
 #include "model/motion.h"
 #include "platform/accessibility.h"
 
+#include <QAction>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -81,7 +90,7 @@ int timerPeriodFor(int speedPos)
 }
 
 quorvel_animation::quorvel_animation(ProcessRecords& records, Pages& pages)
-    : Page(animationTemplate()), records_(records), pages_(pages)
+    : Page(animationTemplate()), records_(records), pages_(pages), pointer_(records)
 {
     speedPos = 50;
     stepPos = OpeningStepPosition;
@@ -109,11 +118,52 @@ quorvel_animation::quorvel_animation(ProcessRecords& records, Pages& pages)
     bindHelpKey(*this, pages);
     addExportMenu(*this, records);
     addKinematicsItem(*this, records);
+    QAction* dragJoints = platform::addMenuItem(*this, QStringLiteral("Drag &joints"),
+                                                QKeySequence(Qt::CTRL | Qt::Key_D), [] {});
+    if (dragJoints) {
+        dragJoints->setCheckable(true);
+        // What a screen reader says of the item beside its name.
+        dragJoints->setStatusTip(
+            QStringLiteral("Drag a joint of the linkage in the view; or press J to choose "
+                           "a joint and move it with the arrow keys, Shift for ten pixels."));
+        connect(dragJoints, &QAction::toggled, this, [this](bool on) { onDragJoints(on); });
+    }
+    addJointKeys();
+    addUndoItems(*this, records.history);
+    records.history.showOn(this, [this](const LinkageState& state) { showLinkageState(state); });
     platform::describeControls(*this, AccessibleControls);
     setAccessibleDescription(QString::fromLatin1(AccessibleDescription));
 }
 
-quorvel_animation::~quorvel_animation() { killTimer(AnimationTimer); }
+quorvel_animation::~quorvel_animation()
+{
+    killTimer(AnimationTimer);
+    records_.history.leave(this);
+}
+
+void quorvel_animation::showLinkageState(const LinkageState& state)
+{
+    // As Submit would have it, at this page's step size, on the same view, at the row and origin
+    // the step was shown with; a state the page never showed keeps the row on show.
+    records_.sketch = state.sketch;
+    records_.fitPoints = state.fitPoints;
+    if (state.shownRow >= 0) {
+        records_.view.originX = state.originX;
+        records_.view.originY = state.originY;
+    }
+    const int row = state.shownRow >= 0 ? state.shownRow : records_.model.currentFrame;
+    assembleModel(records_.model, state.dimensions, state.sketch);
+    openMotion(records_.model, stepPos);
+    // Row 0 is the frame before the first tick: the next paint sweeps, as it does after Submit.
+    if (row > 0) {
+        runSweep(records_.model);
+        const int rows = solvedSteps(records_.model);
+        records_.model.currentFrame = rows > 1 ? std::clamp(row, 1, rows - 1) : 0;
+        records_.model.savedFrame = records_.model.currentFrame;
+    }
+    fitDistanceDue_ = true;
+    invalidate();
+}
 
 void quorvel_animation::doDataExchange(platform::DataExchange& exchange)
 {
@@ -127,11 +177,56 @@ void quorvel_animation::onPaint(QPainter& painter)
 {
     paintFrame(records_.model, records_.view, records_.pens, height(), devicePixelRatioF());
     painter.drawImage(0, 0, records_.view.surface);
+    if (!records_.fitPoints.empty())
+        paintFitPoints(painter);
+    if (pointer_.dragJoints())
+        paintDragMarks(painter);
     followKinematicsWindow(*this);
+}
+
+void quorvel_animation::paintDragMarks(QPainter& painter)
+{
+    // Over the page, not into the surface: the frame itself stays what the renderer draws.
+    if (const int joint = pointer_.highlighted(); joint != 0) {
+        const QPointF at = jointInFrame(records_.model, records_.view, joint);
+        const double radius = jointMarkRadius(records_.view, joint) + JointGrabMargin;
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(QPen(QColor(255, 140, 0), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(at, radius, radius);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+    }
+    if (!pointer_.refusal().isEmpty()) {
+        painter.setFont(frameTitleFont());
+        painter.setPen(QColor(200, 0, 0));
+        painter.setBackgroundMode(Qt::OpaqueMode);
+        painter.setBackground(Qt::white);
+        painter.drawText(QPoint(8, records_.view.viewHeight - 8), pointer_.refusal());
+        painter.setBackgroundMode(Qt::TransparentMode);
+    }
+}
+
+void quorvel_animation::paintFitPoints(QPainter& painter)
+{
+    if (std::exchange(fitDistanceDue_, false))
+        fitDistance_ = largestCurveDistance(records_.model, records_.fitPoints);
+    drawFitPoints(painter, records_.view, records_.fitPoints);
+    painter.setFont(frameTitleFont());
+    painter.setPen(QColor(0, 130, 0));
+    painter.setBackgroundMode(Qt::OpaqueMode);
+    painter.setBackground(Qt::white);
+    const QString figure = std::isfinite(fitDistance_)
+        ? QStringLiteral("Largest distance from the curve to the points: %1").arg(fitDistance_, 0, 'g', 4)
+        : QStringLiteral("The curve has no rows to measure the points against.");
+    painter.drawText(QPoint(8, records_.view.viewHeight - 26), figure);
+    painter.setBackgroundMode(Qt::TransparentMode);
 }
 
 void quorvel_animation::onTimer(int)
 {
+    // A dragged joint stays under the pointer: the animation waits for the release.
+    if (pointer_.dragged() != 0)
+        return;
     advanceFrame(records_.model);
     invalidate();
     updateWindow();
@@ -170,6 +265,7 @@ void quorvel_animation::onStepSizeReleased()
     // The next paint sweeps with the new step and puts the frame at the same fraction of the turn.
     updateData(true);
     releaseStepSize(records_.model, stepPos);
+    fitDistanceDue_ = true;
     setTimer(AnimationTimer, timerPeriodFor(speedPos));
 }
 
@@ -182,23 +278,106 @@ void quorvel_animation::onScaleReleased()
 
 void quorvel_animation::onLButtonDown(QPoint point)
 {
-    records_.view.pressX = point.x();
-    records_.view.pressY = point.y();
-    records_.view.panActive = 1;
-    panPressTaken_ = true;
+    pointer_.press(point);
+    showPointer();
+}
+
+void quorvel_animation::mouseMoveEvent(QMouseEvent* event)
+{
+    if (pointer_.move(event->position().toPoint(), stepPos)) {
+        fitDistanceDue_ = true;
+        showPointer();
+        invalidate();
+    }
+    Page::mouseMoveEvent(event);
 }
 
 void quorvel_animation::onLButtonUp(QPoint point)
 {
-    // Only the release of a press the page took pans, and only over the page itself: a release
-    // whose press went elsewhere would jump the linkage by a vector the user never dragged.
-    const bool taken = panPressTaken_;
-    panPressTaken_ = false;
-    if (!taken || !rect().contains(point))
-        return;
-    records_.view.panDX = point.x() - records_.view.pressX;
-    records_.view.panDY = point.y() - records_.view.pressY;
+    const ViewPointer::Finished finished = pointer_.release(point, rect().contains(point));
+    showPointer();
+    if (finished != ViewPointer::Finished::Nothing)
+        invalidate();
+}
+
+void quorvel_animation::addJointKeys()
+{
+    // J chooses the next joint; the arrows move it one pixel, ten with Shift.
+    const auto addKey = [this](const QKeySequence& key, std::function<void()> act) {
+        auto* action = new QAction(this);
+        action->setShortcut(key);
+        action->setEnabled(false);
+        connect(action, &QAction::triggered, this, std::move(act));
+        addAction(action);
+        jointKeys_.push_back(action);
+    };
+    addKey(QKeySequence(Qt::Key_J), [this] {
+        if (pointer_.chooseNextJoint())
+            invalidate();
+    });
+    const struct {
+        Qt::Key key;
+        QPoint step;
+    } arrows[]
+        = {{Qt::Key_Left, {-1, 0}}, {Qt::Key_Right, {1, 0}}, {Qt::Key_Up, {0, -1}}, {Qt::Key_Down, {0, 1}}};
+    for (const auto& arrow : arrows) {
+        addKey(QKeySequence(arrow.key), [this, step = arrow.step] { onJointKey(step); });
+        addKey(QKeySequence(Qt::SHIFT | arrow.key), [this, step = arrow.step] { onJointKey(step * 10); });
+    }
+}
+
+void quorvel_animation::onJointKey(QPoint by)
+{
+    if (pointer_.nudge(by, stepPos)) {
+        fitDistanceDue_ = true;
+        invalidate();
+    }
+}
+
+void quorvel_animation::keyReleaseEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    const bool arrow
+        = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+    // Held down, an arrow repeats; only letting it go ends the drag, so it is one undo step.
+    if (arrow && !event->isAutoRepeat() && pointer_.finishKeyDrag())
+        invalidate();
+    Page::keyReleaseEvent(event);
+}
+
+void quorvel_animation::mouseReleaseEvent(QMouseEvent* event)
+{
+    // A drag ends wherever the button is let go: over a control the page's own release never
+    // comes, and the joint would follow the pointer with no button held.
+    if (event->button() == Qt::LeftButton && pointer_.dragged() != 0) {
+        const QPoint point = event->position().toPoint();
+        if (pointer_.release(point, rect().contains(point) && !childAt(point))
+            != ViewPointer::Finished::Nothing) {
+            showPointer();
+            invalidate();
+        }
+    }
+    Page::mouseReleaseEvent(event);
+}
+
+void quorvel_animation::onDragJoints(bool on)
+{
+    for (QAction* key : jointKeys_)
+        key->setEnabled(on);
+    pointer_.setDragJoints(on);
+    // Moves without a button reach the page only while joints can be dragged, so with "Drag
+    // joints" off the page sees exactly the events it always saw.
+    setMouseTracking(on);
+    showPointer();
     invalidate();
+}
+
+void quorvel_animation::showPointer()
+{
+    if (pointer_.dragJoints())
+        setCursor(pointer_.cursor());
+    else
+        unsetCursor();
 }
 
 void quorvel_animation::onBack()

@@ -3,9 +3,14 @@
 #pragma once
 
 #include "animation/session.h"
+#include "animation/view_pointer.h"
 #include "platform/page.h"
 #include "records/pages.h"
 #include "records/process_records.h"
+
+#include <vector>
+
+class QAction;
 
 // The template of the animation page: caption, size and every control in creation order.
 const platform::DialogTemplate& animationTemplate();
@@ -31,6 +36,13 @@ public:
     int stepPos;   // step-size trackbar IDC_SLIDER2
     int scalePos;  // scale trackbar IDC_SLIDER3
 
+    // What the page says of the last place a joint was dragged to that it refused; empty otherwise.
+    const QString& dragRefusal() const { return pointer_.refusal(); }
+
+    // The figure shown beside the fit's points: the largest distance from the curve to them, in the
+    // linkage's units, as of the last paint.
+    double fitPointsDistance() const { return fitDistance_; }
+
     // The animation timer.
     static constexpr int AnimationTimer = 1;
 
@@ -41,6 +53,9 @@ protected:
     void onDestroy() override;
     void onLButtonDown(QPoint point) override;
     void onLButtonUp(QPoint point) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void onBack();
@@ -50,10 +65,22 @@ private:
     void onSpeedReleased();
     void onStepSizeReleased();
     void onScaleReleased();
+    void onDragJoints(bool on);
+    void showPointer();
+    void addJointKeys();
+    void onJointKey(QPoint by);
+    void paintDragMarks(QPainter& painter);
+    void paintFitPoints(QPainter& painter);
+    void showLinkageState(const LinkageState& state);
 
     ProcessRecords& records_;
     Pages& pages_;
-    // Set by a press the page itself received and cleared by the release that ends it: a release
-    // whose press went to a button, a trackbar or another window must not pan from an old point.
-    bool panPressTaken_ = false;
+    ViewPointer pointer_;
+    // The keys of the keyboard's drag; they take their keys from the trackbars only while "Drag
+    // joints" is on.
+    std::vector<QAction*> jointKeys_;
+    // The largest distance from the curve to the fit's points, measured again after each change
+    // of the sweep rather than on every tick.
+    double fitDistance_ = 0.0;
+    bool fitDistanceDue_ = true;
 };

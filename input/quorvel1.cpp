@@ -3,6 +3,7 @@
 #include "input/quorvel1.h"
 
 #include <QFontMetrics>
+#include <QLineEdit>
 #include <QPainter>
 #include <QTimer>
 #include <algorithm>
@@ -10,10 +11,12 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "input/fit_dialog.h"
 #include "input/linkage_menu.h"
 #include "platform/accessibility.h"
+#include "platform/exchange.h"
 #include "platform/page.h"
 #include "records/pages.h"
 #include "records/view.h"
@@ -165,6 +168,15 @@ private:
     const DrawingPens& pens_;
 };
 
+// The points a fit was asked for, in the fitted linkage's frame: its joint 1 at the origin.
+std::vector<FitPoint> fitPointsOf(FitDialog& dialog)
+{
+    std::vector<FitPoint> points;
+    for (const QPointF& p : dialog.plot().points())
+        points.push_back({p.x() - dialog.result().originX, p.y() - dialog.result().originY});
+    return points;
+}
+
 }  // namespace
 
 const platform::DialogTemplate& inputPageTemplate()
@@ -241,6 +253,44 @@ quorvel1::quorvel1(ProcessRecords& records, Pages& pages)
     bindHelpKey(*this, pages);
     platform::describeControls(*this, AccessibleControls);
     setAccessibleDescription(QString::fromLatin1(AccessibleDescription));
+    records.history.showOn(this, [this](const LinkageState& state) { showLinkageState(state); });
+    for (const platform::AccessibleControl& named : AccessibleControls) {
+        for (const FieldBinding& field : ExchangeOrder) {
+            if (field.id != named.id)
+                continue;
+            if (QLineEdit* line = edit(field.id)) {
+                const QString name = QString::fromLatin1(named.name);
+                connect(line, &QLineEdit::editingFinished, this,
+                        [this, field, name] { onFieldCommitted(field.id, field.value, name); });
+            }
+        }
+    }
+}
+
+quorvel1::~quorvel1() { records_.history.leave(this); }
+
+LinkageState quorvel1::linkageState() const { return {dimensions_, records_.sketch, records_.fitPoints}; }
+
+void quorvel1::showLinkageState(const LinkageState& state)
+{
+    records_.fitPoints = state.fitPoints;
+    showLinkage(state.dimensions, state.sketch);
+}
+
+void quorvel1::recordStep(const QString& text, const LinkageState& before)
+{
+    records_.history.record(text, before, linkageState());
+}
+
+void quorvel1::onFieldCommitted(int id, double DimensionSet::*value, const QString& name)
+{
+    // Only a number the form would take: a refused text is told by Submit, as ever.
+    double typed = 0;
+    if (!platform::parseDouble(edit(id)->text().toStdString(), typed) || typed == dimensions_.*value)
+        return;
+    const LinkageState before = linkageState();
+    dimensions_.*value = typed;
+    recordStep(QStringLiteral("edit of %1").arg(name), before);
 }
 
 void quorvel1::doDataExchange(platform::DataExchange& exchange)
@@ -260,7 +310,12 @@ bool quorvel1::onInitDialog()
     Page::onInitDialog();
     keepMinimumHeight();
     addLinkageMenu(*this,
-                   {[this](const LinkageFile& file) { showLinkage(file); },
+                   {[this](const LinkageFile& file) {
+                        const LinkageState before = linkageState();
+                        records_.fitPoints.clear();
+                        showLinkage(file);
+                        recordStep(QStringLiteral("Open linkage"), before);
+                    },
                     [this]() -> std::optional<LinkageFile> {
                         if (!updateData(true))
                             return std::nullopt;
@@ -273,9 +328,13 @@ bool quorvel1::onInitDialog()
         if (dialog.exec() == QDialog::Accepted && dialog.result().found) {
             InputSketch sketch = dialog.result().clicks;
             sketch.inputAreaSize = fit::FitSketchSize;
+            const LinkageState before = linkageState();
+            records_.fitPoints = fitPointsOf(dialog);
             showLinkage(linkageFileOf(dialog.result().dimensions, sketch));
+            recordStep(QStringLiteral("Fit to points"), before);
         }
     });
+    addUndoItems(*this, records_.history);
     // A file named on the command line opens once the page shows, so that a refusal's message box
     // stands over the page as it does after Open.
     if (!records_.startupLinkage.isEmpty()) {
@@ -325,6 +384,9 @@ void quorvel1::onLButtonDown(QPoint point)
         sketch.clickCount = JointCount;
         return;
     }
+    const LinkageState before = linkageState();
+    // The points of a fit belong to the fitted linkage, not to one clicked anew.
+    records_.fitPoints.clear();
     const int k = std::max(sketch.clickCount, 0) + 1;
     sketch.clickCount = k;
     sketch.clickX[k] = point.x();
@@ -333,13 +395,16 @@ void quorvel1::onLButtonDown(QPoint point)
         dimensions_ = dimensionsFromSketch(sketch);
         updateData(false);
     }
+    recordStep(QStringLiteral("click of joint %1").arg(k), before);
     invalidate();
 }
 
 void quorvel1::onClear()
 {
     // The stored joints and the fields stay; the next press becomes joint 1 again.
+    const LinkageState before = linkageState();
     records_.sketch.clickCount = 0;
+    recordStep(QStringLiteral("Clear"), before);
     invalidate();
 }
 
@@ -354,8 +419,12 @@ void quorvel1::showLinkage(const DimensionSet& shown, const InputSketch& sketch)
 bool quorvel1::openLinkage(const QString& path)
 {
     const std::optional<LinkageFile> file = openLinkageFile(path);
-    if (file)
+    if (file) {
+        const LinkageState before = linkageState();
+        records_.fitPoints.clear();
         showLinkage(*file);
+        recordStep(QStringLiteral("Open linkage"), before);
+    }
     return file.has_value();
 }
 

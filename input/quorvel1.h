@@ -38,6 +38,7 @@ public:
     // Takes the defaults when records.pageMode is PageMode::Fresh, otherwise restores the last submitted linkage
     // from the model and shows the stored sketch at once.
     quorvel1(ProcessRecords& records, Pages& pages);
+    ~quorvel1() override;
 
     const DimensionSet& dimensionSet() const { return dimensions_; }
 
@@ -58,6 +59,12 @@ protected:
 
 private:
     void showLinkage(const LinkageFile& file);
+    // The linkage the page holds, whole, as an undo step keeps it.
+    LinkageState linkageState() const;
+    void showLinkageState(const LinkageState& state);
+    // Records the step just made from `before` to what the page now holds.
+    void recordStep(const QString& text, const LinkageState& before);
+    void onFieldCommitted(int id, double DimensionSet::*value, const QString& name);
     void onSubmit();
     void onClear();
 

@@ -4,12 +4,14 @@
 #pragma once
 
 #include "model/linkage.h"
+#include "records/linkage_history.h"
 #include "records/view.h"
 
 #include <QString>
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // The values the pages write into pageMode just before an input page is made. It stays a signed
 // 32-bit field, so these are plain constants rather than an enum type.
@@ -40,6 +42,13 @@ struct ProcessRecords {
 
     // The last animation page ended with its Kinematics window open: the next one opens it again.
     bool kinematicsWindowOpen = false;
+
+    // Undo and redo of the entered linkage, across both pages.
+    LinkageHistory history;
+
+    // The points of the fit the entered linkage came from, in the model's frame; empty for any
+    // other linkage. The animation page draws them over the frame.
+    std::vector<FitPoint> fitPoints;
 
     // A linkage file named on the command line: the first input page opens it as Open would and
     // clears it, so a later input page starts as usual.

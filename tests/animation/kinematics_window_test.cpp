@@ -139,7 +139,7 @@ private slots:
                     page.grab();
                     // After the export items, and nothing shown until chosen.
                     const QStringList texts = menuTexts(page);
-                    QCOMPARE(texts.mid(texts.indexOf("Co&py frame")),
+                    QCOMPARE(texts.mid(texts.indexOf("Co&py frame"), 2),
                              QStringList({"Co&py frame", "&Kinematics..."}));
                     QVERIFY(!shownKinematicsWindow());
 

@@ -190,11 +190,13 @@ private slots:
     {
         ProcessRecords records;
         runInput(records, [](quorvel1& page) {
+            // The file items come right after the window system's own, which end with Close.
             const QStringList texts = menuTexts(page);
-            QCOMPARE(texts.mid(texts.size() - 4),
-                     QStringList({"-", "&Open linkage...", "Save &linkage...", "&Fit to points..."}));
-            QCOMPARE(texts.at(texts.size() - 6), QStringLiteral("-"));
-            QCOMPARE(texts.at(texts.size() - 5), QStringLiteral("&Close"));
+            const qsizetype close = texts.indexOf(QStringLiteral("&Close"));
+            QVERIFY(close >= 1);
+            QCOMPARE(texts.mid(close - 1, 6),
+                     QStringList(
+                         {"-", "&Close", "-", "&Open linkage...", "Save &linkage...", "&Fit to points..."}));
         });
     }
 

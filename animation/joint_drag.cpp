@@ -1,0 +1,199 @@
+// A joint moved on the animation page: the sketch of the shown frame, the input page's rule applied
+// to it, the sweep of the result and the row it shows; see joint_drag.h.
+#include "animation/joint_drag.h"
+
+#include "animation/frame_renderer.h"
+#include "files/linkage_file.h"
+#include "model/motion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// A joint placed farther out than this from the view is not dragged: a page is never this large,
+// and the sketch's int coordinates keep their products exact far beyond it.
+constexpr double PlaceLimit = 1 << 24;
+
+// Past the nearest solved row, the moved joint may lie this many pixels more than one row's
+// movement from the pointer before the position counts as one the sweep does not reach.
+constexpr double ReachSlack = 4.0;
+
+bool isLength(double DimensionSet::*field)
+{
+    return field != &DimensionSet::Bx && field != &DimensionSet::By && field != &DimensionSet::Gx
+        && field != &DimensionSet::Gy;
+}
+
+bool placesB(double DimensionSet::*field) { return field == &DimensionSet::Bx || field == &DimensionSet::By; }
+
+// Whether a dimension belongs to the links that meet at `joint` (or places its ground joint), told
+// by the input page's rule itself: the dimensions that a move of the joint by one pixel across,
+// or one down, changes. A length between whole-pixel joints always changes with one pixel across,
+// as (dx + 1)^2 == dx^2 would need dx = -1/2; a ground coordinate with the move along its axis.
+bool meetsAt(const InputSketch& sketch, int joint, double DimensionSet::*field)
+{
+    const DimensionSet here = dimensionsFromSketch(sketch);
+    InputSketch across = sketch;
+    across.clickX[joint] += 1;
+    InputSketch down = sketch;
+    down.clickY[joint] += 1;
+    return dimensionsFromSketch(across).*field != here.*field
+        || dimensionsFromSketch(down).*field != here.*field;
+}
+
+// The row whose eight joints lie nearest, in the sum of squares, to the places of the sketch.
+int nearestRow(const LinkageModel& model, const ViewState& view, const InputSketch& sketch)
+{
+    const int rows = solvedSteps(model);
+    int best = 0;
+    double bestSum = std::numeric_limits<double>::infinity();
+    for (int row = 0; row < rows; ++row) {
+        double sum = 0.0;
+        for (int joint = 2; joint <= JointCount; ++joint) {
+            const double x
+                = view.pixelScale * jointX(model, row, joint) + view.originX - sketch.clickX[joint];
+            const double y
+                = -view.pixelScale * jointY(model, row, joint) + view.originY - sketch.clickY[joint];
+            sum += x * x + y * y;
+        }
+        if (sum < bestSum) {
+            best = row;
+            bestSum = sum;
+        }
+    }
+    return best;
+}
+
+double distance(QPointF a, QPointF b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
+
+}  // namespace
+
+std::optional<InputSketch> frameSketch(const LinkageModel& model, const ViewState& view)
+{
+    InputSketch sketch{};
+    sketch.clickCount = JointCount;
+    for (int joint = 1; joint <= JointCount; ++joint) {
+        const QPointF at = jointInFrame(model, view, joint);
+        // Checked before the conversion: not finite or out of range fails both comparisons.
+        if (!(std::abs(at.x()) < PlaceLimit && std::abs(at.y()) < PlaceLimit))
+            return std::nullopt;
+        sketch.clickX[joint] = static_cast<std::int32_t>(std::lround(at.x()));
+        sketch.clickY[joint] = static_cast<std::int32_t>(std::lround(at.y()));
+    }
+    return sketch;
+}
+
+InputSketch sketchInArea(const InputSketch& frame, int areaSide)
+{
+    int left = frame.clickX[1];
+    int right = left;
+    int top = frame.clickY[1];
+    int bottom = top;
+    for (int joint = 2; joint <= JointCount; ++joint) {
+        left = std::min(left, frame.clickX[joint]);
+        right = std::max(right, frame.clickX[joint]);
+        top = std::min(top, frame.clickY[joint]);
+        bottom = std::max(bottom, frame.clickY[joint]);
+    }
+    // One scale for both axes and no mirror, so every dyad closes on the side it closed on; a
+    // tenth of the area stays free round the figure.
+    const double side = std::max(1, areaSide);
+    const double span = std::max({1.0, double(right) - left, double(bottom) - top});
+    const double scale = 0.8 * side / span;
+    InputSketch sketch{};
+    sketch.clickCount = JointCount;
+    sketch.inputAreaSize = areaSide;
+    for (int joint = 1; joint <= JointCount; ++joint) {
+        // Within the area by construction, so the conversions hold.
+        sketch.clickX[joint]
+            = static_cast<std::int32_t>(std::lround(0.1 * side + (frame.clickX[joint] - left) * scale));
+        sketch.clickY[joint]
+            = static_cast<std::int32_t>(std::lround(0.1 * side + (frame.clickY[joint] - top) * scale));
+    }
+    return sketch;
+}
+
+std::optional<DragStart> startDrag(const LinkageModel& model, const ViewState& view)
+{
+    const std::optional<InputSketch> shown = frameSketch(model, view);
+    if (!shown)
+        return std::nullopt;
+    return DragStart{*shown, assembledDimensions(model), QPoint(view.originX, view.originY)};
+}
+
+JointMove moveJoint(LinkageModel& model, ViewState& shownView, const DragStart& start, int joint, QPoint to,
+                    int stepPos, LinkageModel& scratch)
+{
+    // Joint 1 is the model's origin: moved, it takes the view's origin along, and the joints it
+    // leaves behind keep their places on the page.
+    ViewState view = shownView;
+    view.originX = start.origin.x();
+    view.originY = start.origin.y();
+    JointMove move;
+    const auto refuse = [&move](const QString& reason) {
+        move.refusal = reason;
+        return move;
+    };
+    if (joint < 1 || joint > JointCount || !(std::isfinite(view.pixelScale) && view.pixelScale > 0))
+        return refuse(QStringLiteral("The linkage cannot be dragged at this zoom."));
+
+    InputSketch sketch = start.shown;
+    sketch.clickX[joint] = to.x();
+    sketch.clickY[joint] = to.y();
+    const DimensionSet pixels = dimensionsFromSketch(sketch);
+
+    DimensionSet dimensions = start.dimensions;
+    for (const DimensionName& dimension : DimensionNames) {
+        if (!meetsAt(start.shown, joint, dimension.value))
+            continue;
+        // A link of no length, or ground joint B on joint 1, which sets the next view's scale.
+        const bool vanishes = (isLength(dimension.value) && pixels.*dimension.value == 0.0)
+            || (placesB(dimension.value) && pixels.Bx == 0.0 && pixels.By == 0.0);
+        if (vanishes) {
+            for (int other = 1; other <= JointCount; ++other) {
+                if (other != joint && sketch.clickX[other] == to.x() && sketch.clickY[other] == to.y())
+                    return refuse(QStringLiteral("Joint %1 cannot lie on joint %2.").arg(joint).arg(other));
+            }
+        }
+        dimensions.*dimension.value = pixels.*dimension.value / view.pixelScale;
+    }
+
+    if (joint == 1) {
+        view.originX = to.x();
+        view.originY = to.y();
+    }
+    sweepLinkage(scratch, dimensions, sketch, stepPos);
+    const QString unreachable
+        = QStringLiteral("Joint %1 cannot go there: the linkage does not assemble.").arg(joint);
+    if (solvedSteps(scratch) == 0)
+        return refuse(unreachable);
+
+    // The sweep solves the crank angles from its start; the row nearest the eight places stands for
+    // them. When even that row has the joint away from the pointer, the places are a position the
+    // motion never passes through, and showing that row would make the joint jump.
+    const int row = nearestRow(scratch, view, sketch);
+    scratch.currentFrame = row;
+    const QPointF reached = jointInFrame(scratch, view, joint);
+    double rowMove = 0.0;
+    for (const int neighbour : {row - 1, row + 1}) {
+        if (neighbour < 0 || neighbour >= solvedSteps(scratch))
+            continue;
+        scratch.currentFrame = neighbour;
+        rowMove = std::max(rowMove, distance(reached, jointInFrame(scratch, view, joint)));
+    }
+    if (!(distance(reached, QPointF(to)) <= rowMove + ReachSlack))
+        return refuse(unreachable);
+
+    // Row 0 would make the next frame sweep again from the start.
+    scratch.currentFrame = solvedSteps(scratch) > 1 ? std::max(row, 1) : row;
+    scratch.savedFrame = scratch.currentFrame;
+    model = scratch;
+    shownView.originX = view.originX;
+    shownView.originY = view.originY;
+    move.accepted = true;
+    move.dimensions = dimensions;
+    move.sketch = sketch;
+    return move;
+}

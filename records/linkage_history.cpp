@@ -1,0 +1,105 @@
+// The linkage's undo history on Qt's QUndoStack; see linkage_history.h.
+#include "records/linkage_history.h"
+
+#include "platform/page.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QMenu>
+#include <QUndoCommand>
+#include <QUndoStack>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+class LinkageStep : public QUndoCommand {
+public:
+    LinkageStep(LinkageHistory& history, const QString& text, LinkageState before, LinkageState after)
+        : QUndoCommand(text), history_(history), before_(std::move(before)), after_(std::move(after))
+    {
+    }
+
+    void undo() override { history_.show(before_); }
+    void redo() override
+    {
+        // The push itself calls redo: the step is on show already, and showing it again would
+        // sweep once more for nothing.
+        if (std::exchange(pushed_, true))
+            history_.show(after_);
+    }
+
+private:
+    LinkageHistory& history_;
+    const LinkageState before_;
+    const LinkageState after_;
+    bool pushed_ = false;
+};
+
+}  // namespace
+
+bool sameLinkage(const LinkageState& a, const LinkageState& b)
+{
+    // The structs are all doubles or all 32-bit ints, so they hold no padding. The bits are what
+    // is meant: -0 typed over 0 shows as "-0", a step of its own, where == would call them equal.
+    const auto samePoint = [](const FitPoint& p, const FitPoint& q) {
+        return std::memcmp(&p, &q, sizeof p) == 0;  // NOLINT(bugprone-suspicious-memory-comparison)
+    };
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
+    const bool sameDimensions = std::memcmp(&a.dimensions, &b.dimensions, sizeof a.dimensions) == 0;
+    return sameDimensions && std::memcmp(&a.sketch, &b.sketch, sizeof a.sketch) == 0
+        && a.fitPoints.size() == b.fitPoints.size()
+        && std::equal(a.fitPoints.begin(), a.fitPoints.end(), b.fitPoints.begin(), samePoint);
+}
+
+LinkageHistory::LinkageHistory() : stack_(std::make_unique<QUndoStack>())
+{
+    stack_->setUndoLimit(HistoryLimit);
+}
+
+LinkageHistory::~LinkageHistory() = default;
+
+void LinkageHistory::record(const QString& text, const LinkageState& before, const LinkageState& after)
+{
+    if (!sameLinkage(before, after))
+        stack_->push(new LinkageStep(*this, text, before, after));
+}
+
+void LinkageHistory::showOn(const void* page, std::function<void(const LinkageState&)> show)
+{
+    page_ = page;
+    show_ = std::move(show);
+}
+
+void LinkageHistory::leave(const void* page)
+{
+    if (page_ != page)
+        return;
+    page_ = nullptr;
+    show_ = nullptr;
+}
+
+void LinkageHistory::show(const LinkageState& state) const
+{
+    if (show_)
+        show_(state);
+}
+
+void addUndoItems(platform::Page& page, LinkageHistory& history)
+{
+    QMenu* menu = page.systemMenu();
+    if (!menu)
+        return;
+    menu->addSeparator();
+    QAction* undo = history.stack().createUndoAction(&page, QStringLiteral("&Undo"));
+    undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QAction* redo = history.stack().createRedoAction(&page, QStringLiteral("Re&do"));
+    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    for (QAction* action : {undo, redo}) {
+        menu->addAction(action);
+        // The page holds the action too, so its keys work while the menu is closed.
+        page.addAction(action);
+    }
+}
