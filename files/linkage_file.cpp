@@ -5,14 +5,13 @@
 #include "files/number_format.h"
 
 #include "files/json_reader.h"
+#include "files/quoted_text.h"
 
 #include <cmath>
 
 namespace {
 
 using Kind = JsonValue::Kind;
-
-std::string quoted(const std::string& text) { return '"' + text + '"'; }
 
 // An integer from 0 to MaxClickCoordinate: JSON has one number type, so 12 and 12.0 are the
 // same value here.
@@ -48,7 +47,7 @@ std::string readDimensions(const JsonValue* value, DimensionSet& dimensions)
         for (const DimensionName& dimension : DimensionNames)
             known = known || key == dimension.name;
         if (!known)
-            return "unknown dimension " + quoted(key);
+            return "unknown dimension " + quotedInput(key);
     }
     return {};
 }
@@ -73,23 +72,21 @@ std::string readClicks(const JsonValue& value, InputSketch& sketch)
     return {};
 }
 
-namespace {
-
-void appendDimensions(std::string& out, const DimensionSet& dimensions)
+void appendDimensionsEntry(std::string& out, const DimensionSet& dimensions, DimensionsBraces braces)
 {
-    out += "  \"dimensions\": {";
+    const bool padded = braces == DimensionsBraces::Padded;
+    out += padded ? "\"dimensions\": { \"" : "\"dimensions\": {\"";
     bool first = true;
     for (const DimensionName& dimension : DimensionNames) {
-        out += first ? " \"" : ", \"";
+        if (!first)
+            out += ", \"";
         first = false;
         out += dimension.name;
         out += "\": ";
-        appendNumber(out, dimensions.*dimension.value);
+        appendJsonNumber(out, dimensions.*dimension.value);
     }
-    out += " }";
+    out += padded ? " }" : "}";
 }
-
-}  // namespace
 
 InputSketch assemblySketch(const LinkageFile& file)
 {
@@ -146,7 +143,7 @@ LinkageFileReading readLinkageFile(std::string_view bytes)
     for (const auto& [key, entry] : top.members) {
         if (key != "format" && key != "version" && key != "dimensions" && key != "clicks"
             && key != "sketch_size")
-            return {std::nullopt, "unknown entry " + quoted(key)};
+            return {std::nullopt, "unknown entry " + quotedInput(key)};
     }
 
     LinkageFile file;
@@ -199,8 +196,8 @@ LinkageFileWriting writeLinkageFile(const LinkageFile& file)
     out += LinkageFileFormat;
     out += "\",\n  \"version\": ";
     appendNumber(out, LinkageFileVersion);
-    out += ",\n";
-    appendDimensions(out, file.dimensions);
+    out += ",\n  ";
+    appendDimensionsEntry(out, file.dimensions, DimensionsBraces::Padded);
     if (file.clicks) {
         out += ",\n  \"clicks\": [";
         for (int k = 1; k <= JointCount; ++k) {
