@@ -240,7 +240,8 @@ BatchEnd runBatch(std::FILE* input, platform::FileWriter& output, bool joints, b
     for (long long lineNumber = 1; reader.next(line, tooLong); ++lineNumber) {
         answer.clear();
         if (tooLong)
-            appendErrorLine(answer, lineNumber, "the line is longer than 1 MB");
+            appendErrorLine(answer, lineNumber,
+                            "the line is longer than " + megabytesText(MaxBatchLineBytes));
         else
             answerBatchLine(answer, line, lineNumber, joints, *model, kinematics);
         if (!output.write(answer.data(), static_cast<qint64>(answer.size())))

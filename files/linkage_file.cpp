@@ -118,7 +118,7 @@ LinkageFile linkageFileOf(const DimensionSet& dimensions, const InputSketch& ske
 LinkageFileReading readLinkageFile(std::string_view bytes)
 {
     if (bytes.size() > MaxLinkageFileBytes)
-        return {std::nullopt, "the file is larger than 1 MB"};
+        return {std::nullopt, "the file is larger than " + megabytesText(MaxLinkageFileBytes)};
 
     const JsonParse parse = parseJson(bytes);
     if (!parse.error.empty())
@@ -136,7 +136,8 @@ LinkageFileReading readLinkageFile(std::string_view bytes)
         return {std::nullopt, "\"version\" is missing or not a number"};
     if (version->number > LinkageFileVersion)
         return {std::nullopt,
-                "version " + formatNumber(version->number) + " is newer than this program reads (version 1)"};
+                "version " + formatNumber(version->number) + " is newer than this program reads (version "
+                    + std::to_string(LinkageFileVersion) + ")"};
     if (version->number != LinkageFileVersion)
         return {std::nullopt, "unknown version " + formatNumber(version->number)};
 

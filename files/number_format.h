@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <string>
 
 // Appends the shortest round-trip text of value (std::to_chars): "0.5", "1e+20", "-0"; "inf",
@@ -39,3 +40,6 @@ inline void appendJsonNumber(std::string& out, double value)
 void appendNumber(std::string& out, int value);
 
 std::string formatNumber(double value);
+
+// A size limit as messages say it: "1 MB" for 1024 * 1024 bytes.
+std::string megabytesText(std::size_t bytes);

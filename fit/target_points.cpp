@@ -1,6 +1,7 @@
 // Reading and checking the target points of a fit.
 #include "fit/target_points.h"
 
+#include "files/number_format.h"
 #include "files/quoted_text.h"
 #include "fit/path_fit.h"
 
@@ -106,8 +107,7 @@ std::string checked(const TargetPoints& targets, const std::vector<int>& lines)
 TargetPointsReading readTargetPoints(std::string_view text)
 {
     if (text.size() > MaxPointsFileBytes)
-        return {std::nullopt,
-                "the file is larger than " + std::to_string(MaxPointsFileBytes / (1024 * 1024)) + " MB"};
+        return {std::nullopt, "the file is larger than " + megabytesText(MaxPointsFileBytes)};
     if (text.starts_with("\xef\xbb\xbf"))
         text.remove_prefix(3);
     TargetPoints targets;
