@@ -9,7 +9,7 @@
 #include "files/json_reader.h"
 #include "files/linkage_file.h"
 #include "files/number_format.h"
-#include "files/quoted_text.h"
+#include "model/message_text.h"
 
 #include <QByteArray>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 // The command line's messages.
 #include "cli/messages.h"
 
-#include "files/quoted_text.h"
+#include "model/message_text.h"
 #include "platform/file_io.h"
 
 #include <cstdio>

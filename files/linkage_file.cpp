@@ -3,9 +3,9 @@
 #include "files/linkage_file.h"
 
 #include "files/number_format.h"
+#include "model/message_text.h"
 
 #include "files/json_reader.h"
-#include "files/quoted_text.h"
 
 #include <cmath>
 

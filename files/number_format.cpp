@@ -24,5 +24,3 @@ std::string formatNumber(double value)
     appendNumber(text, value);
     return text;
 }
-
-std::string megabytesText(std::size_t bytes) { return std::to_string(bytes / (1024 * 1024)) + " MB"; }

@@ -40,6 +40,3 @@ inline void appendJsonNumber(std::string& out, double value)
 void appendNumber(std::string& out, int value);
 
 std::string formatNumber(double value);
-
-// A size limit as messages say it: "1 MB" for 1024 * 1024 bytes.
-std::string megabytesText(std::size_t bytes);

@@ -1,18 +1,13 @@
 // Reading and checking the target points of a fit.
 #include "fit/target_points.h"
 
-#include "files/number_format.h"
-#include "files/quoted_text.h"
-#include "fit/path_fit.h"
+#include "model/message_text.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 
 namespace fit {
-
-// The shortest link of an answer is a normal double: its lengths keep their full precision.
-static_assert(MinPointSpan * MinLinkFraction >= std::numeric_limits<double>::min());
 
 namespace {
 

@@ -19,9 +19,10 @@ inline constexpr int MaxTargetPoints = 40;
 // before a byte of it is read as points.
 inline constexpr std::size_t MaxPointsFileBytes = 1024 * 1024;
 
-// The spans the fit measures with a double's full precision. Below the smallest, the points'
-// differences are subnormal and carry only a few bits (at 1e-320 the plot's scale becomes
-// infinite); above the largest, a linkage a few spans across no longer fits in a double.
+// The spans the fit measures with a double's full precision. Below the smallest, the answer's
+// shortest link (MinLinkFraction, a thousandth of the span) would be subnormal, and the points'
+// own differences carry only a few bits (at 1e-320 the plot's scale becomes infinite); above the
+// largest, a linkage a few spans across no longer fits in a double.
 inline constexpr double MinPointSpan = 1e3 * std::numeric_limits<double>::min();
 inline constexpr double MaxPointSpan = 1e-3 * std::numeric_limits<double>::max();
 

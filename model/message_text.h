@@ -1,7 +1,9 @@
 // Outside text as a message shows it: short enough for one line of a terminal or a message box,
-// and with nothing in it that could break the line, act on a terminal or hide what it says.
+// and with nothing in it that could break the line, act on a terminal or hide what it says. Here,
+// below every reader (linkage files, points files) and the command line, so that all quote alike.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -17,3 +19,6 @@ std::string shownInput(std::string_view text);
 
 // shownInput in double quotes, as messages quote what a user typed or a file held.
 std::string quotedInput(std::string_view text);
+
+// A size limit as messages say it: "1 MB" for 1024 * 1024 bytes.
+std::string megabytesText(std::size_t bytes);

@@ -1,6 +1,6 @@
 // Escaping and cutting outside text for messages, byte by byte so that any input, valid UTF-8 or
 // not, gives a short line of text.
-#include "files/quoted_text.h"
+#include "model/message_text.h"
 
 #include <cstdint>
 
@@ -105,3 +105,5 @@ std::string shownInput(std::string_view text)
 }
 
 std::string quotedInput(std::string_view text) { return '"' + shownInput(text) + '"'; }
+
+std::string megabytesText(std::size_t bytes) { return std::to_string(bytes / (1024 * 1024)) + " MB"; }
