@@ -39,6 +39,10 @@ TITLE_CAPTION = "Animation of Stephenson III Six-bar Linkages"  # the title and 
 INPUT_CAPTION = "Dimensions of Stephenson III Six-bar Linkages"
 HELP_CAPTION = "Help"
 ABOUT_CAPTION = "About Kelvara"
+FIT_CAPTION = "Fit to points"
+# Where the Fit to points dialog has its plot and its Fit (Stop) button, as fractions of its window.
+FIT_PLOT = (0.03, 0.03, 0.72, 0.8)
+FIT_BUTTON = (0.87, 0.2)
 MESSAGE_CAPTION = "quorvel"
 FILE_CAPTIONS = {"Open linkage": "open", "Save linkage": "save", "Export coupler curve": "save",
                  "Save frame as image": "save"}
@@ -246,6 +250,8 @@ class Window:
             self.kind = "help"
         elif name == ABOUT_CAPTION:
             self.kind = "about"
+        elif name == FIT_CAPTION:
+            self.kind = "fit"
         elif name == MESSAGE_CAPTION and "DIALOG" in self.types:
             self.kind = "message"
         else:
@@ -443,7 +449,7 @@ class Monkey:
         for w in shown:
             if str(w.id) == active:
                 return w
-        order = ["popup", "question", "message", "file", "about", "help", "animation", "input", "title",
+        order = ["popup", "question", "message", "file", "about", "help", "fit", "animation", "input", "title",
                  "other", "tooltip"]
         return sorted(shown, key=lambda w: order.index(w.kind))[0]
 
@@ -525,7 +531,7 @@ class Monkey:
         controls = CONTROLS.get(top.kind, {})
         kinds = [("control", 30), ("click", 12), ("drag", 5), ("right", 4), ("middle", 5), ("type", 12),
                  ("key", 16), ("burst", 5), ("sketch", 2), ("close", 3), ("minimise", 2), ("wait", 4),
-                 ("menu", 6), ("file", 8)]
+                 ("menu", 6), ("file", 8), ("fit", 3)]
         total = sum(weight for _, weight in kinds)
         pick = r[0] * total
         for kind, weight in kinds:
@@ -560,6 +566,8 @@ class Monkey:
                 self.key("shift+F10")
                 time.sleep(0.3)
                 self.key("e" if r[1] < 0.5 else "f")
+        elif kind == "fit" and top.kind == "input":
+            self.fit_round(r)
         elif kind in ("click", "control"):
             targets = [w for w in shown if w.kind not in ("file", "question", "other", "tooltip")] or [top]
             target = targets[int(r[1] * len(targets))]
@@ -614,6 +622,52 @@ class Monkey:
             self.note("wait")
             time.sleep(0.3)
         time.sleep(0.05 + 0.2 * r[6])
+
+    def fit_round(self, r):
+        """Fit to points from the input page's menu: points clicked on its plot, Fit, and after a
+        random moment Stop, Escape, Alt+F4 or the close box, as a user ends a fit early."""
+        self.note("fit round:")
+        self.key("shift+F10")
+        time.sleep(0.3)
+        self.key("f")
+        dialog, deadline = None, time.monotonic() + 10
+        while dialog is None and time.monotonic() < deadline:
+            time.sleep(0.2)
+            dialog = next((w for w in self.observe() if w.kind == "fit"), None)
+        if dialog is None:
+            self.note("no Fit to points dialog came")
+            return
+        rng = random.Random(int(r[1] * 1e9))
+        left, top, width, height = FIT_PLOT
+        for _ in range(3 + int(r[2] * 8)):
+            self.click(dialog.point(left + width * rng.random(), top + height * rng.random()), what="on the plot")
+        self.click(dialog.point(*FIT_BUTTON), what="on Fit")
+        time.sleep(1.5 * r[3])
+        how = ["Stop", "Escape", "alt+F4", "close box"][int(r[4] * 4)]
+        if how == "Stop":
+            self.click(dialog.point(*FIT_BUTTON), what="on Stop")
+        elif how == "close box":
+            self.click((dialog.x + dialog.width - 10, dialog.y - 10), what="on the close box of fit")
+        else:
+            self.key(how)
+
+    def fit_rounds(self):
+        """Fit to points eight times from the input page, each fit ended early in one of the four
+        ways in turn; after each the input page is back on top (after Stop, once Escape closed the
+        dialog) and the program answers."""
+        self.start()
+        self.wait_kind("title")
+        self.page_key("alt+c", "input")
+        for round_ in range(8):
+            r = [self.rng.random() for _ in range(7)]
+            r[4] = (round_ % 4 + 0.5) / 4
+            self.fit_round(r)
+            time.sleep(0.5)
+            top = self.top(self.observe())
+            if top.kind == "fit":
+                self.key("Escape")
+            self.wait_kind("input")
+        self.close_all()
 
     # --- a whole seed ---------------------------------------------------------------------------
     def run_actions(self):
@@ -818,7 +872,8 @@ def main():
     actions = int(os.environ.get("MONKEY_ACTIONS", "70"))
     workdir = os.environ.get("MONKEY_LOGS") or "/tmp"
     display = Display()
-    runs = [("paste into every help box", 0, "paste"), ("file dialogs and window menus", 0, "files")]
+    runs = [("paste into every help box", 0, "paste"), ("file dialogs and window menus", 0, "files"),
+            ("fits ended early", 0, "fits")]
     runs += [(f"seed {s}", s, "random") for s in seeds]
     failed = False
     for label, seed, mode in runs:
@@ -829,6 +884,8 @@ def main():
                 monkey.paste_into_help_boxes()
             elif mode == "files":
                 monkey.file_dialogs()
+            elif mode == "fits":
+                monkey.fit_rounds()
             else:
                 monkey.run_actions()
             print(f"monkey: {label} ({monkey.settings()}): {actions if mode == 'random' else 'all'} actions, "

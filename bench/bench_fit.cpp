@@ -7,12 +7,15 @@
 #include "model/motion.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -67,6 +70,41 @@ double median(std::vector<double> values)
     if (n == 0)
         return NAN;
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// How long a fit takes to return once told to stop, as a dialog's Escape waits for it: a zigzag
+// that no linkage passes exactly, on two threads, stopped at moments spread over its first second.
+std::string stopLatency()
+{
+    const fit::TargetPoints zigzag{
+        {{40, 40}, {280, 60}, {60, 120}, {270, 170}, {50, 220}, {290, 280}, {160, 300}}, {}};
+    std::vector<double> milliseconds;
+    int found = 0;
+    constexpr int Trials = 20;
+    for (int trial = 0; trial < Trials; ++trial) {
+        std::atomic<bool> stop{false};
+        fit::FitSettings settings;
+        settings.threads = 2;
+        settings.timeLimit = 60;
+        settings.seed = static_cast<std::uint64_t>(trial + 1);
+        settings.stop = &stop;
+        fit::FitResult result;
+        std::thread fit([&] { result = fit::fitPoints(zigzag, settings); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50 + 47 * trial));
+        const auto told = std::chrono::steady_clock::now();
+        stop.store(true, std::memory_order_release);
+        fit.join();
+        milliseconds.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - told).count());
+        found += result.found;
+    }
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "stop latency over %d fits stopped 50 to 943 ms in: median %.1f ms, largest %.1f ms; "
+                  "an answer kept by %d",
+                  Trials, median(milliseconds), *std::max_element(milliseconds.begin(), milliseconds.end()),
+                  found);
+    return line;
 }
 
 }  // namespace
@@ -125,5 +163,7 @@ int main(int argc, char* argv[])
                 "error_max %.3e, %.3f s, %s\n",
                 result.errorRms * result.errorRms * 10, result.errorMax, result.seconds,
                 fit::stopName(result.stopped).c_str());
+
+    std::printf("\n%s\n", stopLatency().c_str());
     return 0;
 }

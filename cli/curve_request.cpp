@@ -13,8 +13,6 @@ namespace cli {
 
 namespace {
 
-constexpr int DimensionCount = int(std::size(DimensionNames));
-
 // The bounds a linkage file holds clicks to, so that every clicked linkage can be saved.
 constexpr NumberLimits<int> ClickLimits{0, MaxClickCoordinate, false, "pixels"};
 

@@ -79,16 +79,3 @@ enum class DimensionsBraces { Tight, Padded };
 // round-trip form; one that JSON cannot hold (never in a linkage file, which refuses it first)
 // as null.
 void appendDimensionsEntry(std::string& out, const DimensionSet& dimensions, DimensionsBraces braces);
-
-// The thirteen dimensions with their names in the file, in the order the file lists them.
-struct DimensionName {
-    const char* name;
-    double DimensionSet::*value;
-};
-inline constexpr DimensionName DimensionNames[] = {
-    {"a", &DimensionSet::a}, {"Bx", &DimensionSet::Bx}, {"By", &DimensionSet::By},
-    {"c", &DimensionSet::c}, {"b", &DimensionSet::b},   {"d", &DimensionSet::d},
-    {"e", &DimensionSet::e}, {"Gx", &DimensionSet::Gx}, {"Gy", &DimensionSet::Gy},
-    {"f", &DimensionSet::f}, {"g", &DimensionSet::g},   {"h", &DimensionSet::h},
-    {"i", &DimensionSet::i},
-};

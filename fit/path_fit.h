@@ -22,6 +22,12 @@ inline constexpr double MinLinkFraction = 1e-3;
 // A fit ends early once every point is this close to the curve, in units of the span.
 inline constexpr double ConvergedFraction = 1e-9;
 
+// The limits of FitSettings, for whoever asks a user for them; the fit holds a setting outside
+// them to the nearest.
+inline constexpr double MaxTimeLimit = 86400;  // seconds: a day
+inline constexpr int MaxThreads = 64;
+inline constexpr int MaxStarts = 100000;
+
 struct FitProgress {
     double seconds = 0;     // since the fit started
     double timeLimit = 0;   // seconds
@@ -66,13 +72,21 @@ FitResult fitPoints(const TargetPoints& targets, const FitSettings& settings);
 
 // What judges a fit, for the fit itself and for anyone checking one: the largest and the root
 // mean square distance of the points from the polyline of the linkage's rows swept at
-// JudgingStepPosition and moved by (originX, originY). Infinite when nothing is swept.
+// JudgingStepPosition and moved by (originX, originY). Infinite when nothing is swept. Measured
+// in units of the points' span, so that tiny and huge points are measured as well as any.
 struct CurveDistance {
     double max = 0;
     double rms = 0;
 };
 CurveDistance distanceToDrawnCurve(const std::vector<TargetPoint>& points, const DimensionSet& dimensions,
                                    const InputSketch& sketch, double originX, double originY);
+CurveDistance distanceToPolyline(const std::vector<TargetPoint>& points,
+                                 const std::vector<TargetPoint>& curve);
+
+// The curve the animation draws for this linkage at JudgingStepPosition, one point a solved row,
+// moved by (originX, originY) into the points' frame.
+std::vector<TargetPoint> drawnCurve(const DimensionSet& dimensions, const InputSketch& sketch, double originX,
+                                    double originY);
 
 std::string stopName(FitStop stop);
 

@@ -153,18 +153,20 @@ TargetPointsReading readTargetPoints(std::string_view text)
 
 std::string checkTargetPoints(const TargetPoints& targets) { return checked(targets, {}); }
 
-double pointSpan(const std::vector<TargetPoint>& points)
+PointBox pointBox(const std::vector<TargetPoint>& points)
 {
     if (points.empty())
-        return 0;
-    double minX = points[0].x, maxX = points[0].x, minY = points[0].y, maxY = points[0].y;
+        return {};
+    PointBox box{points[0].x, points[0].x, points[0].y, points[0].y};
     for (const TargetPoint& p : points) {
-        minX = std::min(minX, p.x);
-        maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y);
-        maxY = std::max(maxY, p.y);
+        box.minX = std::min(box.minX, p.x);
+        box.maxX = std::max(box.maxX, p.x);
+        box.minY = std::min(box.minY, p.y);
+        box.maxY = std::max(box.maxY, p.y);
     }
-    return std::max(maxX - minX, maxY - minY);
+    return box;
 }
+
+double pointSpan(const std::vector<TargetPoint>& points) { return pointBox(points).span(); }
 
 }  // namespace fit

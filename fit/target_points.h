@@ -3,6 +3,7 @@
 // fit dialog read points files through this one reader.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <limits>
 #include <optional>
@@ -54,6 +55,13 @@ TargetPointsReading readTargetPoints(std::string_view text);
 // to MaxPointSpan, and no two places at one crank angle (angles a whole turn apart are one: the
 // crank passes there once a turn). Points on one line are a fair target (straight-line motion).
 std::string checkTargetPoints(const TargetPoints& targets);
+
+// The points' bounding box; all zero for no points.
+struct PointBox {
+    double minX = 0, maxX = 0, minY = 0, maxY = 0;
+    double span() const { return std::max(maxX - minX, maxY - minY); }
+};
+PointBox pointBox(const std::vector<TargetPoint>& points);
 
 // The larger side of the points' bounding box: the unit of every tolerance of the fit.
 double pointSpan(const std::vector<TargetPoint>& points);

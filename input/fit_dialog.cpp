@@ -17,7 +17,6 @@
 #include <cmath>
 #include <string_view>
 
-#include "model/motion.h"
 #include "platform/dialog_colors.h"
 #include "platform/file_choice.h"
 #include "platform/file_io.h"
@@ -219,7 +218,7 @@ void FitDialog::stopAndWait()
 {
     if (!worker_)
         return;
-    stop_ = true;
+    stop_.store(true, std::memory_order_release);
     worker_->wait();
     worker_.reset();
 }
@@ -254,7 +253,7 @@ void FitDialog::loadPoints()
 void FitDialog::startOrStop()
 {
     if (worker_) {
-        stop_ = true;
+        stop_.store(true, std::memory_order_release);
         fit_->setEnabled(false);  // until the search under way has ended
         return;
     }
@@ -266,7 +265,8 @@ void FitDialog::startOrStop()
         status_->setText(QString::fromStdString(problem));
         return;
     }
-    stop_ = false;
+    stop_.store(false, std::memory_order_release);
+    const int run = ++run_;
     result_ = {};
     use_->setEnabled(false);
     progress_->setValue(0);
@@ -276,23 +276,29 @@ void FitDialog::startOrStop()
     plot_->setEnabled(false);
     fit_->setText(QStringLiteral("Stop"));
     fit_->setAccessibleName(fit_->text());
-    worker_.reset(QThread::create([this, targets] {
+    worker_.reset(QThread::create([this, targets, run] {
         fit::FitSettings settings;
         settings.stop = &stop_;
-        settings.progress = [this](const fit::FitProgress& progress) {
+        settings.progress = [this, run](const fit::FitProgress& progress) {
             QMetaObject::invokeMethod(
-                this, [this, progress] { showProgress(progress); }, Qt::QueuedConnection);
+                this, [this, run, progress] { showProgress(run, progress); }, Qt::QueuedConnection);
         };
-        const fit::FitResult result = fit::fitPoints(targets, settings);
+        // A fit that fails on this thread reports no linkage rather than ending the program.
+        fit::FitResult result;
+        try {
+            result = fit::fitPoints(targets, settings);
+        } catch (...) {
+            result = {};
+        }
         QMetaObject::invokeMethod(
-            this, [this, result] { finishFit(result); }, Qt::QueuedConnection);
+            this, [this, run, result] { finishFit(run, result); }, Qt::QueuedConnection);
     }));
     worker_->start();
 }
 
-void FitDialog::showProgress(const fit::FitProgress& progress)
+void FitDialog::showProgress(int run, const fit::FitProgress& progress)
 {
-    if (!worker_)
+    if (!worker_ || run != run_)
         return;
     const double share = progress.timeLimit > 0 ? progress.seconds / progress.timeLimit : 1.0;
     progress_->setValue(static_cast<int>(std::clamp(share, 0.0, 1.0) * ProgressSteps));
@@ -300,12 +306,12 @@ void FitDialog::showProgress(const fit::FitProgress& progress)
         status_->setText(QStringLiteral("Fitting... best error %1").arg(errorText(progress.bestError)));
 }
 
-void FitDialog::finishFit(const fit::FitResult& result)
+void FitDialog::finishFit(int run, const fit::FitResult& result)
 {
-    if (worker_) {
-        worker_->wait();
-        worker_.reset();
-    }
+    if (!worker_ || run != run_)
+        return;
+    worker_->wait();
+    worker_.reset();
     result_ = result;
     progress_->setValue(ProgressSteps);
     fit_->setText(QStringLiteral("Fit"));
@@ -324,14 +330,9 @@ void FitDialog::finishFit(const fit::FitResult& result)
                               QString::fromStdString(fit::stopName(result.stopped)),
                               QString::number(result.seconds, 'f', 2)));
     // The preview is the curve the animation will draw, moved into the points' frame.
-    auto model = std::make_unique<LinkageModel>();
-    assembleModel(*model, result.dimensions, result.clicks);
-    openMotion(*model, fit::JudgingStepPosition);
-    runSweep(*model);
     std::vector<QPointF> curve;
-    const int rows = solvedSteps(*model);
-    for (int row = 0; row < rows; ++row)
-        curve.emplace_back(model->pointX[row][CouplerPointSlot] + result.originX,
-                           model->pointY[row][CouplerPointSlot] + result.originY);
+    for (const fit::TargetPoint& p :
+         fit::drawnCurve(result.dimensions, result.clicks, result.originX, result.originY))
+        curve.emplace_back(p.x, p.y);
     plot_->setCurve(std::move(curve));
 }

@@ -75,8 +75,10 @@ protected:
 private:
     void loadPoints();
     void startOrStop();
-    void showProgress(const fit::FitProgress& progress);
-    void finishFit(const fit::FitResult& result);
+    // Each takes the number of the fit it reports on: a report of a fit that was stopped and
+    // left behind (Escape, a new fit) arrives after it and must change nothing.
+    void showProgress(int run, const fit::FitProgress& progress);
+    void finishFit(int run, const fit::FitResult& result);
     void stopAndWait();
 
     FitPlot* plot_;
@@ -91,5 +93,6 @@ private:
     std::vector<double> crankDegrees_;
     std::unique_ptr<QThread> worker_;
     std::atomic<bool> stop_{false};
+    int run_ = 0;  // the fit under way or last finished
     fit::FitResult result_;
 };

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 
 inline constexpr int MaxSteps = 4500;     // rows of solved steps
 inline constexpr int MaxPointSlots = 20;  // joint slots per row; 0 to 7 are used
@@ -99,6 +100,20 @@ struct DimensionSet {
     double Gx;
     double Gy;
 };
+
+// The thirteen dimensions by name, in the order files, the command line and the fit list them.
+struct DimensionName {
+    const char* name;
+    double DimensionSet::*value;
+};
+inline constexpr DimensionName DimensionNames[] = {
+    {"a", &DimensionSet::a}, {"Bx", &DimensionSet::Bx}, {"By", &DimensionSet::By},
+    {"c", &DimensionSet::c}, {"b", &DimensionSet::b},   {"d", &DimensionSet::d},
+    {"e", &DimensionSet::e}, {"Gx", &DimensionSet::Gx}, {"Gy", &DimensionSet::Gy},
+    {"f", &DimensionSet::f}, {"g", &DimensionSet::g},   {"h", &DimensionSet::h},
+    {"i", &DimensionSet::i},
+};
+inline constexpr int DimensionCount = static_cast<int>(std::size(DimensionNames));
 
 // The linkage a fresh input page shows: crank 2, B = (5, 0), G = (7, 2).
 inline constexpr DimensionSet DefaultDimensions{.a = 2,

@@ -52,3 +52,13 @@ void sweepLinkage(LinkageModel& model, const DimensionSet& dimensions, const Inp
     openMotion(model, stepPosition);
     runSweep(model);
 }
+
+void sweepLinkage(LinkageModel& model, const DimensionSet& dimensions, const StephensonBranches& branches,
+                  int stepPosition)
+{
+    assembleModel(model, dimensions, InputSketch{});
+    for (std::size_t k = 0; k < branches.size(); ++k)
+        model.dyads[k + 1].branch = branches[k];
+    openMotion(model, stepPosition);
+    runSweep(model);
+}

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "model/linkage.h"
+#include "model/pose.h"
 
 #include <cstdint>
 
@@ -54,4 +55,9 @@ bool curveClosed(const LinkageModel& model);
 // position stepPosition: assembly, the opening reset and the first sweep. The model is ~1.4 MB:
 // keep it on the heap.
 void sweepLinkage(LinkageModel& model, const DimensionSet& dimensions, const InputSketch& sketch,
+                  int stepPosition = OpeningStepPosition);
+
+// As sweepLinkage, on branches chosen before any sketch shows them (a fitted linkage's, whose
+// clicks come from its first row).
+void sweepLinkage(LinkageModel& model, const DimensionSet& dimensions, const StephensonBranches& branches,
                   int stepPosition = OpeningStepPosition);

@@ -1,23 +1,17 @@
 // The dyad-chain sweep: turns the crank step by step, solves the dyads in table order, and turns
 // the crank back on the other branch of the failing dyad when a limit position is passed.
+#include "model/crank_walk.h"
 #include "model/linkage.h"
 #include "model/motion.h"
 #include "model/pose.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdlib>
 
 namespace {
 
 bool isJointSlot(int slot) { return slot >= 0 && slot < MaxPointSlots; }
-
-std::int32_t otherBranch(std::int32_t branch)
-{
-    // Branches are +1 or -1; a caller's odd value must still not overflow when negated.
-    return branch == INT32_MIN ? INT32_MAX : -branch;
-}
 
 // Where the animation continues after a re-sweep: at the same fraction of the new step count,
 // one tick on, as the tick would have moved it. An index that would land at or past the last
@@ -107,11 +101,7 @@ void runSweep(LinkageModel& model)
 
     // Only the bookkeeping starts afresh: the branches and the rows stay as the last sweep left
     // them. It lives in locals while the rows are solved and goes back into the model at the end.
-    std::int32_t angleIndex = 0;
-    std::int32_t startAngleIndex = 0;
-    std::int32_t stepCount = 0;
-    std::int32_t direction = +1;
-    std::int32_t startPasses = 0;
+    CrankWalk walk;
     std::int32_t assembled = model.assembled;
 
     const double passLimit = std::pow(2.0, model.passExponent) + 1;
@@ -146,30 +136,12 @@ void runSweep(LinkageModel& model)
                          rowY[dyad.target]);
     };
 
-    // The bookkeeping after an attempt whose dyad `failed` did not close (0: all closed); false
-    // when the sweep ends there.
+    // The walk's bookkeeping after an attempt whose dyad `failed` did not close (0: all closed);
+    // false when the sweep ends there.
     const auto account = [&](int failed) {
-        assembled = failed == 0 ? 1 : 0;
-        // Once steps are stored, a failure means the crank passed a limit position: the failing
-        // dyad carries on through it on its other branch, as a real rocker does.
-        if (failed != 0 && stepCount > 0)
-            solvers[failed].branch = otherBranch(solvers[failed].branch);
-
-        if (stepCount == 0 && assembled == 1)
-            startAngleIndex = angleIndex;
-        // Every attempt at the start angle counts, assembled or not.
-        if (angleIndex == startAngleIndex)
-            ++startPasses;
-
-        if (assembled == 1)
-            ++stepCount;
-        else if (stepCount > 0)
-            direction = -direction;
-
-        angleIndex += direction;
-
-        return passLimit > startPasses && stepCount < MaxSteps && angleIndex * stepAngle < 360.0
-            && std::abs(angleIndex) < MaxAngleIndex;
+        assembled = walk.advance(failed == 0 ? nullptr : &solvers[failed].branch) ? 1 : 0;
+        return passLimit > walk.startPasses && walk.stepCount < MaxSteps
+            && walk.angleIndex * stepAngle < 360.0 && std::abs(walk.angleIndex) < MaxAngleIndex;
     };
 
     // Each row's dyads form one chain of square roots and divisions, each waiting for the last.
@@ -184,7 +156,7 @@ void runSweep(LinkageModel& model)
     bool lastAssembled = true;
     bool another = true;
     while (another) {
-        const int row = stepCount;
+        const int row = walk.stepCount;
         const int attempts = lastAssembled ? std::min(Lookahead, MaxSteps - row) : 1;
         // Attempt 0 is solved in its own row; the others in copies of theirs.
         double* rowX[Lookahead] = {model.pointX[row]};
@@ -198,7 +170,7 @@ void runSweep(LinkageModel& model)
 
         // Crank tip at the angle of each attempt, counter-clockwise from the x axis.
         for (int j = 0; j < attempts; ++j) {
-            const double theta = (angleIndex + j * direction) * stepAngle * degToRad;
+            const double theta = (walk.angleIndex + j * walk.direction) * stepAngle * degToRad;
             rowX[j][CrankTipSlot] = std::cos(theta) * crankLength;
             rowY[j][CrankTipSlot] = std::sin(theta) * crankLength;
         }
@@ -229,11 +201,11 @@ void runSweep(LinkageModel& model)
 
     for (int k = 1; k <= dyadCount; ++k)
         model.dyads[k].branch = solvers[k].branch;
-    model.angleIndex = angleIndex;
-    model.startAngleIndex = startAngleIndex;
-    model.stepCount = stepCount;
-    model.direction = direction;
-    model.startPasses = startPasses;
+    model.angleIndex = walk.angleIndex;
+    model.startAngleIndex = walk.startAngleIndex;
+    model.stepCount = walk.stepCount;
+    model.direction = walk.direction;
+    model.startPasses = walk.startPasses;
     model.assembled = assembled;
 
     model.recomputeRequested = 0;

@@ -3,6 +3,7 @@
 // and Use filling the input page as Open linkage... would.
 #include <QAccessible>
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -98,6 +99,21 @@ std::vector<QPointF> onKnownCurve()
         points.emplace_back(pose.x[CouplerPointSlot] * 10 + 100, pose.y[CouplerPointSlot] * 10 - 50);
     }
     return points;
+}
+
+// The threads of this process: a fit's worker ends before its dialog is gone.
+int threadCount()
+{
+    return static_cast<int>(
+        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// Seven points in a zigzag that no linkage passes through exactly: a fit of them runs on.
+void clickZigzag(FitDialog& d)
+{
+    for (QPoint at : {QPoint(40, 40), QPoint(280, 60), QPoint(60, 120), QPoint(270, 170), QPoint(50, 220),
+                      QPoint(290, 280), QPoint(160, 300)})
+        QTest::mouseClick(&d.plot(), Qt::LeftButton, {}, at);
 }
 
 // The open dialog answers with the given path.
@@ -261,26 +277,25 @@ private slots:
         script
             .on<quorvel1>("input page",
                           [&](quorvel1& p) { menuItem(p, QStringLiteral("&Fit to points..."))->trigger(); })
-            .on<FitDialog>(
-                "dialog",
-                [&](FitDialog& d) {
-                    dialog = &d;
-                    // A zigzag no linkage passes through exactly: the fit runs on.
-                    for (QPoint at : {QPoint(40, 40), QPoint(280, 60), QPoint(60, 120), QPoint(270, 170),
-                                      QPoint(50, 220), QPoint(290, 280), QPoint(160, 300)})
-                        QTest::mouseClick(&d.plot(), Qt::LeftButton, {}, at);
-                    counts.push_back(d.plot().points().size());
-                    QTest::keyClick(&d, Qt::Key_Delete);
-                    counts.push_back(d.plot().points().size());
-                    QTest::mouseClick(button(d, "Clear points"), Qt::LeftButton);
-                    counts.push_back(d.plot().points().size());
-                    for (QPoint at : {QPoint(40, 40), QPoint(280, 60), QPoint(60, 120), QPoint(270, 170),
-                                      QPoint(50, 220), QPoint(290, 280), QPoint(160, 300)})
-                        QTest::mouseClick(&d.plot(), Qt::LeftButton, {}, at);
-                    QTest::mouseClick(button(d, "Fit"), Qt::LeftButton);
-                })
+            .on<FitDialog>("dialog",
+                           [&](FitDialog& d) {
+                               dialog = &d;
+                               // A zigzag no linkage passes through exactly: the fit runs on.
+                               for (QPoint at :
+                                    {QPoint(40, 40), QPoint(280, 60), QPoint(60, 120), QPoint(270, 170),
+                                     QPoint(50, 220), QPoint(290, 280), QPoint(160, 300)})
+                                   QTest::mouseClick(&d.plot(), Qt::LeftButton, {}, at);
+                               counts.push_back(d.plot().points().size());
+                               QTest::keyClick(&d, Qt::Key_Delete);
+                               counts.push_back(d.plot().points().size());
+                               QTest::mouseClick(button(d, "Clear points"), Qt::LeftButton);
+                               counts.push_back(d.plot().points().size());
+                               clickZigzag(d);
+                               QTest::mouseClick(button(d, "Fit"), Qt::LeftButton);
+                           })
             .then(
-                "some progress", [&] { return progressBar(*dialog)->value() > 0; },
+                "an answer so far",
+                [&] { return dialog->findChild<QLabel*>()->text().contains(QStringLiteral("best error")); },
                 [&] {
                     QVERIFY(button(*dialog, "Stop"));
                     sinceStop.start();
@@ -290,7 +305,18 @@ private slots:
                 "stopped", [&] { return button(*dialog, "Fit") && button(*dialog, "Fit")->isEnabled(); },
                 [&] {
                     stopMs = sinceStop.elapsed();
-                    QCOMPARE(fit::stopName(dialog->result().stopped), fit::stopName(fit::FitStop::Stopped));
+                    const fit::FitResult& kept = dialog->result();
+                    QCOMPARE(fit::stopName(kept.stopped), fit::stopName(fit::FitStop::Stopped));
+                    // The best answer so far is kept, usable, and its figure is its drawn curve's.
+                    QVERIFY(kept.found);
+                    QVERIFY(button(*dialog, "Use")->isEnabled());
+                    std::vector<fit::TargetPoint> points;
+                    for (const QPointF& p : dialog->plot().points())
+                        points.push_back({p.x(), p.y()});
+                    QCOMPARE(fit::distanceToDrawnCurve(points, kept.dimensions, kept.clicks, kept.originX,
+                                                       kept.originY)
+                                 .max,
+                             kept.errorMax);
                     QTest::keyClick(dialog, Qt::Key_Escape);
                 })
             .then(
@@ -422,6 +448,64 @@ private slots:
         QCOMPARE(shown, told);
         QVERIFY(boxWidth > 0 && boxWidth <= QGuiApplication::primaryScreen()->availableGeometry().width());
         QVERIFY(dialog.plot().points().empty());
+    }
+
+    // Closing the dialog while a fit runs ends the fit first: the worker is gone when the dialog
+    // is, no late answer reaches anything, and the page is as it was.
+    void closingMidFit_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Escape") << "Escape";
+        QTest::newRow("the window's close box") << "close";
+    }
+    void closingMidFit()
+    {
+        QFETCH(QString, how);
+        FreshPages fresh;
+        auto& [records, pages] = fresh;
+        quorvel1 page(records, pages);
+        const DimensionSet before = page.dimensionSet();
+        const InputSketch sketchBefore = records.sketch;
+        QPointer<FitDialog> dialog;
+        int threadsBefore = -1;
+        QElapsedTimer sinceClose;
+        qint64 closeMs = -1;
+        ModalScript script;
+        script.setPatience(60000);
+        script
+            .on<quorvel1>("input page",
+                          [&](quorvel1& p) { menuItem(p, QStringLiteral("&Fit to points..."))->trigger(); })
+            .on<FitDialog>("dialog",
+                           [&](FitDialog& d) {
+                               dialog = &d;
+                               clickZigzag(d);
+                               threadsBefore = threadCount();
+                               QTest::mouseClick(button(d, "Fit"), Qt::LeftButton);
+                           })
+            .then(
+                "fitting", [&] { return progressBar(*dialog)->value() > 0; },
+                [&] {
+                    sinceClose.start();
+                    if (how == "Escape")
+                        QTest::keyClick(dialog, Qt::Key_Escape);
+                    else
+                        QVERIFY(dialog->close());
+                    closeMs = sinceClose.elapsed();
+                    QVERIFY(!dialog || !dialog->isVisible());
+                    // The worker has ended by the time the dialog is hidden.
+                    QTRY_COMPARE(threadCount(), threadsBefore);
+                })
+            .then(
+                "dialog closed", [&] { return !dialog; }, [&] { QTest::keyClick(&page, Qt::Key_Escape); });
+        script.start();
+        page.doModal();
+        QVERIFY2(script.finished(), qPrintable(script.stuckAt()));
+        QVERIFY(!script.timedOut());
+        // Far below the fit's ten-second limit: the fit ended when told, not on its time.
+        QVERIFY2(closeMs >= 0 && closeMs < 5000, qPrintable(QString::number(closeMs)));
+        QCOMPARE(page.dimensionSet().a, before.a);
+        QCOMPARE(page.dimensionSet().Gy, before.Gy);
+        QCOMPARE(records.sketch.clickCount, sketchBefore.clickCount);
     }
 };
 

@@ -1,0 +1,243 @@
+// What the files of the path synthesis share: the search space and its box, feasibility, a
+// candidate's sampled path, the random starts, the global search (NLopt), the polish (Ceres), one
+// start, and the drawn curve that judges an answer. Only fit/ includes this; fit/path_fit.h is the
+// public face. The search runs in units of the points' span, about their bounding box's centre.
+#pragma once
+
+#include "fit/path_fit.h"
+#include "model/pose.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <limits>
+#include <nlopt.h>
+#include <numbers>
+#include <optional>
+#include <random>
+#include <vector>
+
+namespace fit::detail {
+
+using Clock = std::chrono::steady_clock;
+
+// ---- Search space (search_space.cpp) ----
+
+// The fifteen continuous variables: the thirteen dimensions in the order of DimensionNames, then
+// joint 1 in the points' frame.
+enum Variable {
+    VarA,
+    VarBx,
+    VarBy,
+    VarC,
+    VarB,
+    VarD,
+    VarE,
+    VarGx,
+    VarGy,
+    VarF,
+    VarG,
+    VarH,
+    VarI,
+    VarOx,
+    VarOy
+};
+constexpr int LinkageVariables = 15;
+constexpr int LengthVariables[] = {VarA, VarC, VarB, VarD, VarE, VarF, VarG, VarH, VarI};
+static_assert(VarOx == DimensionCount, "the dimensions come first, in the order of their names");
+
+// Twice the shortest link an answer may have, so that the answer keeps clear of the limit.
+constexpr double MinLink = 2 * MinLinkFraction;
+// The box the global search samples, in units of the span: the linkage is of the points' size,
+// and joint 1 lies within a span or two of them.
+constexpr double MaxLength = 3;
+constexpr double MaxCrank = 1;
+constexpr double MaxGround = 3;
+constexpr double MaxOrigin = 2;
+
+struct Bounds {
+    std::vector<double> lower, upper;
+};
+Bounds linkageBounds();
+
+// The points as the search sees them.
+struct Problem {
+    std::vector<TargetPoint> points;    // in units of the span, about the bounding box's centre
+    std::vector<double> relativeTheta;  // prescribed timing, radians after the first point; else empty
+    double centreX = 0;
+    double centreY = 0;
+    double span = 1;
+    bool prescribed() const { return !relativeTheta.empty(); }
+};
+Problem problemOf(const TargetPoints& targets);
+
+// The dimensions among a candidate's variables, in the search's units.
+DimensionSet dimensionsOf(const double* x);
+
+// A candidate in the points' units, with joint 1's place.
+struct Answer {
+    DimensionSet dimensions{};
+    double originX = 0, originY = 0;
+};
+Answer answerOf(const Problem& problem, const double* x);
+
+// A point's crank angle in a candidate whose variables are x: the first point's angle plus its
+// prescribed offset, or (free timing) its own angle after the fifteen variables.
+inline double pointAngle(const Problem& problem, const double* x, std::size_t point)
+{
+    return problem.prescribed() ? x[LinkageVariables] + problem.relativeTheta[point]
+                                : x[LinkageVariables + point];
+}
+
+double squaredDistanceToSegment(double px, double py, double ax, double ay, double bx, double by);
+
+// ---- Feasibility (feasibility.cpp) ----
+
+// How far inside its limit positions every dyad must stay: the drawn curve is solved at other
+// angles than the search's samples, and a dyad at a hair from its limit would fail there.
+constexpr double ClosingMargin = 1e-3;
+// Crank angles at which the search samples a candidate's curve (7.5 degrees apart).
+constexpr int Samples = 48;
+inline double sampleAngle(int sample) { return 2 * std::numbers::pi * sample / Samples; }
+
+enum class Motion { FullTurn, Rocking };
+
+// How far a candidate is from a linkage with no link too short and two rigid triangles: 0 when it
+// is one.
+double linkViolation(const DimensionSet& d);
+// linkViolation plus the closed forms of a full turn: the crank tip's distance from B must stay
+// within what links c and b bridge. Cheap; the sampled check of joint 5 is left out.
+double closedFormViolation(const DimensionSet& d);
+// How far a candidate is from a full-turn linkage with no link too short: 0 when it is one. Fills
+// the coupler point at the Samples angles (when curveX is not null) when it is.
+double fullTurnViolation(const DimensionSet& d, const StephensonBranches& branches, double* curveX = nullptr,
+                         double* curveY = nullptr);
+// How far a candidate is from the linkages of its motion: 0 when it is one of them.
+double violationFor(Motion motion, const DimensionSet& d, const StephensonBranches& branches);
+// Joint 5's distance from ground joint G in a pose: the dyad 5-6-7 bridges it.
+double apexDistanceFromG(const DimensionSet& d, const Pose& pose);
+
+// ---- Sampled path (sampled_path.cpp) ----
+
+// A rocking candidate's path is followed for at most this many samples (the loops of a linkage
+// whose two limiting dyads flip in turn take two rounds to close), and must hold at least
+// MinPathSamples to count as moving.
+constexpr int MaxPathSamples = 8 * Samples;
+constexpr int MinPathSamples = Samples / 4;
+
+// The coupler point's path, sampled at the search's crank angles, with the branches each sample
+// was solved on; the last sample repeats the first when the path closes.
+struct SampledPath {
+    int count = 0;
+    double x[MaxPathSamples + 1];
+    double y[MaxPathSamples + 1];
+    double theta[MaxPathSamples + 1];
+    StephensonBranches branches[MaxPathSamples + 1];
+
+    void add(double px, double py, double angle, const StephensonBranches& on)
+    {
+        x[count] = px;
+        y[count] = py;
+        theta[count] = angle;
+        branches[count] = on;
+        ++count;
+    }
+    void close() { add(x[0], y[0], theta[0], branches[0]); }
+};
+
+// A candidate's sampled path and how far it is from the linkages its motion allows (0 when it is
+// one of them; the path is filled only then).
+double candidatePath(const DimensionSet& d, const StephensonBranches& branches, Motion motion,
+                     SampledPath& path);
+
+// ---- Run control, shared by every stage ----
+
+// What a start checks while it runs: the deadline and the stop flag. The flag is read with the
+// same order everywhere (acquire: whoever set it may have written before).
+struct RunControl {
+    Clock::time_point deadline{};
+    const std::atomic<bool>* stop = nullptr;
+
+    bool stopRequested() const { return stop && stop->load(std::memory_order_acquire); }
+    bool over() const { return stopRequested() || Clock::now() >= deadline; }
+};
+
+// ---- Random starts (random_starts.cpp) ----
+
+class StartRandom {
+public:
+    StartRandom(std::uint64_t seed, int start);
+    // Uniform in [low, high); high below low draws low.
+    double uniform(double low, double high);
+    std::int32_t branch() { return (random_() & 1) ? +1 : -1; }
+
+private:
+    std::mt19937_64 random_;
+};
+
+// A random candidate of the start's motion, scaled and moved over the points. Draws give up on
+// the stop flag: a start that was told to stop need not find a good one.
+std::vector<double> randomCandidate(StartRandom& random, const Problem& problem, const Bounds& bounds,
+                                    const StephensonBranches& branches, Motion motion, SampledPath& path,
+                                    const RunControl& control);
+
+// ---- Global search (global_search.cpp): NLopt only ----
+
+// One optimisation's objective with what it needs; counts its evaluations and ends the run when
+// the fit is told to stop or runs out of time.
+struct Objective {
+    const Problem* problem = nullptr;
+    StephensonBranches branches{};
+    Motion motion = Motion::FullTurn;
+    SampledPath path;  // scratch for the sampled objective
+    nlopt_opt opt = nullptr;
+    long long evaluations = 0;
+    RunControl control;
+    bool ended = false;  // told to stop or out of time
+
+    // Counts an evaluation; true when the run must end now.
+    bool count();
+};
+
+// The global stage from x (which it updates): free timing weighs the distance from the whole
+// sampled curve, so no angle needs guessing; prescribed timing has only the first point's angle to
+// find (x gains it).
+void globalSearch(Objective& objective, std::vector<double>& x, const Bounds& bounds, StartRandom& random);
+
+// ---- Polish (polish.cpp): Ceres only ----
+
+// Polishes x (the fifteen variables, then the angles) in place, each point on its own branches;
+// x keeps its value when the polish fails to make a usable step.
+void polish(Objective& objective, const std::vector<StephensonBranches>& pointBranches,
+            std::vector<double>& x, const Bounds& bounds);
+
+// ---- One start (start.cpp) ----
+
+struct StartResult {
+    std::vector<double> x;                          // the fifteen variables, then the crank angles
+    StephensonBranches branches{};                  // those the linkage assembles on
+    std::vector<StephensonBranches> pointBranches;  // those each point is reached on
+    double worstPoint = std::numeric_limits<double>::infinity();  // largest point distance, span units
+    long long evaluations = 0;
+    bool done = false;
+};
+
+StartResult runStart(const Problem& problem, std::uint64_t seed, int start, const RunControl& control);
+
+// ---- The drawn curve (drawn_curve.cpp) ----
+
+// A start's linkage as the program will use it, measured on the curve the animation draws.
+struct JudgedAnswer {
+    Answer answer;
+    InputSketch clicks{};
+    CurveDistance distance;
+};
+
+// The checks an answer must pass as the program will use it: its clicks give back its branches,
+// it assembles and sweeps at least 100 rows at the opening step size, and no link is too short.
+// Empty when it fails one.
+std::optional<JudgedAnswer> judgeAnswer(const Problem& problem, const std::vector<TargetPoint>& points,
+                                        const StartResult& start);
+
+}  // namespace fit::detail

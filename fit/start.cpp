@@ -1,0 +1,103 @@
+// One start of the search: a random candidate of the start's motion, the global stage, the
+// polish with each point on the branches its nearest sample is reached on, and the start's own
+// measure of the answer. Depends only on the points, the seed and the start's number.
+#include "fit/fit_internal.h"
+
+#include <cmath>
+#include <memory>
+
+namespace fit::detail {
+
+namespace {
+
+// Free timing alternates the kinds of linkage from start to start; prescribed timing needs a
+// crank that turns one way, so a full turn.
+Motion motionOfStart(const Problem& problem, int start)
+{
+    return !problem.prescribed() && start % 2 == 1 ? Motion::Rocking : Motion::FullTurn;
+}
+
+// Each point's crank angle and branches on a candidate's sampled path: those of its nearest
+// sample.
+struct NearestSamples {
+    std::vector<double> angles;
+    std::vector<StephensonBranches> branches;
+};
+
+NearestSamples nearestSamples(const Problem& problem, const std::vector<double>& x, const SampledPath& path)
+{
+    NearestSamples nearest;
+    for (const TargetPoint& p : problem.points) {
+        int closest = 0;
+        double best = std::numeric_limits<double>::infinity();
+        for (int j = 0; j < path.count; ++j) {
+            const double d = std::hypot(path.x[j] + x[VarOx] - p.x, path.y[j] + x[VarOy] - p.y);
+            if (d < best) {
+                best = d;
+                closest = j;
+            }
+        }
+        nearest.angles.push_back(path.count > 0 ? path.theta[closest] : 0.0);
+        nearest.branches.push_back(path.count > 0 ? path.branches[closest] : StephensonBranches{});
+    }
+    return nearest;
+}
+
+// The largest distance of a point from the coupler point at its own crank angle and branches, in
+// units of the span; infinite when a pose cannot close.
+double worstPointDistance(const Problem& problem, const std::vector<double>& x,
+                          const std::vector<StephensonBranches>& pointBranches)
+{
+    const DimensionSet d = dimensionsOf(x.data());
+    double worst = 0;
+    Pose pose{};
+    for (std::size_t k = 0; k < problem.points.size(); ++k) {
+        if (!solvePose(d, pointBranches[k], pointAngle(problem, x.data(), k), pose))
+            return std::numeric_limits<double>::infinity();
+        worst = std::max(worst,
+                         std::hypot(pose.x[CouplerPointSlot] + x[VarOx] - problem.points[k].x,
+                                    pose.y[CouplerPointSlot] + x[VarOy] - problem.points[k].y));
+    }
+    return worst;
+}
+
+}  // namespace
+
+StartResult runStart(const Problem& problem, std::uint64_t seed, int start, const RunControl& control)
+{
+    StartRandom random(seed, start);
+    StartResult result;
+    for (std::int32_t& branch : result.branches)
+        branch = random.branch();
+
+    const Bounds bounds = linkageBounds();
+    auto objective = std::make_unique<Objective>();  // its sampled path is large: on the heap
+    objective->problem = &problem;
+    objective->branches = result.branches;
+    objective->motion = motionOfStart(problem, start);
+    objective->control = control;
+
+    std::vector<double> x = randomCandidate(random, problem, bounds, result.branches, objective->motion,
+                                            objective->path, control);
+    globalSearch(*objective, x, bounds, random);
+    if (problem.prescribed()) {
+        result.pointBranches.assign(problem.points.size(), result.branches);
+    } else {
+        // Each point gets the crank angle and branches of its nearest sample, so the polish's
+        // distance is exact.
+        candidatePath(dimensionsOf(x.data()), result.branches, objective->motion, objective->path);
+        NearestSamples nearest = nearestSamples(problem, x, objective->path);
+        x.insert(x.end(), nearest.angles.begin(), nearest.angles.end());
+        result.pointBranches = std::move(nearest.branches);
+    }
+    polish(*objective, result.pointBranches, x, bounds);
+    const bool feasible = violationFor(objective->motion, dimensionsOf(x.data()), result.branches) == 0;
+    result.worstPoint = feasible ? worstPointDistance(problem, x, result.pointBranches)
+                                 : std::numeric_limits<double>::infinity();
+    result.x = std::move(x);
+    result.evaluations = objective->evaluations;
+    result.done = true;
+    return result;
+}
+
+}  // namespace fit::detail
