@@ -21,11 +21,6 @@ namespace cli {
 
 namespace {
 
-// The fit's own bounds for what a user may ask: a day of searching, a thread per core of a large
-// machine.
-constexpr double MaxTimeLimit = 86400;
-constexpr int MaxThreads = 64;
-
 const Option Points{{QStringLiteral("points")}, QStringLiteral("FILE"), QStringLiteral("the points to fit")};
 const NumberOption<std::uint64_t> Seed{
     {{QStringLiteral("seed")},
@@ -38,12 +33,12 @@ const NumberOption<double> TimeLimit{
      QStringLiteral("SECONDS"),
      QStringLiteral("stop searching after this long (default %1)")
          .arg(QString::fromStdString(formatNumber(fit::FitSettings{}.timeLimit)))},
-    {0, MaxTimeLimit, true, "seconds"}};
+    {0, fit::MaxTimeLimit, true, "seconds"}};
 const NumberOption<int> Threads{{{QStringLiteral("threads")},
                                  QStringLiteral("N"),
                                  QStringLiteral("search on N threads (default %1); the answer is the same")
                                      .arg(fit::FitSettings{}.threads)},
-                                {1, MaxThreads}};
+                                {1, fit::MaxThreads}};
 const Option Output{{QStringLiteral("o"), QStringLiteral("output")},
                     QStringLiteral("FILE"),
                     QStringLiteral("also write the linkage file, for curve --linkage and Open")};
