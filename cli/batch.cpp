@@ -9,6 +9,7 @@
 #include "files/json_reader.h"
 #include "files/linkage_file.h"
 #include "files/number_format.h"
+#include "model/message_text.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -131,7 +132,7 @@ std::string readBatchLine(std::string_view line, CurveRequest& request)
         return "not a JSON object";
     for (const auto& [key, value] : object.members) {
         if (key != "dimensions" && key != "clicks" && key != "step_position")
-            return "unknown entry \"" + key + "\"";
+            return "unknown entry " + quotedInput(key);
     }
 
     CurveRequest read;
@@ -144,9 +145,10 @@ std::string readBatchLine(std::string_view line, CurveRequest& request)
     }
     if (const JsonValue* stepPosition = object.member("step_position")) {
         const double value = stepPosition->number;
-        if (stepPosition->kind != JsonValue::Kind::Number || !(value >= 0 && value <= 100)
+        if (stepPosition->kind != JsonValue::Kind::Number
+            || !(value >= StepPositionLimits.lowest && value <= StepPositionLimits.highest)
             || value != std::floor(value))
-            return "\"step_position\" is not a whole number from 0 to 100";
+            return "\"step_position\" is not " + limitsText(StepPositionLimits).toStdString();
         read.stepPosition = static_cast<int>(value);
     }
     request = read;
@@ -238,7 +240,8 @@ BatchEnd runBatch(std::FILE* input, platform::FileWriter& output, bool joints, b
     for (long long lineNumber = 1; reader.next(line, tooLong); ++lineNumber) {
         answer.clear();
         if (tooLong)
-            appendErrorLine(answer, lineNumber, "the line is longer than 1 MB");
+            appendErrorLine(answer, lineNumber,
+                            "the line is longer than " + megabytesText(MaxBatchLineBytes));
         else
             answerBatchLine(answer, line, lineNumber, joints, *model, kinematics);
         if (!output.write(answer.data(), static_cast<qint64>(answer.size())))

@@ -16,9 +16,6 @@
 #include "model/crank_angle.h"
 #include "platform/file_io.h"
 
-#include <QCommandLineOption>
-#include <QCommandLineParser>
-
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -28,26 +25,69 @@ namespace cli {
 
 namespace {
 
-int fail(int exitCode, const QString& message)
-{
-    printError("quorvel curve", message);
-    return exitCode;
-}
+const Option Linkage{{QStringLiteral("linkage")},
+                     QStringLiteral("FILE"),
+                     QStringLiteral("the linkage of a .kelvara file (its dimensions and clicks)")};
+const Option Dimensions{
+    {QStringLiteral("dimensions")},
+    QStringLiteral("LIST"),
+    QStringLiteral("all thirteen dimensions, such as\n%1\n"
+                   "(without this and --linkage: the input page's defaults)")
+        .arg([] {
+            QStringList items;
+            for (const DimensionName& dimension : DimensionNames)
+                items << QStringLiteral("%1=%2").arg(
+                    QLatin1String(dimension.name),
+                    QString::fromStdString(formatNumber(DefaultDimensions.*dimension.value)));
+            return items.join(QLatin1Char(','));
+        }())};
+const Option Clicks{{QStringLiteral("clicks")},
+                    QStringLiteral("LIST"),
+                    QStringLiteral("the eight clicked joints x1,y1,...,x8,y8 in sketch pixels,\n"
+                                   "y down; they choose the branches, and give the dimensions\n"
+                                   "when neither --dimensions nor --linkage does")};
+const NumberOption<int> StepPosition{{{QStringLiteral("step-position")},
+                                      QStringLiteral("N"),
+                                      QStringLiteral("the step-size trackbar position, %1 to %2 (default %3)")
+                                          .arg(StepPositionLimits.lowest)
+                                          .arg(StepPositionLimits.highest)
+                                          .arg(OpeningStepPosition)},
+                                     StepPositionLimits};
+const Option Format{{QStringLiteral("format")},
+                    QStringLiteral("FORMAT"),
+                    QStringLiteral("csv (default): step,crank_deg,x1,y1,...,x8,y8;\n"
+                                   "json: the same rows with the inputs; svg: the curve")};
+const Option Output{{QStringLiteral("o"), QStringLiteral("output")},
+                    QStringLiteral("FILE"),
+                    QStringLiteral("write FILE (replaced whole or not at all), not standard output;\n"
+                                   "an existing device or FIFO is written into in place")};
+const Option Batch{{QStringLiteral("batch")},
+                   {},
+                   QStringLiteral("read JSON lines from standard input, one linkage a line:\n"
+                                  "{\"dimensions\": {...}, \"clicks\": [[x,y],...], \"step_position\": N}\n"
+                                  "and write one JSON line for each, in the same order")};
+const Option Joints{{QStringLiteral("joints")},
+                    {},
+                    QStringLiteral("with --batch: all eight joints of each row, not only joint 8")};
+const Option KinematicsOption{
+    {QStringLiteral("kinematics")},
+    {},
+    QStringLiteral("csv, json: after y8 each joint's velocity and acceleration per\n"
+                   "radian of crank angle, vx1,vy1,...,vx8,vy8,ax1,ay1,...,ax8,ay8,\n"
+                   "and the transmission angles mu3,mu6 in degrees (nan, in JSON\n"
+                   "null, at a limit position); json and --batch add a \"summary\":\n"
+                   "crank (\"full turn\" or \"rocker\"), crank_range_deg, limit_rows,\n"
+                   "mu3_min_deg, mu3_max_deg, mu6_min_deg, mu6_max_deg,\n"
+                   "coupler_speed_max, coupler_acceleration_max; not with svg\n"
+                   "e.g. quorvel curve --kinematics --format json -o motion.json")};
 
 // The rows of the CSV with the inputs they come from; with kinematics (not null), each row gains
 // the kinematics columns and the document their summary.
 std::string curveJson(const CurveRequest& request, const LinkageModel& model, const Kinematics* kinematics)
 {
-    std::string out = "{\n  \"dimensions\": {";
-    bool first = true;
-    for (const DimensionName& dimension : DimensionNames) {
-        out += first ? "\"" : ", \"";
-        first = false;
-        out += dimension.name;
-        out += "\": ";
-        appendJsonNumber(out, request.dimensions.*dimension.value);
-    }
-    out += "},\n";
+    std::string out = "{\n  ";
+    appendDimensionsEntry(out, request.dimensions, DimensionsBraces::Tight);
+    out += ",\n";
     if (request.clicked) {
         out += "  \"clicks\": [";
         for (int joint = 1; joint <= JointCount; ++joint) {
@@ -128,47 +168,25 @@ QString readLinkageFrom(const QString& path, CurveRequest& request)
 
 }  // namespace
 
+const std::vector<const Option*>& curveOptions()
+{
+    static const std::vector<const Option*> options{&Linkage, &Dimensions, &Clicks, &StepPosition,    &Format,
+                                                    &Output,  &Batch,      &Joints, &KinematicsOption};
+    return options;
+}
+
 int runCurve(const QStringList& arguments)
 {
-    QCommandLineParser parser;
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Show the help."));
-    const QCommandLineOption linkage(QStringLiteral("linkage"), QStringLiteral("Linkage file."),
-                                     QStringLiteral("FILE"));
-    const QCommandLineOption dimensions(QStringLiteral("dimensions"), QStringLiteral("Dimensions."),
-                                        QStringLiteral("LIST"));
-    const QCommandLineOption clicks(QStringLiteral("clicks"), QStringLiteral("Clicked joints."),
-                                    QStringLiteral("LIST"));
-    const QCommandLineOption stepPosition(QStringLiteral("step-position"), QStringLiteral("Step size."),
-                                          QStringLiteral("N"));
-    const QCommandLineOption format(QStringLiteral("format"), QStringLiteral("Output format."),
-                                    QStringLiteral("FORMAT"));
-    const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
-                                    QStringLiteral("Output file."), QStringLiteral("FILE"));
-    const QCommandLineOption batch(QStringLiteral("batch"), QStringLiteral("JSON lines in and out."));
-    const QCommandLineOption joints(QStringLiteral("joints"), QStringLiteral("All joints in a batch."));
-    const QCommandLineOption kinematicsOption(
-        QStringLiteral("kinematics"), QStringLiteral("Velocities, accelerations, transmission angles."));
-    parser.addOptions(
-        {help, linkage, dimensions, clicks, stepPosition, format, output, batch, joints, kinematicsOption});
-
-    // QCommandLineParser takes the first entry as the program's name.
-    if (!parser.parse(QStringList{QStringLiteral("quorvel curve")} + arguments))
-        return fail(ExitUsage, parser.errorText());
-    if (QString error = repeatedOption(parser,
-                                       {&help, &linkage, &dimensions, &clicks, &stepPosition, &format,
-                                        &output, &batch, &joints, &kinematicsOption});
-        !error.isEmpty())
-        return fail(ExitUsage, error);
-    if (parser.isSet(help))
-        return printHelp("quorvel curve");
-    if (!parser.positionalArguments().isEmpty())
-        return fail(ExitUsage,
-                    QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first()));
+    std::vector<const Option*> options{&HelpOption};
+    options.insert(options.end(), curveOptions().begin(), curveOptions().end());
+    CommandLine parser("quorvel curve", std::move(options));
+    if (const std::optional<int> end = parser.parse(arguments))
+        return *end;
+    const auto fail = [&](int exitCode, const QString& message) { return parser.fail(exitCode, message); };
 
     // Standard output is written by the same rules as a file: every write checked, and a failure
     // named.
-    const QString outputPath = parser.value(output);
+    const QString outputPath = parser.value(Output);
     platform::FileWriter out(outputPath.isEmpty() ? QStringLiteral("/dev/stdout") : outputPath);
     const auto cannotWrite = [&] {
         return fail(ExitInput,
@@ -176,21 +194,22 @@ int runCurve(const QStringList& arguments)
                         .arg(outputPath.isEmpty() ? QStringLiteral("standard output") : outputPath,
                              out.errorString()));
     };
-    const QString formatName = parser.value(format);
-    if (parser.isSet(batch)) {
-        for (const QCommandLineOption* single : {&linkage, &dimensions, &clicks, &stepPosition}) {
+    const QString formatName = parser.value(Format);
+    if (parser.isSet(Batch)) {
+        for (const Option* single :
+             std::initializer_list<const Option*>{&Linkage, &Dimensions, &Clicks, &StepPosition}) {
             if (parser.isSet(*single))
                 return fail(ExitUsage,
                             QStringLiteral("--%1 cannot be given with --batch, which reads each "
                                            "linkage from its line")
-                                .arg(single->names().first()));
+                                .arg(single->names.first()));
         }
         if (!formatName.isEmpty() && formatName != QLatin1String("jsonl"))
             return fail(ExitUsage,
-                        QStringLiteral("--batch writes --format jsonl, not \"%1\"").arg(formatName));
+                        QStringLiteral("--batch writes --format jsonl, not %1").arg(quoted(formatName)));
         if (!out.open())
             return cannotWrite();
-        const BatchEnd end = runBatch(stdin, out, parser.isSet(joints), parser.isSet(kinematicsOption));
+        const BatchEnd end = runBatch(stdin, out, parser.isSet(Joints), parser.isSet(KinematicsOption));
         if (end.writeFailed)
             return cannotWrite();
         if (end.readError != 0)
@@ -199,46 +218,43 @@ int runCurve(const QStringList& arguments)
         return out.commit() ? 0 : cannotWrite();
     }
 
-    if (parser.isSet(joints))
+    if (parser.isSet(Joints))
         return fail(ExitUsage,
                     QStringLiteral("--joints is for --batch; --format csv and json have every joint"));
     const QString chosenFormat = formatName.isEmpty() ? QStringLiteral("csv") : formatName;
     if (chosenFormat != QLatin1String("csv") && chosenFormat != QLatin1String("json")
         && chosenFormat != QLatin1String("svg"))
-        return fail(
-            ExitUsage,
-            QStringLiteral("--format \"%1\" is not csv, json or svg (jsonl is for --batch)").arg(formatName));
-    if (chosenFormat == QLatin1String("svg") && parser.isSet(kinematicsOption))
+        return fail(ExitUsage,
+                    QStringLiteral("--format %1 is not csv, json or svg (jsonl is for --batch)")
+                        .arg(quoted(formatName)));
+    if (chosenFormat == QLatin1String("svg") && parser.isSet(KinematicsOption))
         return fail(ExitUsage, QStringLiteral("--kinematics writes csv or json, not svg"));
-    if (parser.isSet(linkage) && parser.isSet(dimensions))
+    if (parser.isSet(Linkage) && parser.isSet(Dimensions))
         return fail(ExitUsage, QStringLiteral("--linkage and --dimensions cannot both give the linkage"));
 
     // The command line is read whole before the file, so a usage error is always told as one.
     CurveRequest request;
-    if (parser.isSet(dimensions)) {
-        if (QString error = readDimensionList(parser.value(dimensions), request.dimensions); !error.isEmpty())
+    if (parser.isSet(Dimensions)) {
+        if (QString error = readDimensionList(parser.value(Dimensions), request.dimensions); !error.isEmpty())
             return fail(ExitUsage, error);
     }
     InputSketch clicked{};
-    if (parser.isSet(clicks)) {
-        if (QString error = readClickList(parser.value(clicks), clicked); !error.isEmpty())
+    if (parser.isSet(Clicks)) {
+        if (QString error = readClickList(parser.value(Clicks), clicked); !error.isEmpty())
             return fail(ExitUsage, error);
     }
-    if (parser.isSet(stepPosition)) {
-        if (QString error = readStepPosition(parser.value(stepPosition), request.stepPosition);
-            !error.isEmpty())
-            return fail(ExitUsage, error);
-    }
-    if (parser.isSet(linkage)) {
-        if (QString error = readLinkageFrom(parser.value(linkage), request); !error.isEmpty())
+    if (QString error = parser.readNumber(StepPosition, request.stepPosition); !error.isEmpty())
+        return fail(ExitUsage, error);
+    if (parser.isSet(Linkage)) {
+        if (QString error = readLinkageFrom(parser.value(Linkage), request); !error.isEmpty())
             return fail(ExitInput, error);
     }
     // Clicks choose the branches; alone, they also give the dimensions, as the eighth click fills
     // the fields.
-    if (parser.isSet(clicks)) {
+    if (parser.isSet(Clicks)) {
         request.sketch = clicked;
         request.clicked = true;
-        if (!parser.isSet(dimensions) && !parser.isSet(linkage))
+        if (!parser.isSet(Dimensions) && !parser.isSet(Linkage))
             request.dimensions = dimensionsFromSketch(clicked);
     }
 
@@ -246,7 +262,7 @@ int runCurve(const QStringList& arguments)
     clearUpperVectorState();
     sweepLinkage(*model, request.dimensions, request.sketch, request.stepPosition);
     std::optional<Kinematics> kinematics;
-    if (parser.isSet(kinematicsOption))
+    if (parser.isSet(KinematicsOption))
         kinematics = analyseKinematics(*model);
     std::string text;
     if (chosenFormat == QLatin1String("csv"))

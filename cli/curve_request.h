@@ -3,12 +3,16 @@
 // The readers of the command line's texts, each answering the first thing wrong in a user's words.
 #pragma once
 
+#include "cli/options.h"
 #include "model/linkage.h"
 #include "model/motion.h"
 
 #include <QString>
 
 namespace cli {
+
+// The step-size trackbar's positions, as the page's trackbar has them.
+inline constexpr NumberLimits<int> StepPositionLimits{0, 100};
 
 struct CurveRequest {
     DimensionSet dimensions = DefaultDimensions;
@@ -25,8 +29,5 @@ QString readDimensionList(const QString& text, DimensionSet& dimensions);
 // "x1,y1,...,x8,y8": sixteen integers from 0 to MaxClickCoordinate, the clicked joints 1 to 8 in
 // sketch pixels (y down), as a linkage file holds them.
 QString readClickList(const QString& text, InputSketch& sketch);
-
-// A step-size trackbar position, an integer 0 to 100.
-QString readStepPosition(const QString& text, int& stepPosition);
 
 }  // namespace cli

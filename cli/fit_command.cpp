@@ -2,7 +2,6 @@
 // line for a user at a terminal, and the answer as JSON and as a linkage file.
 #include "cli/fit_command.h"
 
-#include "cli/curve_command.h"
 #include "cli/json_number.h"
 #include "cli/messages.h"
 #include "cli/options.h"
@@ -11,11 +10,10 @@
 #include "fit/path_fit.h"
 #include "platform/file_io.h"
 
-#include <QCommandLineOption>
-#include <QCommandLineParser>
-
 #include <cmath>
 #include <cstdio>
+#include <limits>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -23,30 +21,38 @@ namespace cli {
 
 namespace {
 
-// The fit's own bounds for what a user may ask: a day of searching, a thread per core of a large
-// machine.
-constexpr double MaxTimeLimit = 86400;
-constexpr int MaxThreads = 64;
-// A points file holds at most forty short lines; anything this large is not one.
-constexpr qint64 MaxPointsFileBytes = 1024 * 1024;
-
-int fail(int exitCode, const QString& message)
-{
-    printError("quorvel fit", message);
-    return exitCode;
-}
+const Option Points{{QStringLiteral("points")}, QStringLiteral("FILE"), QStringLiteral("the points to fit")};
+const NumberOption<std::uint64_t> Seed{
+    {{QStringLiteral("seed")},
+     QStringLiteral("N"),
+     QStringLiteral("the search's seed (default %1): the same seed, the same answer")
+         .arg(fit::FitSettings{}.seed)},
+    {0, std::numeric_limits<std::uint64_t>::max()}};
+const NumberOption<double> TimeLimit{
+    {{QStringLiteral("time-limit")},
+     QStringLiteral("SECONDS"),
+     QStringLiteral("stop searching after this long (default %1)")
+         .arg(QString::fromStdString(formatNumber(fit::FitSettings{}.timeLimit)))},
+    {0, fit::MaxTimeLimit, true, "seconds"}};
+const NumberOption<int> Threads{{{QStringLiteral("threads")},
+                                 QStringLiteral("N"),
+                                 QStringLiteral("search on N threads (default %1); the answer is the same")
+                                     .arg(fit::FitSettings{}.threads)},
+                                {1, fit::MaxThreads}};
+const Option Output{{QStringLiteral("o"), QStringLiteral("output")},
+                    QStringLiteral("FILE"),
+                    QStringLiteral("also write the linkage file, for curve --linkage and Open")};
 
 QString readPointsFrom(const QString& path, fit::TargetPoints& targets)
 {
     QByteArray bytes;
-    // One byte past the limit is enough to refuse a larger file; a FIFO or a device is refused
-    // by the reader, never waited on.
-    if (const auto reason = platform::readFileStart(path, MaxPointsFileBytes + 1, bytes))
+    // One byte past the limit is enough for the reader to refuse a larger file; a FIFO or a device
+    // is refused by readFileStart, never waited on.
+    if (const auto reason
+        = platform::readFileStart(path, static_cast<qint64>(fit::MaxPointsFileBytes) + 1, bytes))
         return QStringLiteral("%1: cannot be read (%2)").arg(path, *reason);
-    if (bytes.size() > MaxPointsFileBytes)
-        return QStringLiteral("%1: larger than a points file can be").arg(path);
     fit::TargetPointsReading reading
-        = fit::readTargetPoints(std::string_view(bytes.constData(), bytes.size()));
+        = fit::readTargetPoints(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     if (!reading.targets)
         return QStringLiteral("%1: %2").arg(path, QString::fromStdString(reading.error));
     targets = std::move(*reading.targets);
@@ -63,16 +69,9 @@ std::string answerJson(const fit::FitResult& result, const fit::FitSettings& set
     appendJsonNumber(out, result.originX);
     out += ", ";
     appendJsonNumber(out, result.originY);
-    out += "],\n  \"dimensions\": {";
-    bool first = true;
-    for (const DimensionName& dimension : DimensionNames) {
-        out += first ? "\"" : ", \"";
-        first = false;
-        out += dimension.name;
-        out += "\": ";
-        appendJsonNumber(out, result.dimensions.*dimension.value);
-    }
-    out += "},\n  \"clicks\": [";
+    out += "],\n  ";
+    appendDimensionsEntry(out, result.dimensions, DimensionsBraces::Tight);
+    out += ",\n  \"clicks\": [";
     for (int joint = 1; joint <= JointCount; ++joint) {
         out += joint > 1 ? ", [" : "[";
         appendNumber(out, static_cast<int>(result.clicks.clickX[joint]));
@@ -106,63 +105,33 @@ QString writeLinkage(const QString& path, const fit::FitResult& result)
 
 }  // namespace
 
+const std::vector<const Option*>& fitOptions()
+{
+    static const std::vector<const Option*> options{&Points, &Seed, &TimeLimit, &Threads, &Output};
+    return options;
+}
+
 int runFit(const QStringList& arguments)
 {
-    QCommandLineParser parser;
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Show the help."));
-    const QCommandLineOption points(QStringLiteral("points"), QStringLiteral("Points file."),
-                                    QStringLiteral("FILE"));
-    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Seed."), QStringLiteral("N"));
-    const QCommandLineOption timeLimit(QStringLiteral("time-limit"), QStringLiteral("Seconds."),
-                                       QStringLiteral("SECONDS"));
-    const QCommandLineOption threads(QStringLiteral("threads"), QStringLiteral("Threads."),
-                                     QStringLiteral("N"));
-    const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
-                                    QStringLiteral("Linkage file."), QStringLiteral("FILE"));
-    parser.addOptions({help, points, seed, timeLimit, threads, output});
-
-    if (!parser.parse(QStringList{QStringLiteral("quorvel fit")} + arguments))
-        return fail(ExitUsage, parser.errorText());
-    if (QString error = repeatedOption(parser, {&help, &points, &seed, &timeLimit, &threads, &output});
-        !error.isEmpty())
-        return fail(ExitUsage, error);
-    if (parser.isSet(help))
-        return printHelp("quorvel fit");
-    if (!parser.positionalArguments().isEmpty())
-        return fail(ExitUsage,
-                    QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first()));
-    if (!parser.isSet(points))
+    std::vector<const Option*> options{&HelpOption};
+    options.insert(options.end(), fitOptions().begin(), fitOptions().end());
+    CommandLine parser("quorvel fit", std::move(options));
+    if (const std::optional<int> end = parser.parse(arguments))
+        return *end;
+    const auto fail = [&](int exitCode, const QString& message) { return parser.fail(exitCode, message); };
+    if (!parser.isSet(Points))
         return fail(ExitUsage, QStringLiteral("--points FILE is needed: the points to fit, x,y per line"));
 
     fit::FitSettings settings;
-    bool ok = true;
-    if (parser.isSet(seed)) {
-        settings.seed = parser.value(seed).toULongLong(&ok);
-        if (!ok)
-            return fail(ExitUsage,
-                        QStringLiteral("--seed \"%1\" is not a whole number from 0 to 18446744073709551615")
-                            .arg(parser.value(seed)));
-    }
-    if (parser.isSet(timeLimit)) {
-        // toDouble reads the C locale whatever the user's locale is.
-        settings.timeLimit = parser.value(timeLimit).toDouble(&ok);
-        if (!ok || !(settings.timeLimit > 0) || settings.timeLimit > MaxTimeLimit)
-            return fail(ExitUsage,
-                        QStringLiteral("--time-limit \"%1\" is not a number of seconds above 0 and at "
-                                       "most 86400")
-                            .arg(parser.value(timeLimit)));
-    }
-    if (parser.isSet(threads)) {
-        settings.threads = parser.value(threads).toInt(&ok);
-        if (!ok || settings.threads < 1 || settings.threads > MaxThreads)
-            return fail(ExitUsage,
-                        QStringLiteral("--threads \"%1\" is not a whole number from 1 to 64")
-                            .arg(parser.value(threads)));
+    for (const QString& error :
+         {parser.readNumber(Seed, settings.seed), parser.readNumber(TimeLimit, settings.timeLimit),
+          parser.readNumber(Threads, settings.threads)}) {
+        if (!error.isEmpty())
+            return fail(ExitUsage, error);
     }
 
     fit::TargetPoints targets;
-    if (QString error = readPointsFrom(parser.value(points), targets); !error.isEmpty())
+    if (QString error = readPointsFrom(parser.value(Points), targets); !error.isEmpty())
         return fail(ExitInput, error);
 
     // A user at a terminal sees the search go on; a pipe or a log gets only the answer.
@@ -185,8 +154,8 @@ int runFit(const QStringList& arguments)
                     QStringLiteral("no linkage found within %1 s; a longer --time-limit may find one")
                         .arg(settings.timeLimit));
 
-    if (parser.isSet(output)) {
-        if (QString error = writeLinkage(parser.value(output), result); !error.isEmpty())
+    if (parser.isSet(Output)) {
+        if (QString error = writeLinkage(parser.value(Output), result); !error.isEmpty())
             return fail(ExitInput, error);
     }
     const std::string json = answerJson(result, settings, !targets.crankDegrees.empty());

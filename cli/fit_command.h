@@ -2,7 +2,11 @@
 // JSON object on standard output, and optionally as a linkage file.
 #pragma once
 
+#include "cli/options.h"
+
 #include <QStringList>
+
+#include <vector>
 
 namespace cli {
 
@@ -10,5 +14,8 @@ namespace cli {
 // 1 for the points file or a failed write, each with one line on standard error and nothing
 // written.
 int runFit(const QStringList& arguments);
+
+// The fit command's options as the help lists them (--help aside).
+const std::vector<const Option*>& fitOptions();
 
 }  // namespace cli

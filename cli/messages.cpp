@@ -1,6 +1,7 @@
 // The command line's messages.
 #include "cli/messages.h"
 
+#include "model/message_text.h"
 #include "platform/file_io.h"
 
 #include <cstdio>
@@ -27,6 +28,10 @@ QString escapeControls(const QString& text)
     }
     return escaped;
 }
+
+QString quoted(const QString& text) { return QString::fromStdString(quotedInput(text.toStdString())); }
+
+QString shown(const QString& text) { return QString::fromStdString(shownInput(text.toStdString())); }
 
 void printError(const char* program, const QString& message)
 {

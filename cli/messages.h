@@ -11,6 +11,12 @@ namespace cli {
 // input echoed in a message breaks its one line or acts on the terminal.
 QString escapeControls(const QString& text);
 
+// Input quoted in a message: cut to a few dozen characters, what does not print escaped, in double
+// quotes (the files' rule, quotedInput).
+QString quoted(const QString& text);
+// The same without the quotes, for input shown as name=value.
+QString shown(const QString& text);
+
 // "program: message" and a newline on standard error, the message's control characters escaped.
 void printError(const char* program, const QString& message);
 

@@ -3,6 +3,7 @@
 #include "files/linkage_file.h"
 
 #include "files/number_format.h"
+#include "model/message_text.h"
 
 #include "files/json_reader.h"
 
@@ -11,8 +12,6 @@
 namespace {
 
 using Kind = JsonValue::Kind;
-
-std::string quoted(const std::string& text) { return '"' + text + '"'; }
 
 // An integer from 0 to MaxClickCoordinate: JSON has one number type, so 12 and 12.0 are the
 // same value here.
@@ -48,7 +47,7 @@ std::string readDimensions(const JsonValue* value, DimensionSet& dimensions)
         for (const DimensionName& dimension : DimensionNames)
             known = known || key == dimension.name;
         if (!known)
-            return "unknown dimension " + quoted(key);
+            return "unknown dimension " + quotedInput(key);
     }
     return {};
 }
@@ -73,23 +72,21 @@ std::string readClicks(const JsonValue& value, InputSketch& sketch)
     return {};
 }
 
-namespace {
-
-void appendDimensions(std::string& out, const DimensionSet& dimensions)
+void appendDimensionsEntry(std::string& out, const DimensionSet& dimensions, DimensionsBraces braces)
 {
-    out += "  \"dimensions\": {";
+    const bool padded = braces == DimensionsBraces::Padded;
+    out += padded ? "\"dimensions\": { \"" : "\"dimensions\": {\"";
     bool first = true;
     for (const DimensionName& dimension : DimensionNames) {
-        out += first ? " \"" : ", \"";
+        if (!first)
+            out += ", \"";
         first = false;
         out += dimension.name;
         out += "\": ";
-        appendNumber(out, dimensions.*dimension.value);
+        appendJsonNumber(out, dimensions.*dimension.value);
     }
-    out += " }";
+    out += padded ? " }" : "}";
 }
-
-}  // namespace
 
 InputSketch assemblySketch(const LinkageFile& file)
 {
@@ -121,7 +118,7 @@ LinkageFile linkageFileOf(const DimensionSet& dimensions, const InputSketch& ske
 LinkageFileReading readLinkageFile(std::string_view bytes)
 {
     if (bytes.size() > MaxLinkageFileBytes)
-        return {std::nullopt, "the file is larger than 1 MB"};
+        return {std::nullopt, "the file is larger than " + megabytesText(MaxLinkageFileBytes)};
 
     const JsonParse parse = parseJson(bytes);
     if (!parse.error.empty())
@@ -139,14 +136,15 @@ LinkageFileReading readLinkageFile(std::string_view bytes)
         return {std::nullopt, "\"version\" is missing or not a number"};
     if (version->number > LinkageFileVersion)
         return {std::nullopt,
-                "version " + formatNumber(version->number) + " is newer than this program reads (version 1)"};
+                "version " + formatNumber(version->number) + " is newer than this program reads (version "
+                    + std::to_string(LinkageFileVersion) + ")"};
     if (version->number != LinkageFileVersion)
         return {std::nullopt, "unknown version " + formatNumber(version->number)};
 
     for (const auto& [key, entry] : top.members) {
         if (key != "format" && key != "version" && key != "dimensions" && key != "clicks"
             && key != "sketch_size")
-            return {std::nullopt, "unknown entry " + quoted(key)};
+            return {std::nullopt, "unknown entry " + quotedInput(key)};
     }
 
     LinkageFile file;
@@ -199,8 +197,8 @@ LinkageFileWriting writeLinkageFile(const LinkageFile& file)
     out += LinkageFileFormat;
     out += "\",\n  \"version\": ";
     appendNumber(out, LinkageFileVersion);
-    out += ",\n";
-    appendDimensions(out, file.dimensions);
+    out += ",\n  ";
+    appendDimensionsEntry(out, file.dimensions, DimensionsBraces::Padded);
     if (file.clicks) {
         out += ",\n  \"clicks\": [";
         for (int k = 1; k <= JointCount; ++k) {

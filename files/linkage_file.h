@@ -69,3 +69,13 @@ std::string readClicks(const JsonValue& value, InputSketch& sketch);
 
 // Every number in shortest round-trip form, so reading the text back gives the same bits.
 LinkageFileWriting writeLinkageFile(const LinkageFile& file);
+
+// How the braces of the "dimensions" object sit: {"a": 2, ...} in the command line's answers,
+// { "a": 2, ... } in a linkage file.
+enum class DimensionsBraces { Tight, Padded };
+
+// Appends `"dimensions": {...}`, the thirteen in the file's order, for every JSON the program
+// writes: a linkage file, the curve command's json and the fit's answer. Numbers in shortest
+// round-trip form; one that JSON cannot hold (never in a linkage file, which refuses it first)
+// as null.
+void appendDimensionsEntry(std::string& out, const DimensionSet& dimensions, DimensionsBraces braces);

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <charconv>
+#include <cmath>
+#include <cstddef>
 #include <string>
 
 // Appends the shortest round-trip text of value (std::to_chars): "0.5", "1e+20", "-0"; "inf",
@@ -16,6 +18,23 @@ inline constexpr int MaxNumberChars = 32;
 inline char* writeNumber(char* first, double value)
 {
     return std::to_chars(first, first + MaxNumberChars, value).ptr;
+}
+
+// JSON has no infinity or NaN: a value that overflowed is written as null, every other one as
+// writeNumber writes it.
+inline char* writeJsonNumber(char* first, double value)
+{
+    if (std::isfinite(value))
+        return writeNumber(first, value);
+    for (const char c : {'n', 'u', 'l', 'l'})
+        *first++ = c;
+    return first;
+}
+
+inline void appendJsonNumber(std::string& out, double value)
+{
+    char text[MaxNumberChars];
+    out.append(text, static_cast<std::size_t>(writeJsonNumber(text, value) - text));
 }
 
 void appendNumber(std::string& out, int value);

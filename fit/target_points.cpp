@@ -1,6 +1,8 @@
 // Reading and checking the target points of a fit.
 #include "fit/target_points.h"
 
+#include "model/message_text.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -44,13 +46,67 @@ bool readNumber(std::string_view field, double& value)
     return error == std::errc() && next == end;
 }
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string plural(int count) { return std::to_string(count) + (count == 1 ? " point" : " points"); }
+
+// The crank passes each angle once a turn, so angles a whole number of turns apart are one.
+bool sameCrankAngle(double first, double second) { return std::remainder(first - second, 360.0) == 0; }
+
+// checkTargetPoints, naming point k as line lines[k] of its file when the points were read from one.
+std::string checked(const TargetPoints& targets, const std::vector<int>& lines)
+{
+    const std::vector<TargetPoint>& points = targets.points;
+    const int count = static_cast<int>(points.size());
+    if (count < MinTargetPoints)
+        return plural(count) + ": a fit needs at least " + std::to_string(MinTargetPoints);
+    if (count > MaxTargetPoints)
+        return plural(count) + ": a fit takes at most " + std::to_string(MaxTargetPoints);
+    const bool timed = !targets.crankDegrees.empty();
+    if (timed && targets.crankDegrees.size() != points.size())
+        return "every point needs its crank angle, or none does";
+    for (int k = 0; k < count; ++k) {
+        const std::string which = "point " + std::to_string(k + 1);
+        if (!std::isfinite(points[k].x) || !std::isfinite(points[k].y))
+            return which + " is not a finite number";
+        if (timed && !std::isfinite(targets.crankDegrees[k]))
+            return which + ": its crank angle is not a finite number";
+    }
+    const double span = pointSpan(points);
+    // Before the repeats, which would otherwise name only the first two of them.
+    if (!(span > 0))
+        return "all " + std::to_string(count) + " points are the same point: there is no path to fit";
+    // Differences of huge coordinates overflow to infinity; the fit works in units of the span.
+    if (!(span <= MaxPointSpan))
+        return "the points lie too far apart to measure";
+    if (!(span >= MinPointSpan))
+        return "the points lie too close together to measure";
+    for (int k = 1; k < count; ++k) {
+        if (points[k].x == points[k - 1].x && points[k].y == points[k - 1].y)
+            return "points " + std::to_string(k) + " and " + std::to_string(k + 1) + " are the same point";
+    }
+    if (timed) {
+        const auto number = [&](int k) { return std::to_string(lines.empty() ? k + 1 : lines[k]); };
+        for (int k = 1; k < count; ++k) {
+            for (int j = 0; j < k; ++j) {
+                const bool samePlace = points[j].x == points[k].x && points[j].y == points[k].y;
+                if (!samePlace && sameCrankAngle(targets.crankDegrees[j], targets.crankDegrees[k]))
+                    return (lines.empty() ? "points " : "lines ") + number(j) + " and " + number(k)
+                        + ": two places at one crank angle";
+            }
+        }
+    }
+    return {};
+}
 
 }  // namespace
 
 TargetPointsReading readTargetPoints(std::string_view text)
 {
+    if (text.size() > MaxPointsFileBytes)
+        return {std::nullopt, "the file is larger than " + megabytesText(MaxPointsFileBytes)};
+    if (text.starts_with("\xef\xbb\xbf"))
+        text.remove_prefix(3);
     TargetPoints targets;
+    std::vector<int> lines;
     bool headerSeen = false;
     bool timed = false;
     int lineNumber = 0;
@@ -68,61 +124,34 @@ TargetPointsReading readTargetPoints(std::string_view text)
             timed = parts.size() == 3 && parts[2] == "crank_deg";
             if (parts.size() < 2 || parts.size() > 3 || parts[0] != "x" || parts[1] != "y"
                 || (parts.size() == 3 && !timed))
-                return {std::nullopt, where + "the header must be x,y or x,y,crank_deg, not " + quoted(line)};
+                return {std::nullopt,
+                        where + "the header must be x,y or x,y,crank_deg, not " + quotedInput(line)};
             continue;
         }
         if (parts.size() != (timed ? 3u : 2u))
             return {std::nullopt,
-                    where + (timed ? "three" : "two") + " numbers expected, not " + quoted(line)};
+                    where + (timed ? "three" : "two") + " numbers expected, not " + quotedInput(line)};
         // A file with more points than a fit takes is refused here, before the rest is read.
         if (static_cast<int>(targets.points.size()) == MaxTargetPoints)
             return {std::nullopt, "more than " + std::to_string(MaxTargetPoints) + " points"};
         double values[3] = {0, 0, 0};
         for (std::size_t k = 0; k < parts.size(); ++k) {
             if (!readNumber(parts[k], values[k]))
-                return {std::nullopt, where + quoted(parts[k]) + " is not a number"};
+                return {std::nullopt, where + quotedInput(parts[k]) + " is not a number"};
         }
         targets.points.push_back({values[0], values[1]});
         if (timed)
             targets.crankDegrees.push_back(values[2]);
+        lines.push_back(lineNumber);
     }
     if (!headerSeen)
         return {std::nullopt, "no points: the header x,y and one point a line are expected"};
-    if (std::string error = checkTargetPoints(targets); !error.empty())
+    if (std::string error = checked(targets, lines); !error.empty())
         return {std::nullopt, error};
     return {std::move(targets), {}};
 }
 
-std::string checkTargetPoints(const TargetPoints& targets)
-{
-    const std::vector<TargetPoint>& points = targets.points;
-    const int count = static_cast<int>(points.size());
-    if (count < MinTargetPoints)
-        return std::to_string(count) + (count == 1 ? " point" : " points") + ": a fit needs at least "
-            + std::to_string(MinTargetPoints);
-    if (count > MaxTargetPoints)
-        return std::to_string(count) + " points: a fit takes at most " + std::to_string(MaxTargetPoints);
-    if (!targets.crankDegrees.empty() && targets.crankDegrees.size() != points.size())
-        return "every point needs its crank angle, or none does";
-    for (int k = 0; k < count; ++k) {
-        const std::string which = "point " + std::to_string(k + 1);
-        if (!std::isfinite(points[k].x) || !std::isfinite(points[k].y))
-            return which + " is not a finite number";
-        if (!targets.crankDegrees.empty() && !std::isfinite(targets.crankDegrees[k]))
-            return which + ": its crank angle is not a finite number";
-    }
-    // Before the repeats, which would otherwise name only the first two of them.
-    if (!(pointSpan(points) > 0))
-        return "all " + std::to_string(count) + " points are the same point: there is no path to fit";
-    // Differences of huge coordinates overflow to infinity; the fit works in units of the span.
-    if (!std::isfinite(pointSpan(points)))
-        return "the points lie too far apart to measure";
-    for (int k = 1; k < count; ++k) {
-        if (points[k].x == points[k - 1].x && points[k].y == points[k - 1].y)
-            return "points " + std::to_string(k) + " and " + std::to_string(k + 1) + " are the same point";
-    }
-    return {};
-}
+std::string checkTargetPoints(const TargetPoints& targets) { return checked(targets, {}); }
 
 PointBox pointBox(const std::vector<TargetPoint>& points)
 {

@@ -90,6 +90,22 @@ def main():
     write("linkage", "nan-ground", linkage(DEFAULTS[:11] + [float("nan"), 2]))
     write("linkage", "huge", linkage([1e300] * 13))
 
+    # Points files as users and spreadsheets write them, and the ones the reader must refuse.
+    points = {
+        "free": b"x,y\n0,0\n1,0\n1,1\n0.5,1.5\n",
+        "timed-crlf": b"x,y,crank_deg\r\n0,0,0\r\n\r\n 1 , 0 ,90\r\n1,1,+180\r\n0,0,360\r\n",
+        "byte-order-mark": b"\xef\xbb\xbfx,y\r\n20,20\r\n20,25\r\n20,30\r\n",
+        "one-angle-two-places": b"x,y,crank_deg\n0,0,0\n1,0,90\n1,1,-270\n",
+        "tiny-span": b"x,y\n0,0\n1e-300,0\n1e-300,1e-300\n",
+        "subnormal-span": b"x,y\n0,0\n1e-320,0\n1e-320,1e-320\n",
+        "huge-span": b"x,y\n-1e308,0\n1e308,0\n0,1\n",
+        "long-line": b"x,y\n0,0\n" + b"1," * 2000 + b"\n1,1\n",
+        "binary": b"\x7fELF\x02\x01\x01\x00" + bytes(range(256)),
+        "bad-utf8": b"x,y\n0,0\n1,\xc0\xaf\xe2\x80\xae\xff\n1,1\n",
+    }
+    for name, text in points.items():
+        write("target_points", name, text)
+
     with open(os.path.join(ROOT, "resources", "clip", "1038.avi"), "rb") as f:
         clip = f.read()
     # The first 64 KiB: the headers whole, the frame chunks cut short.

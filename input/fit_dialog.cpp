@@ -23,8 +23,6 @@
 
 namespace {
 
-// A points file holds at most forty short lines; anything this large is not one.
-constexpr qint64 MaxPointsFileBytes = 1024 * 1024;
 constexpr int ProgressSteps = 1000;
 constexpr double PlotMargin = 24;  // pixels around the points' bounding box
 
@@ -115,8 +113,10 @@ void FitPlot::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton || !isEnabled())
         return;
-    if (static_cast<int>(points_.size()) >= fit::MaxTargetPoints)
+    if (static_cast<int>(points_.size()) >= fit::MaxTargetPoints) {
+        emit clickRefused();
         return;
+    }
     const QPointF at = toPoints(event->position());
     // The same place twice in a row is not a second point.
     if (!points_.empty() && points_.back() == at)
@@ -125,6 +125,18 @@ void FitPlot::mousePressEvent(QMouseEvent* event)
     curve_.clear();
     update();
     emit pointsChanged();
+}
+
+StatusLine::StatusLine(const QString& text, const QString& name, QWidget* parent) : QLabel(text, parent)
+{
+    setAccessibleName(name);
+    setAccessibleDescription(text);
+}
+
+void StatusLine::setText(const QString& text)
+{
+    QLabel::setText(text);
+    setAccessibleDescription(text);
 }
 
 FitDialog::FitDialog(QWidget* parent) : QDialog(parent)
@@ -144,8 +156,8 @@ FitDialog::FitDialog(QWidget* parent) : QDialog(parent)
     progress_->setAccessibleName(QStringLiteral("Fit progress"));
     progress_->setRange(0, ProgressSteps);
     progress_->setValue(0);
-    status_ = new QLabel(QStringLiteral("Click points on the plot or load them."), this);
-    status_->setAccessibleName(QStringLiteral("Fit status"));
+    status_ = new StatusLine(QStringLiteral("Click points on the plot or load them."),
+                             QStringLiteral("Fit status"), this);
 
     auto* buttons = new QVBoxLayout;
     for (QPushButton* button : {load_, clear_, fit_, use_})
@@ -168,7 +180,16 @@ FitDialog::FitDialog(QWidget* parent) : QDialog(parent)
         result_ = {};
         use_->setEnabled(false);
         progress_->setValue(0);
-        status_->setText(QStringLiteral("%1 points").arg(plot_->points().size()));
+        // A clicked point has no crank angle, so the timing no longer holds for all of them.
+        if (crankDegrees_.size() != plot_->points().size())
+            crankDegrees_.clear();
+        status_->setText(crankDegrees_.empty()
+                             ? QStringLiteral("%1 points").arg(plot_->points().size())
+                             : QStringLiteral("%1 points with crank angles").arg(plot_->points().size()));
+    });
+    connect(plot_, &FitPlot::clickRefused, this, [this] {
+        status_->setText(QStringLiteral("A fit takes at most %1 points: the click is not added.")
+                             .arg(fit::MaxTargetPoints));
     });
 }
 
@@ -179,6 +200,8 @@ void FitDialog::keyPressEvent(QKeyEvent* event)
     if (event->key() == Qt::Key_Delete && !worker_ && !plot_->points().empty()) {
         std::vector<QPointF> points = plot_->points();
         points.pop_back();
+        if (!crankDegrees_.empty())
+            crankDegrees_.pop_back();
         plot_->setPoints(std::move(points));
         return;
     }
@@ -207,13 +230,14 @@ void FitDialog::loadPoints()
     if (path.isEmpty())
         return;
     QByteArray bytes;
-    if (const auto reason = platform::readFileStart(path, MaxPointsFileBytes + 1, bytes)) {
+    // One byte past the limit is enough for the reader to refuse a larger file.
+    if (const auto reason
+        = platform::readFileStart(path, static_cast<qint64>(fit::MaxPointsFileBytes) + 1, bytes)) {
         platform::messageBox(QStringLiteral("Cannot load %1: %2.").arg(QFileInfo(path).fileName(), *reason));
         return;
     }
-    const fit::TargetPointsReading reading = bytes.size() > MaxPointsFileBytes
-        ? fit::TargetPointsReading{std::nullopt, "the file is too large to be a points file"}
-        : fit::readTargetPoints(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    fit::TargetPointsReading reading
+        = fit::readTargetPoints(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     if (!reading.targets) {
         platform::messageBox(QStringLiteral("Cannot load %1: %2.")
                                  .arg(QFileInfo(path).fileName(), QString::fromStdString(reading.error)));
@@ -222,6 +246,7 @@ void FitDialog::loadPoints()
     std::vector<QPointF> points;
     for (const fit::TargetPoint& p : reading.targets->points)
         points.emplace_back(p.x, p.y);
+    crankDegrees_ = std::move(reading.targets->crankDegrees);
     plot_->setPoints(std::move(points));
 }
 
@@ -235,6 +260,7 @@ void FitDialog::startOrStop()
     fit::TargetPoints targets;
     for (const QPointF& p : plot_->points())
         targets.points.push_back({p.x(), p.y()});
+    targets.crankDegrees = crankDegrees_;
     if (const std::string problem = fit::checkTargetPoints(targets); !problem.empty()) {
         status_->setText(QString::fromStdString(problem));
         return;

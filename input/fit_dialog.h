@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QLabel>
 #include <QPointF>
 #include <QThread>
 #include <atomic>
@@ -13,7 +14,6 @@
 
 #include "fit/path_fit.h"
 
-class QLabel;
 class QProgressBar;
 class QPushButton;
 
@@ -30,6 +30,8 @@ public:
 
 signals:
     void pointsChanged();
+    // A click past MaxTargetPoints, which adds nothing.
+    void clickRefused();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -44,6 +46,16 @@ private:
     std::vector<QPointF> curve_;  // the fitted coupler curve in the points' frame
     QPointF centre_;              // of the view, in the points' frame
     double scale_ = 1;            // pixels per unit
+};
+
+// The dialog's status line (progress, the answer, what was refused), whose text is also its
+// accessible description: a screen reader finds it by its name and hears what it says.
+class StatusLine : public QLabel {
+    Q_OBJECT
+public:
+    StatusLine(const QString& text, const QString& name, QWidget* parent);
+    // Hides QLabel::setText, so that every text the dialog shows reaches the description.
+    void setText(const QString& text);
 };
 
 class FitDialog : public QDialog {
@@ -75,7 +87,10 @@ private:
     QPushButton* fit_;
     QPushButton* use_;
     QProgressBar* progress_;
-    QLabel* status_;
+    StatusLine* status_;
+    // The loaded points' crank angles (prescribed timing), one for each point of the plot; empty
+    // once a click adds a point that has none.
+    std::vector<double> crankDegrees_;
     std::unique_ptr<QThread> worker_;
     std::atomic<bool> stop_{false};
     int run_ = 0;  // the fit under way or last finished

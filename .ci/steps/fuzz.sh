@@ -9,7 +9,7 @@ seconds="${FUZZ_SECONDS:-60}"
 # The main build with QUORVEL_FUZZ: every object instrumented, the fuzzers linking the program's
 # own libraries. Only the fuzzers and what they link are built.
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_FUZZ=ON >/dev/null
-cmake --build build-fuzz -j"$(nproc)" --target fuzz_number fuzz_linkage fuzz_clip fuzz_linkage_file
+cmake --build build-fuzz -j"$(nproc)" --target fuzz_number fuzz_linkage fuzz_clip fuzz_linkage_file fuzz_target_points
 
 # The renderer writes text; Qt needs a platform for its fonts but no screen.
 export QT_QPA_PLATFORM=offscreen
@@ -20,7 +20,7 @@ export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:allocator_may_return_null=0
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
 status=0
-for target in number linkage clip linkage_file; do
+for target in number linkage clip linkage_file target_points; do
   work="build-fuzz/corpus/$target"
   mkdir -p "$work" build-fuzz/artifacts
   seeds=("fuzz/corpus/$target")

@@ -508,8 +508,8 @@ TEST(CurveErrors, OneLineOnStandardErrorNothingOnStandardOutput)
         {{"--clicks", "-1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16"},
          2,
          "--clicks: \"-1\" is not a whole number of pixels from 0 to 16777215"},
-        {{"--step-position", "101"}, 2, "--step-position: \"101\" is not a whole number from 0 to 100"},
-        {{"--step-position", "fifty"}, 2, "--step-position: \"fifty\" is not a whole number from 0 to 100"},
+        {{"--step-position", "101"}, 2, "--step-position \"101\" is not a whole number from 0 to 100"},
+        {{"--step-position", "fifty"}, 2, "--step-position \"fifty\" is not a whole number from 0 to 100"},
         {{"--linkage", missing}, 1, missing + ": cannot be read (No such file or directory)"},
         {{"--linkage", folder.path()}, 1, folder.path() + ": cannot be read"},
         {{"--linkage", bad}, 1, bad + ": dimension \"Bx\" is missing"},
@@ -523,9 +523,7 @@ TEST(CurveErrors, OneLineOnStandardErrorNothingOnStandardOutput)
         {{"--batch", "--batch"}, 2, "--batch is given more than once"},
         // Echoed input keeps the message on one line and cannot act on the terminal.
         {{"--dimensions", "a\x07=2"}, 2, "--dimensions: unknown dimension \"a\\x07\""},
-        {{"--step-position", "5\r\t\x1b[2J"},
-         2,
-         "--step-position: \"5\\r\\t\\x1b[2J\" is not a whole number"},
+        {{"--step-position", "5\r\t\x1b[2J"}, 2, "--step-position \"5\\r\\t\\x1b[2J\" is not a whole number"},
         {{"--format", QStringLiteral("p\u009bdf")}, 2, "--format \"p\\u009bdf\" is not csv"},
         {{"new\nline"}, 2, "unexpected argument \"new\\nline\""},
         {{"--linkage", missing + "\n"}, 1, missing + "\\n: cannot be read (No such file or directory)"},
@@ -813,8 +811,8 @@ TEST(CommandLine, HelpAndVersionNeedNoDisplay)
         EXPECT_EQ(run.out, "quorvel " QUORVEL_VERSION "\n") << option;
         EXPECT_EQ(run.err, "") << option;
     }
-    for (const QStringList& arguments :
-         {QStringList{"--help"}, QStringList{"-h"}, QStringList{"curve", "--help"}}) {
+    for (const QStringList& arguments : {QStringList{"--help"}, QStringList{"-h"},
+                                         QStringList{"curve", "--help"}, QStringList{"fit", "--help"}}) {
         const Finished run = quorvel(arguments, {}, headless);
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.err, "");
@@ -823,6 +821,65 @@ TEST(CommandLine, HelpAndVersionNeedNoDisplay)
              {"--help", "--version", "--linkage", "--dimensions", "--clicks", "--step-position", "--format",
               "--output", "--batch", "--joints", "--kinematics"})
             EXPECT_TRUE(run.out.contains(option)) << option;
+    }
+}
+
+// Every number option is read by one rule with one message: --threads of the fit and
+// --step-position of the curve take and refuse the same texts, and say so alike.
+TEST(CommandLine, NumberOptionsTakeAndRefuseTheSameTexts)
+{
+    QTemporaryDir folder;
+    const QString missing = folder.filePath("missing.csv");
+    struct NumberCase {
+        const char* text;
+        bool taken;
+    };
+    const NumberCase cases[] = {
+        {"2", true},    {" 2 ", true}, {"+2", false},  {"2.0", false}, {"0x2", false},
+        {"2e0", false}, {"", false},   {"two", false}, {"2 2", false}, {"99999999999999999999", false},
+    };
+    for (const NumberCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Finished curve = quorvel({"curve", "--step-position", c.text});
+        // Past the number, the fit stops at its missing points file.
+        const Finished fit = quorvel({"fit", "--points", missing, "--threads", c.text});
+        if (c.taken) {
+            EXPECT_EQ(curve.exitCode, 0);
+            EXPECT_EQ(fit.exitCode, 1);
+            EXPECT_TRUE(fit.err.contains("cannot be read")) << fit.err.constData();
+            continue;
+        }
+        EXPECT_EQ(curve.exitCode, 2);
+        EXPECT_EQ(fit.exitCode, 2);
+        EXPECT_EQ(QString::fromUtf8(curve.err),
+                  QString("quorvel curve: --step-position \"%1\" is not a whole number from 0 to 100\n")
+                      .arg(c.text));
+        EXPECT_EQ(QString::fromUtf8(fit.err),
+                  QString("quorvel fit: --threads \"%1\" is not a whole number from 1 to 64\n").arg(c.text));
+    }
+}
+
+// A value a script got wrong is quoted, not echoed whole: a few dozen characters, escaped.
+TEST(CommandLine, LongValuesAreCutInMessages)
+{
+    const QString longText(100000, QLatin1Char('9'));
+    const QString shown = QString(40, QLatin1Char('9')) + "...";
+    const struct {
+        QStringList arguments;
+        QString line;
+    } cases[] = {
+        {{"curve", "--step-position", longText},
+         "quorvel curve: --step-position \"" + shown + "\" is not a whole number from 0 to 100\n"},
+        {{"curve", longText}, "quorvel curve: unexpected argument \"" + shown + "\"\n"},
+        {{"curve", "--dimensions", "a=" + longText + "x"},
+         "quorvel curve: --dimensions: a=" + shown + " is not a number\n"},
+        {{"fit", "--points", "p.csv", "--seed", longText},
+         "quorvel fit: --seed \"" + shown + "\" is not a whole number from 0 to 18446744073709551615\n"},
+    };
+    for (const auto& c : cases) {
+        const Finished run = quorvel(c.arguments);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(QString::fromUtf8(run.err), c.line);
     }
 }
 

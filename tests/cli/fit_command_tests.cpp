@@ -148,6 +148,40 @@ TEST(FitCommand, BadInputGetsOneLineAndWritesNothing)
          "x,y\n4,4\n4,4\n4,4\n",
          1,
          "quorvel fit: POINTS: all 3 points are the same point: there is no path to fit\n"},
+        {"threads with a plus sign, read as every number option is",
+         {"fit", "--points", "POINTS", "--threads", "+2"},
+         good,
+         2,
+         "quorvel fit: --threads \"+2\" is not a whole number from 1 to 64\n"},
+        {"a line of 900 KB, quoted in a few dozen characters",
+         {"fit", "--points", "POINTS"},
+         "x,y\n0,0\n" + QByteArray(900 * 1024, '5') + "\n1,1\n",
+         1,
+         "quorvel fit: POINTS: line 3: two numbers expected, not "
+         "\"5555555555555555555555555555555555555555...\"\n"},
+        {"a binary file, its bytes escaped",
+         {"fit", "--points", "POINTS"},
+         QByteArray("\x7f"
+                    "ELF\x02\x01\x01\x00\x00\xff\n",
+                    11),
+         1,
+         "quorvel fit: POINTS: line 1: the header must be x,y or x,y,crank_deg, not "
+         "\"\\x7fELF\\x02\\x01\\x01\\x00\\x00\\xff\"\n"},
+        {"larger than a points file",
+         {"fit", "--points", "POINTS"},
+         good + QByteArray(1024 * 1024, '\n'),
+         1,
+         "quorvel fit: POINTS: the file is larger than 1 MB\n"},
+        {"two places at one crank angle",
+         {"fit", "--points", "POINTS"},
+         "x,y,crank_deg\n0,0,0\n1,0,90\n1,1,450\n",
+         1,
+         "quorvel fit: POINTS: lines 3 and 4: two places at one crank angle\n"},
+        {"a span too small to measure",
+         {"fit", "--points", "POINTS"},
+         "x,y\n0,0\n1e-320,0\n1e-320,1e-320\n",
+         1,
+         "quorvel fit: POINTS: the points lie too close together to measure\n"},
         {"output into a missing folder",
          {"fit", "--points", "POINTS", "--time-limit", "0.5", "-o", "DIR/none/out.kelvara"},
          good,
@@ -185,9 +219,10 @@ TEST(FitCommand, BadInputGetsOneLineAndWritesNothing)
 }
 
 // The points' distance to the rows `quorvel curve --linkage FILE --step-position 100` prints,
-// moved by the origin: the curve a user draws of the answer.
+// moved by the origin: the curve a user draws of the answer. Measured in units of `span`, so that
+// no square of a distance underflows or overflows whatever the points' size.
 double largestDistanceToDrawnCurve(const QString& linkage, const QJsonArray& origin,
-                                   const std::vector<std::array<double, 2>>& points)
+                                   const std::vector<std::array<double, 2>>& points, double span = 1)
 {
     const Finished curve = quorvel({"curve", "--linkage", linkage, "--step-position", "100"});
     EXPECT_EQ(curve.exitCode, 0);
@@ -195,12 +230,13 @@ double largestDistanceToDrawnCurve(const QString& linkage, const QJsonArray& ori
     for (const QByteArray& line : curve.out.split('\n').mid(1)) {
         const QList<QByteArray> cells = line.split(',');
         if (cells.size() == 18)
-            rows.push_back(
-                {cells[16].toDouble() + origin[0].toDouble(), cells[17].toDouble() + origin[1].toDouble()});
+            rows.push_back({(cells[16].toDouble() + origin[0].toDouble()) / span,
+                            (cells[17].toDouble() + origin[1].toDouble()) / span});
     }
     EXPECT_GE(rows.size(), 100u);
     double worst = 0;
-    for (const auto& p : points) {
+    for (const auto& point : points) {
+        const std::array<double, 2> p{point[0] / span, point[1] / span};
         double best = std::numeric_limits<double>::infinity();
         for (std::size_t k = 0; k + 1 < rows.size(); ++k) {
             const double dx = rows[k + 1][0] - rows[k][0], dy = rows[k + 1][1] - rows[k][1];
@@ -212,7 +248,7 @@ double largestDistanceToDrawnCurve(const QString& linkage, const QJsonArray& ori
         }
         worst = std::max(worst, best);
     }
-    return worst;
+    return worst * span;
 }
 
 TEST(FitCommand, AnswerIsTheDrawnCurvesAndItsFileReadsBack)
@@ -260,6 +296,34 @@ TEST(FitCommand, AnswerIsTheDrawnCurvesAndItsFileReadsBack)
         EXPECT_EQ(reading.file->clicks->clickY[joint], clicks[joint - 1].toArray()[1].toInt());
     }
     EXPECT_EQ(reading.file->sketchSize, 372);
+}
+
+// Points of any normal size are fitted in units of their span: the answer's reported error is
+// the distance a user measures on its drawn curve, neither underflowing to 0 for points 1e-300
+// apart nor overflowing for points 1e299 apart.
+TEST(FitCommand, ErrorIsMeasuredInUnitsOfTheSpan)
+{
+    for (const double span : {1e-300, 1e299}) {
+        SCOPED_TRACE(span);
+        QTemporaryDir dir;
+        const QString pointsPath = dir.filePath("points.csv");
+        const QString linkagePath = dir.filePath("points.kelvara");
+        std::vector<std::array<double, 2>> points;
+        QByteArray text = "x,y\n";
+        for (const auto& [x, y] : {std::array<double, 2>{0, 0}, {1, 0}, {1, 1}, {0.3, 0.8}}) {
+            points.push_back({x * span, y * span});
+            text
+                += QByteArray::number(x * span, 'g', 17) + ',' + QByteArray::number(y * span, 'g', 17) + '\n';
+        }
+        writeFile(pointsPath, text);
+        const Finished run = quorvel({"fit", "--points", pointsPath, "--time-limit", "2", "-o", linkagePath});
+        ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+        const QJsonObject answer = QJsonDocument::fromJson(run.out).object();
+        const double measured
+            = largestDistanceToDrawnCurve(linkagePath, answer["origin"].toArray(), points, span);
+        EXPECT_GT(measured, 0);
+        EXPECT_NEAR(answer["error_max"].toDouble() / span, measured / span, 1e-9);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // "Fit to points" on the offscreen platform, reached from the input page's window menu: points
 // loaded, clicked and removed, a fit on its worker thread with its progress and preview, Stop,
 // and Use filling the input page as Open linkage... would.
+#include <QAccessible>
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
@@ -18,6 +20,7 @@
 #include "files/linkage_file.h"
 #include "input/fit_dialog.h"
 #include "input/quorvel1.h"
+#include "model/motion.h"
 #include "model/pose.h"
 #include "platform/file_choice.h"
 #include "tests/support/fresh_pages.h"
@@ -58,11 +61,39 @@ QString pointsFile(const QTemporaryDir& folder, const QString& name, const std::
     return path;
 }
 
+// A points file with each point's crank angle after the first's.
+QString timedPointsFile(const QTemporaryDir& folder, const QString& name, const std::vector<QPointF>& points,
+                        const std::vector<double>& degrees)
+{
+    const QString path = folder.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write("x,y,crank_deg\n");
+    for (std::size_t k = 0; k < points.size(); ++k)
+        file.write(QByteArray::number(points[k].x(), 'g', 17) + ','
+                   + QByteArray::number(points[k].y(), 'g', 17) + ','
+                   + QByteArray::number(degrees[k], 'g', 17) + '\n');
+    return path;
+}
+
+QString fileWith(const QTemporaryDir& folder, const QString& name, const QByteArray& bytes)
+{
+    const QString path = folder.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return {};
+    return path;
+}
+
+// The crank angles of the known curve's points, and so of every linkage that meets their timing.
+const std::vector<double> KnownDegrees{0, 60, 130, 200, 290};
+
 std::vector<QPointF> onKnownCurve()
 {
     const DimensionSet fullTurn{1, 4, 4, 4, 3, 3, 0, 4, 3, 2, 3, 6, 2};
     std::vector<QPointF> points;
-    for (double degrees : {0, 60, 130, 200, 290}) {
+    for (double degrees : KnownDegrees) {
         Pose pose{};
         solvePose(fullTurn, {1, 1, 1, 1}, degrees * std::numbers::pi / 180, pose);
         points.emplace_back(pose.x[CouplerPointSlot] * 10 + 100, pose.y[CouplerPointSlot] * 10 - 50);
@@ -297,6 +328,126 @@ private slots:
         QCOMPARE(counts, std::vector<std::size_t>({7, 6, 0}));
         QVERIFY2(stopMs >= 0 && stopMs < 5000, qPrintable(QString::number(stopMs)));
         QCOMPARE(page.dimensionSet().a, before.a);
+    }
+
+    // A file's crank_deg column times the fit: each point is reached at its own crank angle after
+    // the first's. Delete keeps the timing of the points left; a clicked point, which has no
+    // angle, ends it, and the status line says which.
+    void loadedCrankAnglesTimeTheFit()
+    {
+        const ChosenFile chosen(timedPointsFile(folder, "timed.csv", onKnownCurve(), KnownDegrees));
+        FitDialog dialog;
+        dialog.show();
+        QVERIFY(settle(&dialog));
+        QLabel* status = dialog.findChild<QLabel*>();
+        QTest::mouseClick(button(dialog, "Load points..."), Qt::LeftButton);
+        QCOMPARE(status->text(), QStringLiteral("5 points with crank angles"));
+        QTest::mouseClick(button(dialog, "Fit"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(button(dialog, "Use") && button(dialog, "Use")->isEnabled(), 60000);
+        const fit::FitResult fitted = dialog.result();
+        auto model = std::make_unique<LinkageModel>();
+        sweepLinkage(*model, fitted.dimensions, fitted.clicks, fit::JudgingStepPosition);
+        std::vector<double> reached;
+        for (const QPointF& p : onKnownCurve()) {
+            int nearest = 0;
+            double best = HUGE_VAL;
+            for (int row = 0; row < solvedSteps(*model); ++row) {
+                const double d = std::hypot(model->pointX[row][CouplerPointSlot] + fitted.originX - p.x(),
+                                            model->pointY[row][CouplerPointSlot] + fitted.originY - p.y());
+                if (d < best) {
+                    best = d;
+                    nearest = row;
+                }
+            }
+            reached.push_back(
+                std::atan2(model->pointY[nearest][CrankTipSlot], model->pointX[nearest][CrankTipSlot]) * 180
+                / std::numbers::pi);
+        }
+        for (std::size_t k = 1; k < reached.size(); ++k) {
+            const double turned = std::remainder(reached[k] - reached[0] - KnownDegrees[k], 360.0);
+            QVERIFY2(std::abs(turned) < 2.0,
+                     qPrintable(QStringLiteral("point %1 off by %2 degrees").arg(k + 1).arg(turned)));
+        }
+
+        QTest::keyClick(&dialog, Qt::Key_Delete);
+        QCOMPARE(status->text(), QStringLiteral("4 points with crank angles"));
+        QTest::mouseClick(&dialog.plot(), Qt::LeftButton, {}, QPoint(30, 30));
+        QCOMPARE(status->text(), QStringLiteral("5 points"));
+        dialog.close();
+    }
+
+    // The 41st click adds nothing and says so on the status line, whose text a screen reader
+    // hears as the description of "Fit status".
+    void fortyFirstClickIsToldOnTheStatusLine()
+    {
+        FitDialog dialog;
+        dialog.show();
+        QVERIFY(settle(&dialog));
+        QLabel* status = dialog.findChild<QLabel*>();
+        QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(status);
+        QVERIFY(heard);
+        QCOMPARE(heard->text(QAccessible::Name), QStringLiteral("Fit status"));
+        QCOMPARE(heard->text(QAccessible::Description),
+                 QStringLiteral("Click points on the plot or load them."));
+        for (int k = 0; k < fit::MaxTargetPoints; ++k)
+            QTest::mouseClick(&dialog.plot(), Qt::LeftButton, {}, QPoint(20 + 7 * k, 40 + 5 * (k % 9)));
+        QCOMPARE(dialog.plot().points().size(), std::size_t(fit::MaxTargetPoints));
+        QCOMPARE(heard->text(QAccessible::Description), QStringLiteral("40 points"));
+        QTest::mouseClick(&dialog.plot(), Qt::LeftButton, {}, QPoint(300, 300));
+        QCOMPARE(dialog.plot().points().size(), std::size_t(fit::MaxTargetPoints));
+        QCOMPARE(status->text(), QStringLiteral("A fit takes at most 40 points: the click is not added."));
+        QCOMPARE(heard->text(QAccessible::Description), status->text());
+        dialog.close();
+    }
+
+    // A file of one huge line or of binary bytes is refused in a box that quotes a few dozen
+    // characters of it, escaped, and fits on the screen.
+    void refusedLineIsQuotedShort_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("900 KB line") << "x,y\n0,0\n" + QByteArray(900 * 1024, '1') + "\n1,1\n"
+                                     << "Cannot load points.csv: line 3: two numbers expected, not \""
+                + QString(40, QLatin1Char('1')) + "...\".";
+        QTest::newRow("binary") << QByteArray("\x7f"
+                                              "ELF\x02\x01\x01\x00\x00\x00\n",
+                                              11)
+                                << "Cannot load points.csv: line 1: the header must be x,y or x,y,crank_deg, "
+                                   "not \"\\x7fELF\\x02\\x01\\x01\\x00\\x00\\x00\".";
+    }
+    void refusedLineIsQuotedShort()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, told);
+        QTemporaryDir local;
+        const ChosenFile chosen(fileWith(local, "points.csv", bytes));
+        FitDialog dialog;
+        QString shown;
+        int boxWidth = -1;
+        ModalScript script;
+        script
+            .on<FitDialog>(
+                "dialog",
+                [&](FitDialog& d) { QTest::mouseClick(button(d, "Load points..."), Qt::LeftButton); })
+            .then(
+                "refusal",
+                [] {
+                    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                    return box && box->isVisible();
+                },
+                [&] {
+                    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                    shown = box->text();
+                    boxWidth = box->frameGeometry().width();
+                    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+                })
+            .on<FitDialog>("dialog again", [&](FitDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); });
+        script.start();
+        dialog.exec();
+        QVERIFY2(script.finished(), qPrintable(script.stuckAt()));
+        QCOMPARE(shown, told);
+        QVERIFY(boxWidth > 0 && boxWidth <= QGuiApplication::primaryScreen()->availableGeometry().width());
+        QVERIFY(dialog.plot().points().empty());
     }
 
     // Closing the dialog while a fit runs ends the fit first: the worker is gone when the dialog
