@@ -6,6 +6,7 @@
 #include "animation/kinematics_window.h"
 #include "animation/quorvel_animation.h"
 #include "animation/session.h"
+#include "gui_benchmark_main.h"
 #include "platform/dialog_units.h"
 #include "records/process_records.h"
 
@@ -151,19 +152,4 @@ BENCHMARK_CAPTURE(resweepFrame, default_finest, DefaultDimensions, 100)->Unit(be
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    // The frame needs fonts, not a screen: with no display to talk to, run on the offscreen
-    // platform so that `make bench` works on a headless machine too.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
-        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Widgets, for the Kinematics window's plots.
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return runGuiBenchmarks(argc, argv); }

@@ -47,6 +47,9 @@ constexpr int LinkageVariables = 15;
 constexpr int LengthVariables[] = {VarA, VarC, VarB, VarD, VarE, VarF, VarG, VarH, VarI};
 static_assert(VarOx == DimensionCount, "the dimensions come first, in the order of their names");
 
+// The shortest link of an answer on the smallest span the reader accepts is a normal number.
+static_assert(MinPointSpan * MinLinkFraction >= std::numeric_limits<double>::min());
+
 // Twice the shortest link an answer may have, so that the answer keeps clear of the limit.
 constexpr double MinLink = 2 * MinLinkFraction;
 // The box the global search samples, in units of the span: the linkage is of the points' size,

@@ -63,15 +63,12 @@ void FitPlot::frameView()
         centre_ = points_.empty() ? QPointF(width() / 2.0, height() / 2.0) : centre_;
         return;
     }
-    double minX = points_[0].x(), maxX = minX, minY = points_[0].y(), maxY = minY;
-    for (const QPointF& p : points_) {
-        minX = std::min(minX, p.x());
-        maxX = std::max(maxX, p.x());
-        minY = std::min(minY, p.y());
-        maxY = std::max(maxY, p.y());
-    }
-    const double span = std::max(maxX - minX, maxY - minY);
-    centre_ = {minX / 2 + maxX / 2, minY / 2 + maxY / 2};
+    std::vector<fit::TargetPoint> points;
+    for (const QPointF& p : points_)
+        points.push_back({p.x(), p.y()});
+    const fit::PointBox box = fit::pointBox(points);
+    const double span = box.span();
+    centre_ = {box.minX / 2 + box.maxX / 2, box.minY / 2 + box.maxY / 2};
     scale_ = span > 0 && std::isfinite(span) ? (width() - 2 * PlotMargin) / span : 1.0;
 }
 
