@@ -72,12 +72,16 @@ double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// How long a fit takes to return once told to stop, as a dialog's Escape waits for it: a zigzag
-// that no linkage passes exactly, on two threads, stopped at moments spread over its first second.
+// How long a fit takes to return once told to stop, as a dialog's Escape waits for it: thirty
+// scattered points that no linkage passes exactly, on two threads, stopped at moments spread
+// over its first second. Only fits still searching when told count.
 std::string stopLatency()
 {
-    const fit::TargetPoints zigzag{
-        {{40, 40}, {280, 60}, {60, 120}, {270, 170}, {50, 220}, {290, 280}, {160, 300}}, {}};
+    std::mt19937_64 random(3);
+    std::uniform_real_distribution<double> coordinate(0, 100);
+    fit::TargetPoints scattered;
+    for (int k = 0; k < 30; ++k)
+        scattered.points.push_back({coordinate(random), coordinate(random)});
     std::vector<double> milliseconds;
     int found = 0;
     constexpr int Trials = 20;
@@ -89,21 +93,26 @@ std::string stopLatency()
         settings.seed = static_cast<std::uint64_t>(trial + 1);
         settings.stop = &stop;
         fit::FitResult result;
-        std::thread fit([&] { result = fit::fitPoints(zigzag, settings); });
+        std::thread fit([&] { result = fit::fitPoints(scattered, settings); });
         std::this_thread::sleep_for(std::chrono::milliseconds(50 + 47 * trial));
         const auto told = std::chrono::steady_clock::now();
         stop.store(true, std::memory_order_release);
         fit.join();
+        if (result.stopped != fit::FitStop::Stopped)
+            continue;
         milliseconds.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - told).count());
         found += result.found;
     }
+    if (milliseconds.empty())
+        return "stop latency: no fit was still searching when told to stop";
     char line[200];
-    std::snprintf(line, sizeof line,
-                  "stop latency over %d fits stopped 50 to 943 ms in: median %.1f ms, largest %.1f ms; "
-                  "an answer kept by %d",
-                  Trials, median(milliseconds), *std::max_element(milliseconds.begin(), milliseconds.end()),
-                  found);
+    std::snprintf(
+        line, sizeof line,
+        "stop latency over %zu fits of 30 scattered points stopped 50 to 943 ms in: median %.1f ms, "
+        "largest %.1f ms; an answer kept by %d",
+        milliseconds.size(), median(milliseconds),
+        *std::max_element(milliseconds.begin(), milliseconds.end()), found);
     return line;
 }
 
