@@ -561,6 +561,12 @@ class Monkey:
             letters = MENU_LETTERS[top.kind]
             pick = int(r[4] * (len(letters) + 1))
             self.key("Escape" if pick == len(letters) else letters[pick])
+            if pick < len(letters) and letters[pick] == "n":
+                # Minimize: a user brings the window back from the task bar, which Xvfb has not.
+                # Without that, a page alone on the screen leaves no window to act on.
+                time.sleep(0.3)
+                self.note(f"restore {top.kind}")
+                xdotool("windowactivate", top.id)
         elif kind == "file" and top.kind in ("input", "animation"):
             # A file dialog: Open or Save linkage by their shortcuts, Export or Save frame from the
             # window menu. What happens in it is the next actions' (act_on_file_dialog).
