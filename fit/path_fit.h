@@ -4,12 +4,14 @@
 #pragma once
 
 #include "fit/target_points.h"
+#include "model/kinematics.h"
 #include "model/linkage.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace fit {
 
@@ -27,6 +29,63 @@ inline constexpr double ConvergedFraction = 1e-9;
 inline constexpr double MaxTimeLimit = 86400;  // seconds: a day
 inline constexpr int MaxThreads = 64;
 inline constexpr int MaxStarts = 100000;
+
+// What a designer asks of an answer besides passing the points. The search keeps to them (they
+// are constraints of every start, not a filter afterwards); an answer that still misses one is
+// ranked after those that meet them all, and says which it misses and by how much.
+enum class CrankRequirement { FullTurn, Any };
+enum class OrderRequirement { Given, Any };
+
+struct Requirements {
+    // FullTurn: the crank turns round without meeting a limit position, so a motor can drive it.
+    CrankRequirement crank = CrankRequirement::FullTurn;
+    // The worst transmission angle over the whole motion (the smaller of mu and 180 - mu at joints
+    // 3 and 6), degrees: 90 is ideal, 0 locks.
+    double minTransmissionDeg = 30;
+    // The diagonal of the bounding box of every joint over the whole motion, ground pivots
+    // included, in units of the points' span.
+    double maxSize = 5;
+    // Given: the coupler point passes the points in the order given, one way round, within one
+    // round of its curve.
+    OrderRequirement order = OrderRequirement::Given;
+
+    // Whatever linkage passes the points: today's exact fits of rocking linkages among them.
+    static Requirements relaxed()
+    {
+        return {CrankRequirement::Any, 0, MaxSizeLimit, OrderRequirement::Any};
+    }
+    static constexpr double MaxTransmissionLimit = 80;  // degrees: no dyad stays nearer 90 throughout
+    static constexpr double MinSizeLimit = 1;           // no linkage is smaller than its curve
+    static constexpr double MaxSizeLimit = 1e9;
+};
+
+inline constexpr int DefaultAnswers = 5;
+inline constexpr int MaxAnswers = 20;
+
+// A requirement an answer misses and by how much: "crank" (degrees of a turn the crank does not
+// reach), "transmission" (degrees below the least allowed), "size" (spans beyond the largest
+// allowed), "order" (rounds of the curve beyond one that passing the points in order takes).
+struct Miss {
+    std::string requirement;
+    double by = 0;
+};
+
+// One answer, measured on the sweep the animation draws at JudgingStepPosition.
+struct FitAnswer {
+    DimensionSet dimensions{};
+    InputSketch clicks{};  // clickCount 8, in a FitSketchSize sketch, y down
+    double originX = 0;    // joint 1 in the points' frame
+    double originY = 0;
+    double errorMax = 0;  // each point's distance to the polyline of the solved rows
+    double errorRms = 0;
+    CrankMotion crank = CrankMotion::NotAssembled;
+    double crankRangeDeg = 0;
+    double transmissionMinDeg = 0;
+    double size = 0;
+    bool inOrder = false;
+    std::vector<Miss> misses;  // empty: meets every requirement
+    bool meets() const { return misses.empty(); }
+};
 
 struct FitProgress {
     double seconds = 0;     // since the fit started
@@ -46,9 +105,14 @@ struct FitSettings {
     std::function<void(const FitProgress&)> progress;
     // Set from anywhere to end the fit as soon as the starts under way have finished.
     const std::atomic<bool>* stop = nullptr;
+    Requirements requirements;
+    // How many distinct answers to give at most (1 to MaxAnswers).
+    int answers = DefaultAnswers;
 };
 
-enum class FitStop { Converged, Budget, TimeLimit, Stopped };
+// Converged: an answer passes every point; Settled: an approximate fit whose starts have stopped
+// finding better answers, so more search is unlikely to improve them.
+enum class FitStop { Converged, Settled, Budget, TimeLimit, Stopped };
 
 struct FitResult {
     bool found = false;  // false only when no start gave a linkage that passes the checks
@@ -64,7 +128,14 @@ struct FitResult {
     int starts = 0;  // starts whose results were weighed
     double seconds = 0;
     FitStop stopped = FitStop::Budget;
+    // Distinct answers, those that meet every requirement first, each group by errorMax; the
+    // fields above repeat the first. Two answers are distinct when one of their fifteen variables
+    // (the thirteen dimensions and joint 1's place) differs by more than DistinctFraction of the
+    // span, or their branches differ.
+    std::vector<FitAnswer> answers;
 };
+
+inline constexpr double DistinctFraction = 0.02;
 
 // Deterministic for a seed: the same points and seed give the same answer bit for bit whatever
 // the thread count, unless the time limit or the stop flag cuts the search short.
@@ -87,6 +158,18 @@ CurveDistance distanceToPolyline(const std::vector<TargetPoint>& points,
 // moved by (originX, originY) into the points' frame.
 std::vector<TargetPoint> drawnCurve(const DimensionSet& dimensions, const InputSketch& sketch, double originX,
                                     double originY);
+
+// An answer measured against the points and the requirements: its distances, its crank's motion,
+// its worst transmission angle, its size, whether it passes the points in order, and what it
+// misses.
+FitAnswer measureAnswer(const std::vector<TargetPoint>& points, const DimensionSet& dimensions,
+                        const InputSketch& sketch, double originX, double originY,
+                        const Requirements& requirements);
+
+// Whether the coupler point passes the points in the order given, one way round within one round
+// of the curve (a closed polyline, as the sweep's rows are): how many rounds beyond one it takes,
+// 0 when in order.
+double roundsBeyondOne(const std::vector<TargetPoint>& points, const std::vector<TargetPoint>& curve);
 
 std::string stopName(FitStop stop);
 
