@@ -1,10 +1,15 @@
 // The fit runs on its own thread so that the dialog and the page behind it stay responsive; its
-// progress and its answer come back as queued calls on the dialog's thread, and closing the
+// progress and its answers come back as queued calls on the dialog's thread, and closing the
 // dialog stops it and waits, so no fit outlives the points it reads.
 #include "input/fit_dialog.h"
 
+#include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -12,11 +17,14 @@
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 #include <string_view>
 
+#include "model/motion.h"
 #include "platform/dialog_colors.h"
 #include "platform/file_choice.h"
 #include "platform/file_io.h"
@@ -24,11 +32,122 @@
 namespace {
 
 constexpr int ProgressSteps = 1000;
-constexpr double PlotMargin = 24;  // pixels around the points' bounding box
+constexpr double PlotMargin = 24;  // pixels around everything the plot shows
+// A trace adds a point each time the pointer is this many pixels from the last one it added:
+// close enough to follow a curve, far enough that a slow hand does not pile points up.
+constexpr double TraceSpacing = 6;
+// The previewed crank turns through its rows in about this many ticks, whatever their number,
+// so that a fine sweep and a short rocker both move at a pace the eye follows.
+constexpr int TicksPerMotion = 120;
+constexpr int MotionTickMs = 40;
+// The largest size a user may ask for, in spans of the points: any linkage larger is no design.
+constexpr double LargestSizeAsked = 1000;
+
+const QColor CurveColor(0, 0, 255);
+const QColor PointColor(200, 0, 0);
+const QColor LinkColor(90, 90, 90);
+const QColor StrokeColor(230, 140, 140);
+const QColor MissedColor(200, 0, 0);
+
+enum AnswerColumn { ErrorColumn, CrankColumn, TransmissionColumn, SizeColumn, MeetsColumn, AnswerColumns };
 
 QString errorText(double error) { return QString::number(error, 'g', 3); }
 
+const QChar Minus(0x2212);
+const QChar Degree(0x00b0);
+
+QString degreesText(double degrees) { return QString::number(degrees, 'f', 0) + Degree; }
+
+// A figure too small for whole degrees or tenths still shows that it is not nothing.
+QString byText(double by, int decimals)
+{
+    return std::abs(by) >= 1 ? QString::number(by, 'f', decimals) : QString::number(by, 'g', 2);
+}
+
+QString missText(const fit::Miss& miss)
+{
+    const QString name = QString::fromStdString(miss.requirement);
+    if (miss.requirement == "crank" || miss.requirement == "transmission")
+        return name + ' ' + Minus + byText(miss.by, 0) + Degree;
+    if (miss.requirement == "order")
+        return name + QStringLiteral(" +%1 rounds").arg(byText(miss.by, 1));
+    return name + QStringLiteral(" +%1").arg(byText(miss.by, 1));
+}
+
+bool misses(const fit::FitAnswer& answer, const char* requirement)
+{
+    return std::any_of(answer.misses.begin(), answer.misses.end(),
+                       [&](const fit::Miss& miss) { return miss.requirement == requirement; });
+}
+
+// A cell for each column, as the table shows the answer.
+std::array<QString, AnswerColumns> answerCells(const fit::FitAnswer& answer, double span)
+{
+    const auto finite = [](double value, const QString& text) {
+        return std::isfinite(value) ? text : QStringLiteral("\u2014");
+    };
+    const double share = span > 0 && std::isfinite(span) ? answer.errorMax / span * 100 : HUGE_VAL;
+    QString crank = QStringLiteral("not assembled");
+    if (answer.crank == CrankMotion::FullTurn)
+        crank = QStringLiteral("full turn");
+    else if (answer.crank == CrankMotion::Rocker)
+        crank = QStringLiteral("rocker, %1").arg(finite(answer.crankRangeDeg, degreesText(answer.crankRangeDeg)));
+    QStringList missed;
+    for (const fit::Miss& miss : answer.misses)
+        missed << missText(miss);
+    return {finite(share, QString::number(share, 'f', 2) + QStringLiteral(" %")), crank,
+            finite(answer.transmissionMinDeg, degreesText(answer.transmissionMinDeg)),
+            finite(answer.size, QString::number(answer.size, 'f', 1)),
+            answer.meets() ? QStringLiteral("yes") : missed.join(QStringLiteral(", "))};
+}
+
+std::vector<fit::TargetPoint> targetPointsOf(const std::vector<QPointF>& points)
+{
+    std::vector<fit::TargetPoint> targets;
+    for (const QPointF& p : points)
+        targets.push_back({p.x(), p.y()});
+    return targets;
+}
+
 }  // namespace
+
+LinkagePreview previewOf(const fit::FitAnswer& answer)
+{
+    auto model = std::make_unique<LinkageModel>();
+    sweepLinkage(*model, answer.dimensions, answer.clicks, fit::JudgingStepPosition);
+    LinkagePreview preview;
+    const int rows = solvedSteps(*model);
+    const auto at = [&](int row, int slot) {
+        return QPointF(model->pointX[row][slot] + answer.originX, model->pointY[row][slot] + answer.originY);
+    };
+    for (int row = 0; row < rows; ++row) {
+        std::array<QPointF, JointCount> joints;
+        for (int slot = 0; slot < JointCount; ++slot)
+            joints[static_cast<std::size_t>(slot)] = at(row, slot);
+        preview.rows.push_back(joints);
+        // The same curve as fit::drawnCurve, from the same rows.
+        preview.curve.push_back(joints[CouplerPointSlot]);
+    }
+    // Closed back to its first row as the animation closes it.
+    if (rows > 1 && curveClosed(*model))
+        preview.curve.push_back(preview.curve.front());
+    // The links the animation draws: the crank, then each dyad as the two links that meet at its
+    // solved joint. A slot outside the joints a row holds is no link of this linkage.
+    const auto link = [&](int from, int to) {
+        if (from >= 0 && from < JointCount && to >= 0 && to < JointCount)
+            preview.links.emplace_back(from, to);
+    };
+    const int dyads = model->dyadCount >= 1 && model->dyadCount < MaxDyads ? model->dyadCount : 0;
+    if (dyads > 0)
+        link(PivotSlot, model->dyads[1].firstPoint);
+    for (int k = 1; k <= dyads; ++k) {
+        const Dyad& dyad = model->dyads[k];
+        link(dyad.firstPoint, dyad.targetPoint);
+        link(dyad.targetPoint, dyad.secondPoint);
+    }
+    preview.groundSlots = {PivotSlot, GroundBSlot, GroundGSlot};
+    return preview;
+}
 
 FitPlot::FitPlot(QWidget* parent) : QWidget(parent)
 {
@@ -37,39 +156,76 @@ FitPlot::FitPlot(QWidget* parent) : QWidget(parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFixedSize(sizeHint());
     setFocusPolicy(Qt::ClickFocus);
+    motion_.setInterval(MotionTickMs);
+    connect(&motion_, &QTimer::timeout, this, &FitPlot::turnCrank);
     frameView();
 }
 
 void FitPlot::setPoints(std::vector<QPointF> points)
 {
     points_ = std::move(points);
-    curve_.clear();
+    preview_ = {};
+    motion_.stop();
     frameView();
     update();
     emit pointsChanged();
 }
 
-void FitPlot::setCurve(std::vector<QPointF> curve)
+void FitPlot::setPreview(LinkagePreview preview)
 {
-    curve_ = std::move(curve);
+    preview_ = std::move(preview);
+    shownRow_ = 0;
+    frameView();
+    if (preview_.rows.size() > 1 && isVisible())
+        motion_.start();
+    else
+        motion_.stop();
     update();
 }
 
-// Only loading and clearing reframe the view: a click adds a point where the user sees it.
+void FitPlot::showEvent(QShowEvent*)
+{
+    if (preview_.rows.size() > 1)
+        motion_.start();
+}
+
+// A hidden plot turns nothing: no timer runs behind a closed dialog.
+void FitPlot::hideEvent(QHideEvent*) { motion_.stop(); }
+
+void FitPlot::turnCrank()
+{
+    const std::size_t rows = preview_.rows.size();
+    if (rows < 2)
+        return;
+    shownRow_ = (shownRow_ + std::max<std::size_t>(1, rows / TicksPerMotion)) % rows;
+    update();
+}
+
+// Loading, clearing and a new preview reframe the view; a click or a trace adds points where the
+// user sees them.
 void FitPlot::frameView()
 {
-    if (points_.size() < 2) {
+    std::vector<fit::TargetPoint> shown = targetPointsOf(points_);
+    // A joint that no double can place (never for a finite sweep) would make the view empty.
+    const auto add = [&](QPointF p) {
+        if (std::isfinite(p.x()) && std::isfinite(p.y()))
+            shown.push_back({p.x(), p.y()});
+    };
+    for (const auto& row : preview_.rows)
+        for (const QPointF& joint : row)
+            add(joint);
+    for (const QPointF& p : preview_.curve)
+        add(p);
+    if (shown.size() < 2) {
         scale_ = 1;
-        centre_ = points_.empty() ? QPointF(width() / 2.0, height() / 2.0) : centre_;
+        centre_ = shown.empty() ? QPointF(width() / 2.0, height() / 2.0) : centre_;
         return;
     }
-    std::vector<fit::TargetPoint> points;
-    for (const QPointF& p : points_)
-        points.push_back({p.x(), p.y()});
-    const fit::PointBox box = fit::pointBox(points);
+    const fit::PointBox box = fit::pointBox(shown);
     const double span = box.span();
     centre_ = {box.minX / 2 + box.maxX / 2, box.minY / 2 + box.maxY / 2};
-    scale_ = span > 0 && std::isfinite(span) ? (width() - 2 * PlotMargin) / span : 1.0;
+    const double scale = (width() - 2 * PlotMargin) / span;
+    scale_ = span > 0 && std::isfinite(scale) && scale > 0 ? scale : 1.0;
 }
 
 QPointF FitPlot::toScreen(QPointF point) const
@@ -91,37 +247,110 @@ void FitPlot::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), Qt::white);
     painter.setPen(QColor(160, 160, 160));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    if (curve_.size() > 1) {
-        QPainterPath path(toScreen(curve_.front()));
-        for (const QPointF& p : curve_)
+
+    const std::array<QPointF, JointCount>* row
+        = shownRow_ < preview_.rows.size() ? &preview_.rows[shownRow_] : nullptr;
+    // The linkage under its curve and the points, so that neither is hidden by a link.
+    if (row) {
+        painter.setPen(QPen(LinkColor, 2.5, Qt::SolidLine, Qt::RoundCap));
+        for (const auto& [from, to] : preview_.links)
+            painter.drawLine(toScreen((*row)[static_cast<std::size_t>(from)]),
+                             toScreen((*row)[static_cast<std::size_t>(to)]));
+    }
+    if (preview_.curve.size() > 1) {
+        QPainterPath path(toScreen(preview_.curve.front()));
+        for (const QPointF& p : preview_.curve)
             path.lineTo(toScreen(p));
-        painter.setPen(QPen(QColor(0, 0, 255), 1.5));
+        painter.setPen(QPen(CurveColor, 1.5));
         painter.drawPath(path);
     }
-    painter.setPen(QPen(QColor(200, 0, 0), 2));
+    painter.setPen(QPen(PointColor, 2));
     for (const QPointF& p : points_) {
         const QPointF at = toScreen(p);
         painter.drawLine(at + QPointF(-4, -4), at + QPointF(4, 4));
         painter.drawLine(at + QPointF(-4, 4), at + QPointF(4, -4));
     }
+    if (stroke_.size() > 1) {
+        painter.setPen(QPen(StrokeColor, 1));
+        painter.drawPolyline(stroke_.data(), static_cast<int>(stroke_.size()));
+    }
+    if (row) {
+        // Pivots as rings on the ground, moving joints as small circles, the coupler point as a
+        // dot on its curve.
+        painter.setPen(QPen(Qt::black, 1.5));
+        painter.setBrush(Qt::white);
+        for (int slot = 0; slot < JointCount; ++slot) {
+            const QPointF at = toScreen((*row)[static_cast<std::size_t>(slot)]);
+            const bool ground = std::find(preview_.groundSlots.begin(), preview_.groundSlots.end(), slot)
+                != preview_.groundSlots.end();
+            if (ground) {
+                painter.drawEllipse(at, 6, 6);
+                painter.drawEllipse(at, 2.5, 2.5);
+            } else if (slot != CouplerPointSlot) {
+                painter.drawEllipse(at, 3.5, 3.5);
+            }
+        }
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(CurveColor);
+        painter.drawEllipse(toScreen((*row)[CouplerPointSlot]), 3, 3);
+    }
 }
 
+bool FitPlot::addPoint(QPointF screen)
+{
+    const QPointF at = toPoints(screen);
+    // The same place twice in a row is not a second point.
+    if (!points_.empty() && points_.back() == at)
+        return false;
+    points_.push_back(at);
+    preview_ = {};
+    motion_.stop();
+    update();
+    emit pointsChanged();
+    return true;
+}
+
+// A press adds a point where it is made, as a click; a drag from there traces points along the
+// stroke until the release.
 void FitPlot::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton || !isEnabled())
         return;
+    tracing_ = true;
+    traceCut_ = false;
+    stroke_ = {event->position()};
+    lastAdded_ = event->position();
     if (static_cast<int>(points_.size()) >= fit::MaxTargetPoints) {
+        traceCut_ = true;  // told once, as a refused click
         emit clickRefused();
         return;
     }
-    const QPointF at = toPoints(event->position());
-    // The same place twice in a row is not a second point.
-    if (!points_.empty() && points_.back() == at)
+    addPoint(event->position());
+}
+
+void FitPlot::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!tracing_)
         return;
-    points_.push_back(at);
-    curve_.clear();
+    const QPointF at = event->position();
+    stroke_.push_back(at);
+    if (std::hypot(at.x() - lastAdded_.x(), at.y() - lastAdded_.y()) >= TraceSpacing) {
+        lastAdded_ = at;
+        if (static_cast<int>(points_.size()) < fit::MaxTargetPoints)
+            addPoint(at);
+        else if (!std::exchange(traceCut_, true))
+            emit traceCut();
+    }
     update();
-    emit pointsChanged();
+}
+
+void FitPlot::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    tracing_ = false;
+    stroke_.clear();
+    update();
 }
 
 StatusLine::StatusLine(const QString& text, const QString& name, QWidget* parent) : QLabel(text, parent)
@@ -136,10 +365,43 @@ void StatusLine::setText(const QString& text)
     setAccessibleDescription(text);
 }
 
+FitDialog::Fitter& FitDialog::fitter()
+{
+    static Fitter fitter = fit::fitPoints;
+    return fitter;
+}
+
 FitDialog::FitDialog(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Fit to points"));
     plot_ = new FitPlot(this);
+
+    // What the designer asks of the linkage, opening as the fit asks it by default.
+    const fit::Requirements asked;
+    asked_ = new QGroupBox(QStringLiteral("Requirements"), this);
+    fullTurn_ = new QCheckBox(QStringLiteral("Crank turns fully"), asked_);
+    fullTurn_->setChecked(asked.crank == fit::CrankRequirement::FullTurn);
+    leastTransmission_ = new QSpinBox(asked_);
+    leastTransmission_->setRange(0, static_cast<int>(fit::Requirements::MaxTransmissionLimit));
+    leastTransmission_->setValue(static_cast<int>(asked.minTransmissionDeg));
+    leastTransmission_->setSuffix(Degree);
+    largestSize_ = new QDoubleSpinBox(asked_);
+    largestSize_->setRange(fit::Requirements::MinSizeLimit, LargestSizeAsked);
+    largestSize_->setDecimals(1);
+    largestSize_->setValue(asked.maxSize);
+    largestSize_->setToolTip(QStringLiteral("In spans of the points, every joint over the whole motion"));
+    inOrder_ = new QCheckBox(QStringLiteral("Points in order"), asked_);
+    inOrder_->setChecked(asked.order == fit::OrderRequirement::Given);
+    fullTurn_->setAccessibleName(fullTurn_->text());
+    leastTransmission_->setAccessibleName(QStringLiteral("Least transmission angle"));
+    largestSize_->setAccessibleName(QStringLiteral("Largest size"));
+    inOrder_->setAccessibleName(inOrder_->text());
+    auto* askedLayout = new QFormLayout(asked_);
+    askedLayout->addRow(fullTurn_);
+    askedLayout->addRow(QStringLiteral("Least transmission angle"), leastTransmission_);
+    askedLayout->addRow(QStringLiteral("Largest size"), largestSize_);
+    askedLayout->addRow(inOrder_);
+
     load_ = new QPushButton(QStringLiteral("Load points..."), this);
     clear_ = new QPushButton(QStringLiteral("Clear points"), this);
     fit_ = new QPushButton(QStringLiteral("Fit"), this);
@@ -149,22 +411,38 @@ FitDialog::FitDialog(QWidget* parent) : QDialog(parent)
         button->setAutoDefault(false);
     }
     use_->setEnabled(false);
+
+    answers_ = new QTableWidget(0, AnswerColumns, this);
+    answers_->setAccessibleName(QStringLiteral("Answers"));
+    answers_->setHorizontalHeaderLabels({QStringLiteral("Error"), QStringLiteral("Crank"),
+                                         QStringLiteral("Transmission"), QStringLiteral("Size"),
+                                         QStringLiteral("Meets")});
+    answers_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    answers_->setSelectionMode(QAbstractItemView::SingleSelection);
+    answers_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    answers_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    answers_->horizontalHeader()->setStretchLastSection(true);
+    answers_->setMinimumHeight(answers_->horizontalHeader()->sizeHint().height()
+                               + fit::DefaultAnswers * answers_->verticalHeader()->defaultSectionSize() + 4);
+
     progress_ = new QProgressBar(this);
     progress_->setAccessibleName(QStringLiteral("Fit progress"));
     progress_->setRange(0, ProgressSteps);
     progress_->setValue(0);
-    status_ = new StatusLine(QStringLiteral("Click points on the plot or load them."),
+    status_ = new StatusLine(QStringLiteral("Click or trace points on the plot, or load them."),
                              QStringLiteral("Fit status"), this);
 
-    auto* buttons = new QVBoxLayout;
+    auto* side = new QVBoxLayout;
+    side->addWidget(asked_);
     for (QPushButton* button : {load_, clear_, fit_, use_})
-        buttons->addWidget(button);
-    buttons->addStretch();
+        side->addWidget(button);
+    side->addStretch();
     auto* top = new QHBoxLayout;
-    top->addWidget(plot_);
-    top->addLayout(buttons);
+    top->addWidget(plot_, 0, Qt::AlignTop);
+    top->addLayout(side);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
+    layout->addWidget(answers_);
     layout->addWidget(progress_);
     layout->addWidget(status_);
 
@@ -172,9 +450,15 @@ FitDialog::FitDialog(QWidget* parent) : QDialog(parent)
     connect(clear_, &QPushButton::clicked, this, [this] { plot_->setPoints({}); });
     connect(fit_, &QPushButton::clicked, this, &FitDialog::startOrStop);
     connect(use_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(answers_, &QTableWidget::currentCellChanged, this,
+            [this](int row, int, int previous, int) {
+                if (row != previous)
+                    selectAnswer(row);
+            });
     connect(plot_, &FitPlot::pointsChanged, this, [this] {
         // A fit of other points is no answer for these.
         result_ = {};
+        answers_->setRowCount(0);
         use_->setEnabled(false);
         progress_->setValue(0);
         // A clicked point has no crank angle, so the timing no longer holds for all of them.
@@ -186,6 +470,10 @@ FitDialog::FitDialog(QWidget* parent) : QDialog(parent)
     });
     connect(plot_, &FitPlot::clickRefused, this, [this] {
         status_->setText(QStringLiteral("A fit takes at most %1 points: the click is not added.")
+                             .arg(fit::MaxTargetPoints));
+    });
+    connect(plot_, &FitPlot::traceCut, this, [this] {
+        status_->setText(QStringLiteral("A fit takes at most %1 points: the rest of the trace is not added.")
                              .arg(fit::MaxTargetPoints));
     });
 }
@@ -247,6 +535,27 @@ void FitDialog::loadPoints()
     plot_->setPoints(std::move(points));
 }
 
+fit::Requirements FitDialog::requirements() const
+{
+    fit::Requirements asked;
+    asked.crank = fullTurn_->isChecked() ? fit::CrankRequirement::FullTurn : fit::CrankRequirement::Any;
+    asked.minTransmissionDeg = leastTransmission_->value();
+    asked.maxSize = largestSize_->value();
+    asked.order = inOrder_->isChecked() ? fit::OrderRequirement::Given : fit::OrderRequirement::Any;
+    return asked;
+}
+
+// While a fit runs, the points and what is asked of them stay as the fit read them.
+void FitDialog::setRunning(bool running)
+{
+    for (QWidget* widget : std::initializer_list<QWidget*>{load_, clear_, plot_, asked_})
+        widget->setEnabled(!running);
+    fit_->setText(running ? QStringLiteral("Stop") : QStringLiteral("Fit"));
+    fit_->setAccessibleName(fit_->text());
+    if (!running)
+        fit_->setEnabled(true);
+}
+
 void FitDialog::startOrStop()
 {
     if (worker_) {
@@ -255,26 +564,24 @@ void FitDialog::startOrStop()
         return;
     }
     fit::TargetPoints targets;
-    for (const QPointF& p : plot_->points())
-        targets.points.push_back({p.x(), p.y()});
+    targets.points = targetPointsOf(plot_->points());
     targets.crankDegrees = crankDegrees_;
     if (const std::string problem = fit::checkTargetPoints(targets); !problem.empty()) {
         status_->setText(QString::fromStdString(problem));
         return;
     }
+    fit::FitSettings settings;
+    settings.requirements = requirements();
     stop_.store(false, std::memory_order_release);
     const int run = ++run_;
     result_ = {};
+    answers_->setRowCount(0);
+    plot_->setPreview({});
     use_->setEnabled(false);
     progress_->setValue(0);
     status_->setText(QStringLiteral("Fitting..."));
-    for (QPushButton* button : {load_, clear_})
-        button->setEnabled(false);
-    plot_->setEnabled(false);
-    fit_->setText(QStringLiteral("Stop"));
-    fit_->setAccessibleName(fit_->text());
-    worker_.reset(QThread::create([this, targets, run] {
-        fit::FitSettings settings;
+    setRunning(true);
+    worker_.reset(QThread::create([this, targets, settings, run, fitPoints = fitter()]() mutable {
         settings.stop = &stop_;
         settings.progress = [this, run](const fit::FitProgress& progress) {
             QMetaObject::invokeMethod(
@@ -283,7 +590,7 @@ void FitDialog::startOrStop()
         // A fit that fails on this thread reports no linkage rather than ending the program.
         fit::FitResult result;
         try {
-            result = fit::fitPoints(targets, settings);
+            result = fitPoints(targets, settings);
         } catch (...) {
             result = {};
         }
@@ -311,25 +618,63 @@ void FitDialog::finishFit(int run, const fit::FitResult& result)
     worker_.reset();
     result_ = result;
     progress_->setValue(ProgressSteps);
-    fit_->setText(QStringLiteral("Fit"));
-    fit_->setAccessibleName(fit_->text());
-    for (QPushButton* button : {load_, clear_, fit_})
-        button->setEnabled(true);
-    plot_->setEnabled(true);
+    setRunning(false);
     if (!result.found) {
         status_->setText(QStringLiteral("No linkage found (%1).")
                              .arg(QString::fromStdString(fit::stopName(result.stopped))));
         return;
     }
+    // A fit that names no answers of its own still found one: the linkage of its own fields.
+    if (result_.answers.empty()) {
+        fit::FitAnswer answer;
+        answer.dimensions = result.dimensions;
+        answer.clicks = result.clicks;
+        answer.originX = result.originX;
+        answer.originY = result.originY;
+        answer.errorMax = result.errorMax;
+        answer.errorRms = result.errorRms;
+        result_.answers.push_back(answer);
+    }
     use_->setEnabled(true);
+    listAnswers();
+    answers_->setFocus();
+    answers_->selectRow(0);
+}
+
+void FitDialog::listAnswers()
+{
+    const double span = fit::pointSpan(targetPointsOf(plot_->points()));
+    answers_->setRowCount(static_cast<int>(result_.answers.size()));
+    for (int row = 0; row < answers_->rowCount(); ++row) {
+        const fit::FitAnswer& answer = result_.answers[static_cast<std::size_t>(row)];
+        const auto cells = answerCells(answer, span);
+        const bool missed[AnswerColumns] = {false, misses(answer, "crank"), misses(answer, "transmission"),
+                                            misses(answer, "size"), !answer.meets()};
+        for (int column = 0; column < AnswerColumns; ++column) {
+            auto* item = new QTableWidgetItem(cells[static_cast<std::size_t>(column)]);
+            if (missed[column])
+                item->setForeground(MissedColor);
+            answers_->setItem(row, column, item);
+        }
+    }
+}
+
+// The selected answer is the one previewed and the one "Use" hands over: it fills the result's
+// own fields, which the input page reads.
+void FitDialog::selectAnswer(int row)
+{
+    if (row < 0 || row >= static_cast<int>(result_.answers.size()))
+        return;
+    const fit::FitAnswer& answer = result_.answers[static_cast<std::size_t>(row)];
+    result_.dimensions = answer.dimensions;
+    result_.clicks = answer.clicks;
+    result_.originX = answer.originX;
+    result_.originY = answer.originY;
+    result_.errorMax = answer.errorMax;
+    result_.errorRms = answer.errorRms;
     status_->setText(QStringLiteral("Largest error %1, rms %2 (%3, %4 s)")
-                         .arg(errorText(result.errorMax), errorText(result.errorRms),
-                              QString::fromStdString(fit::stopName(result.stopped)),
-                              QString::number(result.seconds, 'f', 2)));
-    // The preview is the curve the animation will draw, moved into the points' frame.
-    std::vector<QPointF> curve;
-    for (const fit::TargetPoint& p :
-         fit::drawnCurve(result.dimensions, result.clicks, result.originX, result.originY))
-        curve.emplace_back(p.x, p.y);
-    plot_->setCurve(std::move(curve));
+                         .arg(errorText(answer.errorMax), errorText(answer.errorRms),
+                              QString::fromStdString(fit::stopName(result_.stopped)),
+                              QString::number(result_.seconds, 'f', 2)));
+    plot_->setPreview(previewOf(answer));
 }

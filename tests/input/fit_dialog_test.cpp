@@ -376,9 +376,9 @@ private slots:
         dialog.close();
     }
 
-    // The 41st click adds nothing and says so on the status line, whose text a screen reader
-    // hears as the description of "Fit status".
-    void fortyFirstClickIsToldOnTheStatusLine()
+    // The click past fit::MaxTargetPoints adds nothing and says so on the status line, whose text
+    // a screen reader hears as the description of "Fit status".
+    void clickPastTheLimitIsToldOnTheStatusLine()
     {
         FitDialog dialog;
         dialog.show();
@@ -388,14 +388,17 @@ private slots:
         QVERIFY(heard);
         QCOMPARE(heard->text(QAccessible::Name), QStringLiteral("Fit status"));
         QCOMPARE(heard->text(QAccessible::Description),
-                 QStringLiteral("Click points on the plot or load them."));
+                 QStringLiteral("Click or trace points on the plot, or load them."));
+        // Row by row across the plot, each click apart from the one before.
         for (int k = 0; k < fit::MaxTargetPoints; ++k)
-            QTest::mouseClick(&dialog.plot(), Qt::LeftButton, {}, QPoint(20 + 7 * k, 40 + 5 * (k % 9)));
+            QTest::mouseClick(&dialog.plot(), Qt::LeftButton, {},
+                              QPoint(20 + 7 * (k % 40), 20 + (5 * (k / 40)) % 280));
         QCOMPARE(dialog.plot().points().size(), std::size_t(fit::MaxTargetPoints));
-        QCOMPARE(heard->text(QAccessible::Description), QStringLiteral("40 points"));
+        QCOMPARE(heard->text(QAccessible::Description), QStringLiteral("%1 points").arg(fit::MaxTargetPoints));
         QTest::mouseClick(&dialog.plot(), Qt::LeftButton, {}, QPoint(300, 300));
         QCOMPARE(dialog.plot().points().size(), std::size_t(fit::MaxTargetPoints));
-        QCOMPARE(status->text(), QStringLiteral("A fit takes at most 40 points: the click is not added."));
+        QCOMPARE(status->text(), QStringLiteral("A fit takes at most %1 points: the click is not added.")
+                                     .arg(fit::MaxTargetPoints));
         QCOMPARE(heard->text(QAccessible::Description), status->text());
         dialog.close();
     }
