@@ -1,10 +1,14 @@
 // "Fit to points" on the offscreen platform, reached from the input page's window menu: points
-// loaded, clicked and removed, a fit on its worker thread with its progress and preview, Stop,
-// and Use filling the input page as Open linkage... would.
+// loaded, clicked, traced and removed, the requirements asked, a fit on its worker thread with its
+// progress, Stop, its answers listed and previewed, and Use filling the input page as Open
+// linkage... would.
 #include <QAccessible>
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -12,10 +16,17 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
+#include <QStyleOptionButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <numbers>
+#include <optional>
+#include <thread>
 
 #include "files/linkage_file.h"
 #include "input/fit_dialog.h"
@@ -125,6 +136,160 @@ struct ChosenFile {
     }
     ~ChosenFile() { platform::openFileChooser() = before; }
 };
+
+// A check box clicked where a user clicks it: on its box, whatever the width of its row.
+void clickCheckBox(QCheckBox* box)
+{
+    QStyleOptionButton option;
+    option.initFrom(box);
+    QTest::mouseClick(box, Qt::LeftButton, {},
+                      box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).center());
+}
+
+template <class T> T* control(FitDialog& dialog, const QString& name)
+{
+    for (T* c : dialog.findChildren<T*>())
+        if (c->accessibleName() == name)
+            return c;
+    return nullptr;
+}
+
+// A spin box's text replaced by typing, as a user selects it and types over it.
+void typeOver(QAbstractSpinBox* box, const QString& text)
+{
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, text);
+}
+
+QTableWidget* answerTable(FitDialog& dialog) { return control<QTableWidget>(dialog, "Answers"); }
+
+// The clicks of a linkage as a fit gives them: its first pose on branches {1, 1, 1, 1}, scaled into
+// the sketch area with a margin, y down.
+std::optional<InputSketch> clicksOf(const DimensionSet& dimensions)
+{
+    Pose pose{};
+    if (!solvePose(dimensions, {1, 1, 1, 1}, 0, pose))
+        return std::nullopt;
+    const auto [minX, maxX] = std::minmax_element(std::begin(pose.x), std::end(pose.x));
+    const auto [minY, maxY] = std::minmax_element(std::begin(pose.y), std::end(pose.y));
+    const double scale = (fit::FitSketchSize - 32) / std::max(*maxX - *minX, *maxY - *minY);
+    InputSketch sketch{};
+    sketch.clickCount = JointCount;
+    sketch.inputAreaSize = fit::FitSketchSize;
+    for (int joint = 1; joint <= JointCount; ++joint) {
+        sketch.clickX[joint] = static_cast<int>(std::lround(16 + (pose.x[SlotOfJoint[joint]] - *minX) * scale));
+        sketch.clickY[joint] = static_cast<int>(std::lround(16 + (*maxY - pose.y[SlotOfJoint[joint]]) * scale));
+    }
+    return sketch;
+}
+
+DimensionSet scaled(DimensionSet d, double by)
+{
+    for (const DimensionName& name : DimensionNames)
+        d.*name.value *= by;
+    return d;
+}
+
+// An answer as a fit lists it, with figures the test chooses: its largest error in spans of the
+// points (the stand-in fit makes it absolute).
+struct ListedAnswer {
+    DimensionSet dimensions;
+    double errorShare;
+    CrankMotion crank;
+    double crankRangeDeg;
+    double transmissionMinDeg;
+    double size;
+    std::vector<fit::Miss> misses;
+};
+
+// In the fit's place while it lives: records what the dialog asked of the fit and answers with
+// the listed answers, each joint 1 at the first point; or, told to, runs until stopped and
+// finds nothing.
+struct StandInFit {
+    FitDialog::Fitter before = FitDialog::fitter();
+    std::vector<ListedAnswer> listed;
+    bool untilStopped = false;
+    // What the worker was given, read once the fit has ended (the dialog waits for the worker).
+    fit::FitSettings asked;
+    fit::FitResult given;
+
+    explicit StandInFit(std::vector<ListedAnswer> answers = {}) : listed(std::move(answers))
+    {
+        FitDialog::fitter() = [this](const fit::TargetPoints& targets, const fit::FitSettings& settings) {
+            asked = settings;
+            fit::FitResult result;
+            if (untilStopped) {
+                while (!settings.stop->load())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                result.stopped = fit::FitStop::Stopped;
+                return result;
+            }
+            const double span = fit::pointSpan(targets.points);
+            for (const ListedAnswer& l : listed) {
+                fit::FitAnswer answer;
+                answer.dimensions = l.dimensions;
+                answer.clicks = clicksOf(l.dimensions).value_or(InputSketch{});
+                answer.originX = targets.points.front().x;
+                answer.originY = targets.points.front().y;
+                answer.errorMax = l.errorShare * span;
+                answer.errorRms = answer.errorMax / 2;
+                answer.crank = l.crank;
+                answer.crankRangeDeg = l.crankRangeDeg;
+                answer.transmissionMinDeg = l.transmissionMinDeg;
+                answer.size = l.size;
+                answer.misses = l.misses;
+                result.answers.push_back(answer);
+            }
+            result.found = true;
+            result.stopped = fit::FitStop::Settled;
+            result.dimensions = result.answers.front().dimensions;
+            result.clicks = result.answers.front().clicks;
+            given = result;
+            return result;
+        };
+    }
+    ~StandInFit() { FitDialog::fitter() = before; }
+    StandInFit(const StandInFit&) = delete;
+    StandInFit& operator=(const StandInFit&) = delete;
+};
+
+// Three linkages whose curves differ, each a full-turn linkage with its coupler point moved,
+// scaled to a size near the clicked points'.
+const DimensionSet FullTurnDimensions{1, 4, 4, 4, 3, 3, 0, 4, 3, 2, 3, 6, 2};
+DimensionSet withCouplerPoint(double h, double i)
+{
+    DimensionSet d = FullTurnDimensions;
+    d.h = h;
+    d.i = i;
+    return scaled(d, 15);
+}
+
+// Where the plot shows a curve: the share of its places (every few) that are drawn blue.
+double blueShare(FitPlot& plot, const std::vector<fit::TargetPoint>& curve)
+{
+    const QImage image = plot.grab().toImage();
+    int seen = 0, blue = 0;
+    for (std::size_t k = 0; k < curve.size(); k += 5) {
+        const QPoint at = plot.toScreen({curve[k].x, curve[k].y}).toPoint();
+        if (!image.rect().adjusted(1, 1, -1, -1).contains(at))
+            continue;
+        ++seen;
+        bool found = false;
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy) {
+                const QColor c = image.pixelColor(at + QPoint(dx, dy));
+                found = found || (c.blue() > 180 && c.red() < 150 && c.green() < 150);
+            }
+        blue += found;
+    }
+    return seen > 0 ? double(blue) / seen : 0;
+}
+
+std::vector<fit::TargetPoint> curveOf(const fit::FitAnswer& a)
+{
+    return fit::drawnCurve(a.dimensions, a.clicks, a.originX, a.originY);
+}
 
 }  // namespace
 
@@ -509,6 +674,238 @@ private slots:
         QCOMPARE(page.dimensionSet().a, before.a);
         QCOMPARE(page.dimensionSet().Gy, before.Gy);
         QCOMPARE(records.sketch.clickCount, sketchBefore.clickCount);
+    }
+
+    // What the four controls ask reaches the fit as its requirements, and while the fit runs they
+    // stay as the fit read them.
+    void requirementsReachTheFit_data()
+    {
+        QTest::addColumn<bool>("uncheckFullTurn");
+        QTest::addColumn<QString>("transmission");  // typed over the field; empty: left alone
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<bool>("uncheckOrder");
+        QTest::addColumn<bool>("fullTurn");
+        QTest::addColumn<double>("leastTransmission");
+        QTest::addColumn<double>("largestSize");
+        QTest::addColumn<bool>("inOrder");
+        QTest::newRow("as the dialog opens") << false << "" << "" << false << true << 30.0 << 5.0 << true;
+        QTest::newRow("nothing asked") << true << "0" << "1000" << true << false << 0.0 << 1000.0 << false;
+        QTest::newRow("typed figures") << false << "45" << "12.5" << false << true << 45.0 << 12.5 << true;
+        // Past the largest each field takes, the last digit is refused.
+        QTest::newRow("too large") << false << "95" << "5000" << false << true << 9.0 << 500.0 << true;
+    }
+    void requirementsReachTheFit()
+    {
+        QFETCH(bool, uncheckFullTurn);
+        QFETCH(QString, transmission);
+        QFETCH(QString, size);
+        QFETCH(bool, uncheckOrder);
+        QFETCH(bool, fullTurn);
+        QFETCH(double, leastTransmission);
+        QFETCH(double, largestSize);
+        QFETCH(bool, inOrder);
+        StandInFit standIn;
+        standIn.untilStopped = true;
+        FitDialog dialog;
+        dialog.show();
+        QVERIFY(settle(&dialog));
+        for (QPoint at : {QPoint(60, 60), QPoint(200, 90), QPoint(120, 240)})
+            QTest::mouseClick(&dialog.plot(), Qt::LeftButton, {}, at);
+        auto* fullTurnBox = control<QCheckBox>(dialog, "Crank turns fully");
+        auto* transmissionBox = control<QSpinBox>(dialog, "Least transmission angle");
+        auto* sizeBox = control<QDoubleSpinBox>(dialog, "Largest size");
+        auto* inOrderBox = control<QCheckBox>(dialog, "Points in order");
+        QVERIFY(fullTurnBox && transmissionBox && sizeBox && inOrderBox);
+        if (uncheckFullTurn)
+            clickCheckBox(fullTurnBox);
+        if (!transmission.isEmpty())
+            typeOver(transmissionBox, transmission);
+        if (!size.isEmpty())
+            typeOver(sizeBox, size);
+        if (uncheckOrder)
+            clickCheckBox(inOrderBox);
+        QCOMPARE(transmissionBox->text(), QString::number(leastTransmission) + QChar(0x00b0));
+
+        QTest::mouseClick(button(dialog, "Fit"), Qt::LeftButton);
+        const std::initializer_list<QWidget*> asked{fullTurnBox, transmissionBox, sizeBox, inOrderBox};
+        for (QWidget* control : asked)
+            QVERIFY2(!control->isEnabled(), qPrintable(control->accessibleName()));
+        QTest::mouseClick(button(dialog, "Stop"), Qt::LeftButton);
+        QTRY_VERIFY(button(dialog, "Fit") && button(dialog, "Fit")->isEnabled());
+        for (QWidget* control : asked)
+            QVERIFY2(control->isEnabled(), qPrintable(control->accessibleName()));
+
+        const fit::Requirements& reached = standIn.asked.requirements;
+        QCOMPARE(reached.crank == fit::CrankRequirement::FullTurn, fullTurn);
+        QCOMPARE(reached.minTransmissionDeg, leastTransmission);
+        QCOMPARE(reached.maxSize, largestSize);
+        QCOMPARE(reached.order == fit::OrderRequirement::Given, inOrder);
+        dialog.close();
+    }
+
+    // The answers fill the table as a user reads them, a missed requirement's cell in red; the
+    // first is selected and previewed, a click or an arrow key selects another, which the preview
+    // then shows and Use hands to the input page.
+    void answersListedPreviewedAndUsed()
+    {
+        const QString minus(QChar(0x2212));
+        StandInFit standIn({
+            {withCouplerPoint(3, 2), 0.0052, CrankMotion::FullTurn, 360, 34, 2.8, {}},
+            {withCouplerPoint(4, 4), 0.013, CrankMotion::Rocker, 219, 18, 6.3,
+             {{"crank", 141}, {"transmission", 12}, {"size", 1.3}}},
+            {withCouplerPoint(2, 4), 0.02, CrankMotion::FullTurn, 360, 41, 3.5, {{"order", 0.5}}},
+        });
+        for (const ListedAnswer& listed : standIn.listed)
+            QVERIFY(clicksOf(listed.dimensions));
+        FreshPages fresh;
+        auto& [records, pages] = fresh;
+        quorvel1 page(records, pages);
+        QPointer<FitDialog> dialog;
+        QStringList headers;
+        std::vector<QStringList> cells;
+        std::vector<QStringList> red;
+        std::vector<double> firstShown, secondShown;
+        fit::FitResult taken;
+        ModalScript script;
+        script.setPatience(20000);
+        script
+            .on<quorvel1>("input page",
+                          [&](quorvel1& p) { menuItem(p, QStringLiteral("&Fit to points..."))->trigger(); })
+            .on<FitDialog>("dialog",
+                           [&](FitDialog& d) {
+                               dialog = &d;
+                               for (QPoint at : {QPoint(130, 130), QPoint(190, 140), QPoint(170, 200)})
+                                   QTest::mouseClick(&d.plot(), Qt::LeftButton, {}, at);
+                               QTest::mouseClick(button(d, "Fit"), Qt::LeftButton);
+                           })
+            .then(
+                "answers", [&] { return dialog && button(*dialog, "Use")->isEnabled(); },
+                [&] {
+                    QTableWidget* table = answerTable(*dialog);
+                    QVERIFY(table);
+                    for (int column = 0; column < table->columnCount(); ++column)
+                        headers << table->horizontalHeaderItem(column)->text();
+                    for (int row = 0; row < table->rowCount(); ++row) {
+                        cells.emplace_back();
+                        red.emplace_back();
+                        for (int column = 0; column < table->columnCount(); ++column) {
+                            const QTableWidgetItem* item = table->item(row, column);
+                            cells.back() << item->text();
+                            if (item->foreground().color().red() > 150 && item->foreground().color().green() < 80)
+                                red.back() << headers[column];
+                        }
+                    }
+                    QCOMPARE(table->selectionModel()->selectedRows().size(), 1);
+                    QCOMPARE(table->selectionModel()->selectedRows().front().row(), 0);
+                    const std::vector<fit::FitAnswer>& answers = standIn.given.answers;
+                    firstShown = {blueShare(dialog->plot(), curveOf(answers[0])),
+                                  blueShare(dialog->plot(), curveOf(answers[1]))};
+                    // The crank turns: the preview changes by itself.
+                    const QImage still = dialog->plot().grab().toImage();
+                    QTRY_VERIFY_WITH_TIMEOUT(dialog->plot().grab().toImage() != still, 5000);
+
+                    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                                      table->visualRect(table->model()->index(1, 2)).center());
+                    secondShown = {blueShare(dialog->plot(), curveOf(answers[0])),
+                                   blueShare(dialog->plot(), curveOf(answers[1]))};
+                    QCOMPARE(dialog->result().dimensions.i, answers[1].dimensions.i);
+                    QTest::keyClick(table, Qt::Key_Down);
+                    QCOMPARE(dialog->result().dimensions.h, answers[2].dimensions.h);
+                    QTest::keyClick(table, Qt::Key_Up);
+                    taken = dialog->result();
+                    QTest::mouseClick(button(*dialog, "Use"), Qt::LeftButton);
+                })
+            .then(
+                "dialog closed", [&] { return !dialog; }, [&] { QTest::keyClick(&page, Qt::Key_Escape); });
+        script.start();
+        page.doModal();
+        QVERIFY2(script.finished(), qPrintable(script.stuckAt()));
+        QVERIFY(!script.timedOut());
+
+        QCOMPARE(headers, QStringList({"Error", "Crank", "Transmission", "Size", "Meets"}));
+        QCOMPARE(cells.size(), std::size_t(3));
+        QCOMPARE(cells[0], QStringList({"0.52 %", "full turn", "34\u00b0", "2.8", "yes"}));
+        QCOMPARE(cells[1], QStringList({"1.30 %", "rocker, 219\u00b0", "18\u00b0", "6.3",
+                                        "crank " + minus + "141\u00b0, transmission " + minus + "12\u00b0, size +1.3"}));
+        QCOMPARE(cells[2], QStringList({"2.00 %", "full turn", "41\u00b0", "3.5", "order +0.5 rounds"}));
+        QCOMPARE(red[0], QStringList());
+        QCOMPARE(red[1], QStringList({"Crank", "Transmission", "Size", "Meets"}));
+        QCOMPARE(red[2], QStringList({"Meets"}));
+        // Each preview draws its own answer's curve, not the other's.
+        QVERIFY2(firstShown[0] > 0.8 && firstShown[1] < 0.5, qPrintable(QString::number(firstShown[0])));
+        QVERIFY2(secondShown[1] > 0.8 && secondShown[0] < 0.5, qPrintable(QString::number(secondShown[1])));
+        // Use took the second answer, and the page shows it as it would show the file of it.
+        const fit::FitAnswer& second = standIn.given.answers[1];
+        QCOMPARE(taken.dimensions.i, second.dimensions.i);
+        QCOMPARE(taken.originX, second.originX);
+        InputSketch sketch = second.clicks;
+        sketch.inputAreaSize = fit::FitSketchSize;
+        const LinkageFile file = linkageFileOf(second.dimensions, sketch);
+        for (const DimensionName& name : DimensionNames)
+            QCOMPARE(page.dimensionSet().*name.value, file.dimensions.*name.value);
+        QCOMPARE(records.sketch.clickX[8], sketch.clickX[8]);
+    }
+
+    // A press and drag traces points along its stroke, a few pixels apart, in the order drawn;
+    // the stroke shows while the button is down. A trace stops adding at the most points a fit
+    // takes, and says so.
+    void aTraceAddsPointsAlongItsStroke()
+    {
+        FitDialog dialog;
+        dialog.show();
+        QVERIFY(settle(&dialog));
+        FitPlot& plot = dialog.plot();
+        // An L: right along y = 100, then down x = 160.
+        std::vector<QPoint> stroke;
+        for (int x = 40; x <= 160; x += 2)
+            stroke.emplace_back(x, 100);
+        for (int y = 102; y <= 160; y += 2)
+            stroke.emplace_back(160, y);
+        QTest::mousePress(&plot, Qt::LeftButton, {}, stroke.front());
+        for (QPoint at : stroke)
+            QTest::mouseMove(&plot, at);
+        QTest::mouseRelease(&plot, Qt::LeftButton, {}, stroke.back());
+
+        // Along the L in order; an empty plot shows its own pixels, y up.
+        const std::vector<QPointF>& points = plot.points();
+        const double length = 120 + 60;
+        QVERIFY2(points.size() >= length / 8 && points.size() <= length / 4,
+                 qPrintable(QString::number(points.size())));
+        QCOMPARE(plot.toScreen(points.front()), QPointF(stroke.front()));
+        double along = 0, lastAlong = -HUGE_VAL;
+        for (const QPointF& p : points) {
+            const QPointF at = plot.toScreen(p);
+            QVERIFY(std::abs(at.y() - 100) < 1e-9 || std::abs(at.x() - 160) < 1e-9);
+            along = at.y() == 100 ? at.x() - 40 : 120 + at.y() - 100;
+            QVERIFY2(along - lastAlong >= 4, qPrintable(QStringLiteral("%1 after %2").arg(along).arg(lastAlong)));
+            lastAlong = along;
+        }
+        QVERIFY(length - along < 8);
+        QCOMPARE(dialog.findChild<QLabel*>()->text(), QStringLiteral("%1 points").arg(points.size()));
+
+        // The stroke shows while the button is down: seen halfway between two points far apart.
+        QTest::mouseClick(button(dialog, "Clear points"), Qt::LeftButton);
+        QTest::mousePress(&plot, Qt::LeftButton, {}, QPoint(40, 270));
+        QTest::mouseMove(&plot, QPoint(80, 270));
+        QTest::mouseMove(&plot, QPoint(120, 270));
+        const QPoint between(60, 270);
+        QVERIFY(plot.grab().toImage().pixelColor(between) != QColor(Qt::white));
+        QTest::mouseRelease(&plot, Qt::LeftButton, {}, QPoint(120, 270));
+        QCOMPARE(plot.grab().toImage().pixelColor(between), QColor(Qt::white));
+        QCOMPARE(plot.points().size(), std::size_t(3));
+
+        // Back and forth past the most points a fit takes.
+        QTest::mousePress(&plot, Qt::LeftButton, {}, QPoint(60, 250));
+        for (int k = 0; static_cast<int>(plot.points().size()) < fit::MaxTargetPoints && k < 10 * fit::MaxTargetPoints; ++k)
+            QTest::mouseMove(&plot, QPoint(k % 2 ? 60 : 70, 250));
+        QTest::mouseMove(&plot, QPoint(60, 250));
+        QTest::mouseMove(&plot, QPoint(70, 250));
+        QTest::mouseRelease(&plot, Qt::LeftButton, {}, QPoint(70, 250));
+        QCOMPARE(plot.points().size(), std::size_t(fit::MaxTargetPoints));
+        QCOMPARE(dialog.findChild<QLabel*>()->text(),
+                 QStringLiteral("A fit takes at most %1 points: the rest of the trace is not added.")
+                     .arg(fit::MaxTargetPoints));
+        dialog.close();
     }
 };
 
