@@ -35,7 +35,7 @@ constexpr int ProgressSteps = 1000;
 constexpr double PlotMargin = 24;  // pixels around everything the plot shows
 // A trace adds a point each time the pointer is this many pixels from the last one it added:
 // close enough to follow a curve, far enough that a slow hand does not pile points up.
-constexpr double TraceSpacing = 6;
+constexpr double TraceSpacing = 8;
 // The previewed crank turns through its rows in about this many ticks, whatever their number,
 // so that a fine sweep and a short rocker both move at a pace the eye follows.
 constexpr int TicksPerMotion = 120;
@@ -389,6 +389,7 @@ FitDialog::FitDialog(QWidget* parent) : QDialog(parent)
     largestSize_->setRange(fit::Requirements::MinSizeLimit, LargestSizeAsked);
     largestSize_->setDecimals(1);
     largestSize_->setValue(asked.maxSize);
+    largestSize_->setSuffix(QStringLiteral(" spans"));
     largestSize_->setToolTip(QStringLiteral("In spans of the points, every joint over the whole motion"));
     inOrder_ = new QCheckBox(QStringLiteral("Points in order"), asked_);
     inOrder_->setChecked(asked.order == fit::OrderRequirement::Given);
