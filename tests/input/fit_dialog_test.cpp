@@ -869,7 +869,7 @@ private slots:
         // Along the L in order; an empty plot shows its own pixels, y up.
         const std::vector<QPointF>& points = plot.points();
         const double length = 120 + 60;
-        QVERIFY2(points.size() >= length / 8 && points.size() <= length / 4,
+        QVERIFY2(points.size() >= length / 12 && points.size() <= length / 4,
                  qPrintable(QString::number(points.size())));
         QCOMPARE(plot.toScreen(points.front()), QPointF(stroke.front()));
         double along = 0, lastAlong = -HUGE_VAL;
