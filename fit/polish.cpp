@@ -15,6 +15,8 @@ constexpr double Unclosed = 1e3;
 // Measured on bench/bench_fit: a polish that has not converged in this many iterations rarely
 // does; many short starts find the basin of an exact answer sooner than a few long ones.
 constexpr int PolishIterations = 50;
+// What a radian out of order costs: as much as a point a tenth of the span from where it should be.
+constexpr double OrderWeight = 0.1;
 
 struct PointResidual {
     const Problem* problem;
@@ -38,6 +40,23 @@ struct PointResidual {
     }
 };
 
+// The same distance raised to the fourth power, relative to a scale: least squares on these
+// minimises the sum of eighth powers, which leans on the farthest points, as the largest distance
+// that judges an answer does.
+struct FarthestResidual {
+    PointResidual point;
+    double scale;
+
+    bool operator()(const double* linkage, const double* angle, double* residual) const
+    {
+        double r[2];
+        point(linkage, angle, r);
+        const double squared = (r[0] * r[0] + r[1] * r[1]) / (scale * scale);
+        residual[0] = squared * squared;
+        return true;
+    }
+};
+
 // Keeps the polish among the linkages its start searches: zero while the candidate is one, so it
 // weighs nothing there, and grows with the distance from one. A rocking candidate's points must
 // each close on their own branches, which their residuals see to.
@@ -49,7 +68,22 @@ struct FeasibleResidual {
     bool operator()(const double* linkage, double* residual) const
     {
         objective->count();
-        residual[0] = FeasibilityWeight * violationFor(motion, dimensionsOf(linkage), branches);
+        residual[0] = FeasibilityWeight
+            * violationFor(motion, dimensionsOf(linkage), branches, objective->problem->limits);
+        return true;
+    }
+};
+
+// Keeps the points in order on a full turn: the crank angle of each point at or past the one
+// before it, the way they run, and the last within a turn of the first. Zero while they are.
+struct OrderResidual {
+    int direction;
+    double allowed;  // 0 between neighbours; a turn from the first to the last
+
+    bool operator()(const double* earlier, const double* later, double* residual) const
+    {
+        const double behind = allowed - direction * (later[0] - earlier[0]);
+        residual[0] = OrderWeight * (allowed == 0 ? std::max(0.0, behind) : std::max(0.0, -behind));
         return true;
     }
 };
@@ -78,7 +112,7 @@ private:
 }  // namespace
 
 void polish(Objective& objective, const std::vector<StephensonBranches>& pointBranches,
-            std::vector<double>& x, const Bounds& bounds)
+            std::vector<double>& x, const Bounds& bounds, double farthestScale)
 {
     const Problem& problem = *objective.problem;
     const std::vector<double> before = x;
@@ -86,22 +120,40 @@ void polish(Objective& objective, const std::vector<StephensonBranches>& pointBr
     double* linkage = x.data();
     for (std::size_t k = 0; k < problem.points.size(); ++k) {
         double* angle = problem.prescribed() ? &x[LinkageVariables] : &x[LinkageVariables + k];
-        leastSquares.AddResidualBlock(
-            new ceres::NumericDiffCostFunction<PointResidual, ceres::CENTRAL, 2, LinkageVariables, 1>(
-                new PointResidual{&problem, pointBranches[k], k}),
-            nullptr, linkage, angle);
+        const PointResidual point{&problem, pointBranches[k], k};
+        if (farthestScale > 0)
+            leastSquares.AddResidualBlock(
+                new ceres::NumericDiffCostFunction<FarthestResidual, ceres::CENTRAL, 1, LinkageVariables, 1>(
+                    new FarthestResidual{point, farthestScale}),
+                nullptr, linkage, angle);
+        else
+            leastSquares.AddResidualBlock(
+                new ceres::NumericDiffCostFunction<PointResidual, ceres::CENTRAL, 2, LinkageVariables, 1>(
+                    new PointResidual{point}),
+                nullptr, linkage, angle);
     }
     leastSquares.AddResidualBlock(
         new ceres::NumericDiffCostFunction<FeasibleResidual, ceres::CENTRAL, 1, LinkageVariables>(
             new FeasibleResidual{objective.branches, objective.motion, &objective}),
         nullptr, linkage);
+    if (objective.orderDirection != 0 && problem.points.size() > 1) {
+        const int dir = objective.orderDirection;
+        auto order = [&](std::size_t p, std::size_t q, double allowed) {
+            leastSquares.AddResidualBlock(new ceres::NumericDiffCostFunction<OrderResidual, ceres::CENTRAL, 1, 1, 1>(
+                                              new OrderResidual{dir, allowed}),
+                                          nullptr, &x[LinkageVariables + p], &x[LinkageVariables + q]);
+        };
+        for (std::size_t k = 1; k < problem.points.size(); ++k)
+            order(k - 1, k, 0);
+        order(0, problem.points.size() - 1, 2 * std::numbers::pi);
+    }
     for (int v = 0; v < LinkageVariables; ++v) {
         leastSquares.SetParameterLowerBound(linkage, v, bounds.lower[v]);
         leastSquares.SetParameterUpperBound(linkage, v, bounds.upper[v]);
     }
 
     // Ceres's cost is half the sum of squares.
-    const double converged = ConvergedFraction * ConvergedFraction / 2;
+    const double converged = farthestScale > 0 ? 0 : ConvergedFraction * ConvergedFraction / 2;
     PolishWatch watch(objective, converged);
     ceres::Solver::Options options;
     options.linear_solver_type = ceres::DENSE_QR;
