@@ -572,7 +572,7 @@ void FitDialog::startOrStop()
         return;
     }
     fit::FitSettings settings;
-    settings.requirements = requirements();
+    settings.requirements = askedOfRun_ = requirements();
     stop_.store(false, std::memory_order_release);
     const int run = ++run_;
     result_ = {};
@@ -625,17 +625,12 @@ void FitDialog::finishFit(int run, const fit::FitResult& result)
                              .arg(QString::fromStdString(fit::stopName(result.stopped))));
         return;
     }
-    // A fit that names no answers of its own still found one: the linkage of its own fields.
-    if (result_.answers.empty()) {
-        fit::FitAnswer answer;
-        answer.dimensions = result.dimensions;
-        answer.clicks = result.clicks;
-        answer.originX = result.originX;
-        answer.originY = result.originY;
-        answer.errorMax = result.errorMax;
-        answer.errorRms = result.errorRms;
-        result_.answers.push_back(answer);
-    }
+    // A fit that names no answers of its own still found one: the linkage of its own fields,
+    // measured against what this fit was asked.
+    if (result_.answers.empty())
+        result_.answers.push_back(fit::measureAnswer(targetPointsOf(plot_->points()), result.dimensions,
+                                                     result.clicks, result.originX, result.originY,
+                                                     askedOfRun_));
     use_->setEnabled(true);
     listAnswers();
     answers_->setFocus();
