@@ -41,7 +41,7 @@ HELP_CAPTION = "Help"
 ABOUT_CAPTION = "About Kelvara"
 FIT_CAPTION = "Fit to points"
 # Where the Fit to points dialog has its plot and its Fit (Stop) button, as fractions of its window.
-FIT_PLOT = (0.03, 0.03, 0.5, 0.5)
+FIT_PLOT = (0.03, 0.03, 0.45, 0.5)
 FIT_BUTTON = (0.77, 0.395)
 MESSAGE_CAPTION = "quorvel"
 FILE_CAPTIONS = {"Open linkage": "open", "Save linkage": "save", "Export coupler curve": "save",

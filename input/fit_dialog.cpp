@@ -43,6 +43,7 @@ constexpr int MotionTickMs = 40;
 // The largest size a user may ask for, in spans of the points: any linkage larger is no design.
 constexpr double LargestSizeAsked = 1000;
 
+constexpr double CrossArm = 4;  // pixels from a point's centre to the end of its cross
 const QColor CurveColor(0, 0, 255);
 const QColor PointColor(200, 0, 0);
 const QColor LinkColor(90, 90, 90);
@@ -257,18 +258,21 @@ void FitPlot::paintEvent(QPaintEvent*)
             painter.drawLine(toScreen((*row)[static_cast<std::size_t>(from)]),
                              toScreen((*row)[static_cast<std::size_t>(to)]));
     }
+    // Crosses as large as the points lie apart, so that a dense trace stays a line of small
+    // crosses and its curve shows over it; clicked points keep their full crosses.
+    const double arm = std::clamp(markSpacing() * 0.4, 1.5, CrossArm);
+    painter.setPen(QPen(PointColor, arm < CrossArm ? 1.2 : 2));
+    for (const QPointF& p : points_) {
+        const QPointF at = toScreen(p);
+        painter.drawLine(at + QPointF(-arm, -arm), at + QPointF(arm, arm));
+        painter.drawLine(at + QPointF(-arm, arm), at + QPointF(arm, -arm));
+    }
     if (preview_.curve.size() > 1) {
         QPainterPath path(toScreen(preview_.curve.front()));
         for (const QPointF& p : preview_.curve)
             path.lineTo(toScreen(p));
         painter.setPen(QPen(CurveColor, 1.5));
         painter.drawPath(path);
-    }
-    painter.setPen(QPen(PointColor, 2));
-    for (const QPointF& p : points_) {
-        const QPointF at = toScreen(p);
-        painter.drawLine(at + QPointF(-4, -4), at + QPointF(4, 4));
-        painter.drawLine(at + QPointF(-4, 4), at + QPointF(4, -4));
     }
     if (stroke_.size() > 1) {
         painter.setPen(QPen(StrokeColor, 1));
@@ -294,6 +298,21 @@ void FitPlot::paintEvent(QPaintEvent*)
         painter.setBrush(CurveColor);
         painter.drawEllipse(toScreen((*row)[CouplerPointSlot]), 3, 3);
     }
+}
+
+// The median distance on screen between consecutive points: how closely they were traced or
+// clicked. Infinite for fewer than two.
+double FitPlot::markSpacing() const
+{
+    std::vector<double> gaps;
+    for (std::size_t k = 1; k < points_.size(); ++k) {
+        const QPointF gap = toScreen(points_[k]) - toScreen(points_[k - 1]);
+        gaps.push_back(std::hypot(gap.x(), gap.y()));
+    }
+    if (gaps.empty())
+        return HUGE_VAL;
+    std::nth_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2), gaps.end());
+    return gaps[gaps.size() / 2];
 }
 
 bool FitPlot::addPoint(QPointF screen)

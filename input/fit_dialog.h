@@ -74,6 +74,7 @@ protected:
 private:
     void frameView();
     QPointF toPoints(QPointF screen) const;
+    double markSpacing() const;
     bool addPoint(QPointF screen);
     void turnCrank();
 
