@@ -402,7 +402,9 @@ FitDialog::FitDialog(QWidget* parent) : QDialog(parent)
     fullTurn_->setChecked(asked.crank == fit::CrankRequirement::FullTurn);
     leastTransmission_ = new QSpinBox(asked_);
     leastTransmission_->setRange(0, static_cast<int>(fit::Requirements::MaxTransmissionLimit));
-    leastTransmission_->setValue(static_cast<int>(asked.minTransmissionDeg));
+    // Held to the field's range before it becomes whole degrees.
+    leastTransmission_->setValue(static_cast<int>(
+        std::lround(std::clamp(asked.minTransmissionDeg, 0.0, fit::Requirements::MaxTransmissionLimit))));
     leastTransmission_->setSuffix(Degree);
     largestSize_ = new QDoubleSpinBox(asked_);
     largestSize_->setRange(fit::Requirements::MinSizeLimit, LargestSizeAsked);
@@ -601,7 +603,7 @@ void FitDialog::startOrStop()
     progress_->setValue(0);
     status_->setText(QStringLiteral("Fitting..."));
     setRunning(true);
-    worker_.reset(QThread::create([this, targets, settings, run, fitPoints = fitter()]() mutable {
+    worker_.reset(QThread::create([this, targets, settings, run, runFit = fitter()]() mutable {
         settings.stop = &stop_;
         settings.progress = [this, run](const fit::FitProgress& progress) {
             QMetaObject::invokeMethod(
@@ -610,7 +612,7 @@ void FitDialog::startOrStop()
         // A fit that fails on this thread reports no linkage rather than ending the program.
         fit::FitResult result;
         try {
-            result = fitPoints(targets, settings);
+            result = runFit(targets, settings);
         } catch (...) {
             result = {};
         }
