@@ -81,7 +81,7 @@ private:
     std::vector<QPointF> points_;
     LinkagePreview preview_;
     std::size_t shownRow_ = 0;  // of preview_.rows
-    QTimer motion_;             // turns the previewed crank while the plot is on screen
+    QTimer motion_{this};       // turns the previewed crank while the plot is on screen
     // The stroke of a press and drag, in pixels, while the button is down.
     bool tracing_ = false;
     bool traceCut_ = false;

@@ -907,6 +907,31 @@ private slots:
                      .arg(fit::MaxTargetPoints));
         dialog.close();
     }
+
+    // The preview's crank turns only while the dialog is on screen: no timer runs behind a hidden
+    // one, and it turns again when shown.
+    void previewTurnsOnlyWhileShown()
+    {
+        StandInFit standIn({{withCouplerPoint(3, 2), 0.01, CrankMotion::FullTurn, 360, 34, 2.8, {}}});
+        FitDialog dialog;
+        dialog.show();
+        QVERIFY(settle(&dialog));
+        for (QPoint at : {QPoint(130, 130), QPoint(190, 140), QPoint(170, 200)})
+            QTest::mouseClick(&dialog.plot(), Qt::LeftButton, {}, at);
+        QTest::mouseClick(button(dialog, "Fit"), Qt::LeftButton);
+        QTRY_VERIFY(button(dialog, "Use")->isEnabled());
+        auto* motion = dialog.plot().findChild<QTimer*>();
+        QVERIFY(motion && motion->isActive());
+        dialog.hide();
+        QVERIFY(!motion->isActive());
+        dialog.show();
+        QVERIFY(settle(&dialog));
+        QVERIFY(motion->isActive());
+        // A new point is no longer the answer's: nothing turns.
+        QTest::mouseClick(&dialog.plot(), Qt::LeftButton, {}, QPoint(60, 60));
+        QVERIFY(!motion->isActive());
+        dialog.close();
+    }
 };
 
 QUORVEL_GUI_TEST_MAIN(FitDialogTest)
