@@ -133,7 +133,7 @@ void polish(Objective& objective, const std::vector<StephensonBranches>& pointBr
                 nullptr, linkage, angle);
     }
     leastSquares.AddResidualBlock(
-        new ceres::NumericDiffCostFunction<FeasibleResidual, ceres::CENTRAL, 1, LinkageVariables>(
+        new ceres::NumericDiffCostFunction<FeasibleResidual, ceres::FORWARD, 1, LinkageVariables>(
             new FeasibleResidual{objective.branches, objective.motion, &objective}),
         nullptr, linkage);
     if (objective.orderDirection != 0 && problem.points.size() > 1) {
