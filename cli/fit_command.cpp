@@ -44,7 +44,7 @@ const NumberOption<int> Threads{{{QStringLiteral("threads")},
                                      .arg(fit::FitSettings{}.threads)},
                                 {1, fit::MaxThreads}};
 const std::vector<Choice<fit::CrankRequirement>> CrankWords{{"full-turn", fit::CrankRequirement::FullTurn},
-                                                              {"any", fit::CrankRequirement::Any}};
+                                                            {"any", fit::CrankRequirement::Any}};
 const ChoiceOption<fit::CrankRequirement> Crank{
     {{QStringLiteral("crank")},
      QStringLiteral("full-turn|any"),
@@ -76,11 +76,11 @@ const ChoiceOption<fit::OrderRequirement> Order{
                     "with crank_deg out of order, any)")
          .arg(wordOf(OrderWords, fit::Requirements{}.order))},
     OrderWords};
-const NumberOption<int> Answers{{{QStringLiteral("answers")},
-                                 QStringLiteral("N"),
-                                 QStringLiteral("give at most N distinct answers, best first (default %1)")
-                                     .arg(fit::DefaultAnswers)},
-                                {1, fit::MaxAnswers}};
+const NumberOption<int> Answers{
+    {{QStringLiteral("answers")},
+     QStringLiteral("N"),
+     QStringLiteral("give at most N distinct answers, best first (default %1)").arg(fit::DefaultAnswers)},
+    {1, fit::MaxAnswers}};
 const Option Output{{QStringLiteral("o"), QStringLiteral("output")},
                     QStringLiteral("FILE"),
                     QStringLiteral("also write the first answer's linkage file, for\n"
@@ -244,9 +244,9 @@ bool crankAnglesInOrder(const std::vector<double>& crankDegrees)
 
 const std::vector<const Option*>& fitOptions()
 {
-    static const std::vector<const Option*> options{
-        &Points, &Crank, &MinTransmission, &MaxSize, &Order, &Answers, &Seed, &TimeLimit, &Threads, &Output,
-        &WriteAnswer};
+    static const std::vector<const Option*> options{&Points,     &Crank, &MinTransmission, &MaxSize, &Order,
+                                                    &Answers,    &Seed,  &TimeLimit,       &Threads, &Output,
+                                                    &WriteAnswer};
     return options;
 }
 
@@ -275,11 +275,12 @@ int runFit(const QStringList& arguments)
     int writeAnswer = 1;
     if (parser.isSet(WriteAnswer)) {
         if (!parser.isSet(Output))
-            return fail(ExitUsage, QStringLiteral("--write-answer is for -o: it chooses the answer the file holds"));
+            return fail(ExitUsage,
+                        QStringLiteral("--write-answer is for -o: it chooses the answer the file holds"));
         NumberLimits<int> limits = WriteAnswer.limits;
         limits.highest = settings.answers;
-        if (QString error = readNumber(QStringLiteral("--write-answer"), parser.value(WriteAnswer), limits,
-                                       writeAnswer);
+        if (QString error
+            = readNumber(QStringLiteral("--write-answer"), parser.value(WriteAnswer), limits, writeAnswer);
             !error.isEmpty())
             return fail(ExitUsage, error + QStringLiteral(" (--answers %1)").arg(settings.answers));
     }
@@ -324,11 +325,12 @@ int runFit(const QStringList& arguments)
         // these points, told as "no linkage found" is, not a mistake on the command line.
         const int found = static_cast<int>(result.answers.size());
         if (writeAnswer > found)
-            return fail(ExitInput, QStringLiteral("--write-answer %1: the search found %2 distinct answer%3; "
-                                                  "a longer --time-limit may find more")
-                                       .arg(writeAnswer)
-                                       .arg(found)
-                                       .arg(found == 1 ? QString() : QStringLiteral("s")));
+            return fail(ExitInput,
+                        QStringLiteral("--write-answer %1: the search found %2 distinct answer%3; "
+                                       "a longer --time-limit may find more")
+                            .arg(writeAnswer)
+                            .arg(found)
+                            .arg(found == 1 ? QString() : QStringLiteral("s")));
         const fit::FitAnswer& chosen = result.answers[static_cast<std::size_t>(writeAnswer - 1)];
         if (QString error = writeLinkage(parser.value(Output), chosen); !error.isEmpty())
             return fail(ExitInput, error);

@@ -347,7 +347,8 @@ TEST(FitCommand, PrescribedAnglesOutOfOrderAreFittedInTheirOwnOrder)
     QTemporaryDir dir;
     const QString pointsPath = dir.filePath("timed.csv");
     writeFile(pointsPath, "x,y,crank_deg\n0,0,0\n1,0,180\n1,1,90\n0,1,270\n");
-    for (const QStringList& asked : {QStringList{}, QStringList{"--order", "any"}, QStringList{"--crank", "any"}}) {
+    for (const QStringList& asked :
+         {QStringList{}, QStringList{"--order", "any"}, QStringList{"--crank", "any"}}) {
         SCOPED_TRACE(asked.join(' ').toStdString());
         const QJsonObject answer
             = fitJson(QStringList{"--points", pointsPath, "--time-limit", "0.3", "--answers", "1"} + asked);
@@ -371,11 +372,13 @@ TEST(FitCommand, AnswersSayWhatWasAskedAndWhatEachMisses)
     QTemporaryDir dir;
     const QString pointsPath = dir.filePath("arc.csv");
     writeFile(pointsPath, "x,y\n0,0\n1,0.4\n2,0.5\n3,0.4\n4,0\n2,-1\n");
-    const QJsonObject answer = fitJson({"--points", pointsPath, "--seed", "5", "--time-limit", "1", "--answers",
-                                        "4", "--min-transmission", "40", "--max-size", "3"});
+    const QJsonObject answer = fitJson({"--points", pointsPath, "--seed", "5", "--time-limit", "1",
+                                        "--answers", "4", "--min-transmission", "40", "--max-size", "3"});
 
-    EXPECT_EQ(answer["requirements"].toObject(),
-              (QJsonObject{{"crank", "full-turn"}, {"min_transmission_deg", 40}, {"max_size", 3}, {"order", "given"}}));
+    EXPECT_EQ(
+        answer["requirements"].toObject(),
+        (QJsonObject{
+            {"crank", "full-turn"}, {"min_transmission_deg", 40}, {"max_size", 3}, {"order", "given"}}));
     const QJsonArray answers = answer["answers"].toArray();
     ASSERT_GE(answers.size(), 1);
     EXPECT_LE(answers.size(), 4);
@@ -388,12 +391,13 @@ TEST(FitCommand, AnswersSayWhatWasAskedAndWhatEachMisses)
     for (qsizetype k = 0; k < answers.size(); ++k) {
         SCOPED_TRACE(k);
         const QJsonObject one = answers[k].toObject();
-        for (const char* key : {"error_max", "error_rms", "origin", "dimensions", "clicks", "crank", "crank_range_deg",
-                                "transmission_min_deg", "size", "in_order", "meets"})
+        for (const char* key : {"error_max", "error_rms", "origin", "dimensions", "clicks", "crank",
+                                "crank_range_deg", "transmission_min_deg", "size", "in_order", "meets"})
             EXPECT_TRUE(one.contains(key)) << key;
         EXPECT_EQ(one["dimensions"].toObject().size(), 13);
         EXPECT_EQ(one["clicks"].toArray().size(), 8);
-        EXPECT_TRUE(one["crank"] == "full turn" || one["crank"] == "rocker") << one["crank"].toString().toStdString();
+        EXPECT_TRUE(one["crank"] == "full turn" || one["crank"] == "rocker")
+            << one["crank"].toString().toStdString();
         EXPECT_GE(one["size"].toDouble(), 1) << "no linkage is smaller than its curve";
 
         // meets is true exactly when nothing is missed, and each miss is one the measures show.
@@ -416,7 +420,8 @@ TEST(FitCommand, AnswersSayWhatWasAskedAndWhatEachMisses)
             EXPECT_EQ(missed.contains("size"), size > 3) << size;
         }
         for (const QString& name : missed)
-            EXPECT_TRUE(QStringList({"crank", "transmission", "size", "order"}).contains(name)) << name.toStdString();
+            EXPECT_TRUE(QStringList({"crank", "transmission", "size", "order"}).contains(name))
+                << name.toStdString();
 
         // Those that meet every requirement first, each group by its largest error.
         if (!meets && !missingSeen) {
@@ -436,9 +441,26 @@ TEST(FitCommand, WriteAnswerChoosesTheFilesAnswer)
     const QString pointsPath = dir.filePath("loop.csv");
     const QString linkagePath = dir.filePath("second.kelvara");
     writeFile(pointsPath, "x,y\n0,0\n1,0\n1,1\n0.3,0.8\n");
-    const QJsonObject answer = fitJson({"--points", pointsPath, "--seed", "2", "--time-limit", "1", "--crank", "any",
-                                        "--min-transmission", "0", "--max-size", "1e9", "--order", "any",
-                                        "--answers", "3", "-o", linkagePath, "--write-answer", "2"});
+    const QJsonObject answer = fitJson({"--points",
+                                        pointsPath,
+                                        "--seed",
+                                        "2",
+                                        "--time-limit",
+                                        "1",
+                                        "--crank",
+                                        "any",
+                                        "--min-transmission",
+                                        "0",
+                                        "--max-size",
+                                        "1e9",
+                                        "--order",
+                                        "any",
+                                        "--answers",
+                                        "3",
+                                        "-o",
+                                        linkagePath,
+                                        "--write-answer",
+                                        "2"});
     const QJsonArray answers = answer["answers"].toArray();
     ASSERT_GE(answers.size(), 2);
     QFile file(linkagePath);
