@@ -404,7 +404,7 @@ TEST(FitCommand, AnswersSayWhatWasAskedAndWhatEachMisses)
         const bool meets = one["meets"].toBool();
         EXPECT_EQ(meets, !one.contains("misses"));
         QStringList missed;
-        for (const QJsonValue& miss : one["misses"].toArray()) {
+        for (const QJsonValue miss : one["misses"].toArray()) {
             missed << miss["requirement"].toString();
             EXPECT_GT(miss["by"].toDouble(), 0) << missed.last().toStdString();
         }
