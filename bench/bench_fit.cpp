@@ -1,7 +1,7 @@
 // The path synthesis against its goals, as a timing program (one fit is far too long for Google
 // Benchmark's repetitions): recoverable point sets from random clicked linkages, moved and scaled,
 // and the literature's straight line and ten-point closed curve. One thread, as on one core.
-//   build/bench/bench_fit [SETS] [FIRST_SEED] [TIME_LIMIT_SECONDS]
+//   build/bench/bench_fit [SETS] [FIRST_SEED] [TIME_LIMIT_SECONDS] [published|trace|recoverable|stop]
 #include "fit/path_fit.h"
 #include "model/kinematics.h"
 #include "model/motion.h"
@@ -116,6 +116,119 @@ std::string stopLatency()
     return line;
 }
 
+// A published benchmark curve of path synthesis and the largest distance of the published
+// four-bar's curve from its points, in units of the points' span.
+struct PublishedCurve {
+    const char* name;
+    fit::TargetPoints targets;
+    double publishedError;
+};
+
+std::vector<PublishedCurve> publishedCurves()
+{
+    return {
+        {"Kunjur-Krishnamurty 18 points",
+         {{{0.5, 1.1}, {0.4, 1.1}, {0.3, 1.1}, {0.2, 1.0}, {0.1, 0.9}, {0.05, 0.75}, {0.02, 0.6}, {0, 0.5},
+           {0, 0.4}, {0.03, 0.3}, {0.1, 0.25}, {0.15, 0.2}, {0.2, 0.3}, {0.3, 0.4}, {0.4, 0.5}, {0.5, 0.7},
+           {0.6, 0.9}, {0.6, 1.0}},
+          {}},
+         3.5e-2},
+        {"Bulatovic \"D\" 25 points",
+         {{{7.03, 5.99}, {6.95, 5.45}, {6.77, 5.03}, {6.4, 4.6},   {5.91, 4.03}, {5.43, 3.56}, {4.93, 2.94},
+           {4.67, 2.6},  {4.38, 2.2},  {4.04, 1.67}, {3.76, 1.22}, {3.76, 1.97}, {3.76, 2.78}, {3.76, 3.56},
+           {3.76, 4.34}, {3.76, 4.91}, {3.76, 5.47}, {3.8, 5.98},  {4.07, 6.4},  {4.53, 6.75}, {5.07, 6.85},
+           {5.05, 6.84}, {5.89, 6.83}, {6.41, 6.8},  {6.92, 6.58}},
+          {}},
+         1.4e-2},
+    };
+}
+
+// What an answer misses, as "transmission 12.3, order 0.4"; "-" when it meets every requirement.
+std::string missesOf(const fit::FitResult& result)
+{
+    if (result.answers.empty())
+        return "no answer";
+    std::string text;
+    for (const fit::Miss& miss : result.answers.front().misses) {
+        char part[80];
+        std::snprintf(part, sizeof part, "%s%s %.3g", text.empty() ? "" : ", ", miss.requirement.c_str(), miss.by);
+        text += part;
+    }
+    return text.empty() ? "-" : text;
+}
+
+// Each published curve with the default requirements: whether the first answer meets them and
+// passes as close as the published four-bar, and how many distinct answers meet them all.
+void fitPublishedCurves(double timeLimit, std::uint64_t seed)
+{
+    std::printf("published curves: default requirements, one thread, time limit %g s, seed %llu\n", timeLimit,
+                static_cast<unsigned long long>(seed));
+    for (const PublishedCurve& curve : publishedCurves()) {
+        fit::FitSettings settings;
+        settings.timeLimit = timeLimit;
+        settings.seed = seed;
+        const fit::FitResult result = fit::fitPoints(curve.targets, settings);
+        const double span = fit::pointSpan(curve.targets.points);
+        int meeting = 0;
+        for (const fit::FitAnswer& answer : result.answers)
+            meeting += answer.meets();
+        const fit::FitAnswer* first = result.answers.empty() ? nullptr : &result.answers.front();
+        std::printf("  %-32s error_max/span %.3e (published %.1e) %s, first meets: %s, transmission %.1f deg, "
+                    "size %.2f, answers meeting all: %d of %zu, %.2f s, %s\n",
+                    curve.name, first ? first->errorMax / span : INFINITY, curve.publishedError,
+                    first && first->errorMax / span <= curve.publishedError ? "at most" : "ABOVE",
+                    first && first->meets() ? "yes" : "no", first ? first->transmissionMinDeg : NAN,
+                    first ? first->size : NAN, meeting, result.answers.size(), result.seconds,
+                    fit::stopName(result.stopped).c_str());
+    }
+}
+
+// Points along the curve of a random clicked linkage that meets the default requirements, with
+// Gaussian noise of `noise` of the span: the first answer's root mean square distance against
+// the noise.
+void fitNoisyTrace(int count, double noise, double timeLimit, std::uint64_t seed)
+{
+    std::mt19937_64 random(seed);
+    std::uniform_int_distribution<int> pixel(20, 352);
+    auto model = std::make_unique<LinkageModel>();
+    fit::TargetPoints targets;
+    for (;;) {
+        InputSketch sketch{};
+        sketch.clickCount = 8;
+        for (int joint = 1; joint <= 8; ++joint) {
+            sketch.clickX[joint] = pixel(random);
+            sketch.clickY[joint] = pixel(random);
+        }
+        const DimensionSet dimensions = dimensionsFromSketch(sketch);
+        sweepLinkage(*model, dimensions, sketch, fit::JudgingStepPosition);
+        if (model->stepCount < 100)
+            continue;
+        targets.points.clear();
+        for (int k = 0; k < count; ++k) {
+            const int row = k * (model->stepCount - 1) / count;
+            targets.points.push_back({model->pointX[row][CouplerPointSlot], model->pointY[row][CouplerPointSlot]});
+        }
+        if (!fit::checkTargetPoints(targets).empty()
+            || !fit::measureAnswer(targets.points, dimensions, sketch, 0, 0, {}).meets())
+            continue;
+        break;
+    }
+    const double span = fit::pointSpan(targets.points);
+    std::normal_distribution<double> gauss(0, noise * span);
+    for (fit::TargetPoint& p : targets.points) {
+        p.x += gauss(random);
+        p.y += gauss(random);
+    }
+    fit::FitSettings settings;
+    settings.timeLimit = timeLimit;
+    const fit::FitResult result = fit::fitPoints(targets, settings);
+    std::printf("%d-point trace, noise %.1e of the span (seed %llu): error_rms/noise %.2f, error_max/span %.3e, "
+                "first misses: %s, %.2f s, %d starts, %s\n",
+                count, noise, static_cast<unsigned long long>(seed),
+                result.found ? result.errorRms / (noise * span) : INFINITY, result.errorMax / span,
+                missesOf(result).c_str(), result.seconds, result.starts, fit::stopName(result.stopped).c_str());
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -125,8 +238,24 @@ int main(int argc, char* argv[])
     fit::FitSettings settings;
     settings.threads = 1;
     settings.timeLimit = argc > 3 ? std::atof(argv[3]) : 10;
+    // Whatever passes the points: the recoverable sets come from clicked linkages, most of them
+    // rockers.
+    settings.requirements = fit::Requirements::relaxed();
 
-    std::printf("recoverable sets: 8 points, one thread, time limit %g s\n", settings.timeLimit);
+    // A fifth argument runs one part only: published, trace, recoverable or stop.
+    const std::string only = argc > 4 ? argv[4] : "";
+    const auto runs = [&](const char* part) { return only.empty() || only == part; };
+    if (runs("published"))
+        fitPublishedCurves(2, firstSeed);
+    if (runs("trace"))
+        for (std::uint64_t seed = 1; seed <= 5; ++seed)
+            fitNoisyTrace(500, 0.002, 2, seed);
+    if (!runs("recoverable"))
+        return only == "stop" ? (std::printf("%s\n", stopLatency().c_str()), 0) : 0;
+    std::printf("\n");
+
+    std::printf("recoverable sets: 8 points, relaxed requirements, one thread, time limit %g s\n",
+                settings.timeLimit);
     std::printf("%6s %12s %14s %9s %12s %-10s %-10s %s\n", "set", "span", "error/span", "seconds",
                 "evaluations", "stop", "source", "answer");
     std::vector<double> seconds;

@@ -69,28 +69,7 @@ std::vector<TargetPoint> drawnCurve(const DimensionSet& dimensions, const InputS
 CurveDistance distanceToPolyline(const std::vector<TargetPoint>& points,
                                  const std::vector<TargetPoint>& curve)
 {
-    constexpr double Infinite = std::numeric_limits<double>::infinity();
-    if (curve.empty() || points.empty())
-        return {Infinite, Infinite};
-    // Squares in units of the points' span, so that a distance neither vanishes nor overflows
-    // where the points are tiny or huge.
-    const double span = pointBox(points).span();
-    const double unit = span > 0 && std::isfinite(span) ? span : 1.0;
-    double sum = 0, worst = 0;
-    for (const TargetPoint& p : points) {
-        const double px = p.x / unit, py = p.y / unit;
-        double best = Infinite;
-        for (std::size_t row = 0; row < curve.size(); ++row) {
-            const TargetPoint& from = curve[row == 0 ? 0 : row - 1];
-            const TargetPoint& to = curve[row];
-            best = std::min(best,
-                            detail::squaredDistanceToSegment(px, py, from.x / unit, from.y / unit,
-                                                             to.x / unit, to.y / unit));
-        }
-        sum += best;
-        worst = std::max(worst, best);
-    }
-    return {std::sqrt(worst) * unit, std::sqrt(sum / static_cast<double>(points.size())) * unit};
+    return detail::nearestOnCurve(points, curve).distance;
 }
 
 CurveDistance distanceToDrawnCurve(const std::vector<TargetPoint>& points, const DimensionSet& dimensions,
@@ -100,6 +79,52 @@ CurveDistance distanceToDrawnCurve(const std::vector<TargetPoint>& points, const
 }
 
 namespace detail {
+
+NearestOnCurve nearestOnCurve(const std::vector<TargetPoint>& points, const std::vector<TargetPoint>& curve)
+{
+    constexpr double Infinite = std::numeric_limits<double>::infinity();
+    NearestOnCurve nearest;
+    if (curve.empty() || points.empty()) {
+        nearest.distance = {Infinite, Infinite};
+        return nearest;
+    }
+    // Squares in units of the points' span, so that a distance neither vanishes nor overflows
+    // where the points are tiny or huge.
+    const double span = pointBox(points).span();
+    const double unit = span > 0 && std::isfinite(span) ? span : 1.0;
+    const std::size_t n = curve.size();
+    std::vector<TargetPoint> scaled(n);
+    for (std::size_t k = 0; k < n; ++k)
+        scaled[k] = {curve[k].x / unit, curve[k].y / unit};
+    const double length = static_cast<double>(n);
+    OrderTally tally(length, OrderSlack * length);
+    double sum = 0, worst = 0;
+    for (const TargetPoint& p : points) {
+        const double px = p.x / unit, py = p.y / unit;
+        double onOpen = Infinite, onClosed = Infinite, position = 0;
+        for (std::size_t k = 0; k < n; ++k) {
+            // The open polyline judges the distance, as the drawn curve is; the closing segment
+            // only places a point along the loop.
+            const TargetPoint& a = scaled[k];
+            const TargetPoint& b = scaled[k + 1 < n ? k + 1 : 0];
+            const double d2 = squaredDistanceToSegment(px, py, a.x, a.y, b.x, b.y);
+            if (d2 < onClosed) {
+                onClosed = d2;
+                position = static_cast<double>(k);
+            }
+            if (k + 1 < n)
+                onOpen = std::min(onOpen, d2);
+        }
+        if (n == 1)
+            onOpen = onClosed;
+        sum += onOpen;
+        worst = std::max(worst, onOpen);
+        tally.add(position);
+    }
+    nearest.distance = {std::sqrt(worst) * unit, std::sqrt(sum / static_cast<double>(points.size())) * unit};
+    nearest.roundsBeyondOne = points.size() > 1 && n > 1 ? tally.roundsBeyondOne() : 0;
+    return nearest;
+}
 
 std::optional<JudgedAnswer> judgeAnswer(const Problem& problem, const std::vector<TargetPoint>& points,
                                         const StartResult& start)

@@ -10,6 +10,16 @@ namespace {
 
 double shortfall(double margin, double needed) { return margin < needed ? needed - margin : 0.0; }
 
+// How far a dyad of links p and q bridging a distance `across` is from keeping its transmission
+// angle (between p and q) within the limits: |cos mu| at most cosTransmission.
+double transmissionShortfall(double p, double q, double across, const SearchLimits& limits)
+{
+    if (!limits.transmission)
+        return 0;
+    const double cosMu = (p * p + q * q - across * across) / (2 * p * q);
+    return shortfall(limits.cosTransmission, std::abs(cosMu));
+}
+
 }  // namespace
 
 double apexDistanceFromG(const DimensionSet& d, const Pose& pose)
@@ -30,40 +40,96 @@ double linkViolation(const DimensionSet& d)
     return v;
 }
 
-double closedFormViolation(const DimensionSet& d)
+double closedFormViolation(const DimensionSet& d, const SearchLimits& limits)
 {
-    // The crank tip runs on a circle about joint 1, so its distance from B spans |B| - a to |B| + a.
+    // The crank tip runs on a circle about joint 1, so its distance from B spans |B| - a to |B| + a;
+    // the angle at joint 3 is extreme at the two ends, where the crank lines up with B.
     const double toB = std::hypot(d.Bx, d.By);
     return linkViolation(d)
         + (shortfall(d.c + d.b - (toB + d.a), ClosingMargin)
-           + shortfall(std::abs(toB - d.a) - std::abs(d.c - d.b), ClosingMargin));
+           + shortfall(std::abs(toB - d.a) - std::abs(d.c - d.b), ClosingMargin))
+        + transmissionShortfall(d.c, d.b, toB + d.a, limits)
+        + transmissionShortfall(d.c, d.b, std::abs(toB - d.a), limits);
 }
 
-double fullTurnViolation(const DimensionSet& d, const StephensonBranches& branches, double* curveX,
-                         double* curveY)
+double fullTurnViolation(const DimensionSet& d, const StephensonBranches& branches, const SearchLimits& limits,
+                         double* curveX, double* curveY)
 {
-    double v = closedFormViolation(d);
+    double v = closedFormViolation(d, limits);
     if (v > 0)
         return v;
-    // Joint 5's distance from G has no closed form: sampled.
+    // Joint 5's distance from G has no closed form, nor has the linkage's extent: sampled.
     Pose pose{};
+    Extent extent;
     for (int j = 0; j < Samples; ++j) {
         const bool closed = solvePose(d, branches, sampleAngle(j), pose);
         const double toG = apexDistanceFromG(d, pose);
-        v += shortfall(d.f + d.g - toG, ClosingMargin) + shortfall(toG - std::abs(d.f - d.g), ClosingMargin);
+        v += shortfall(d.f + d.g - toG, ClosingMargin) + shortfall(toG - std::abs(d.f - d.g), ClosingMargin)
+            + transmissionShortfall(d.f, d.g, toG, limits);
         if (!closed && v == 0)
             v = ClosingMargin;
+        extent.add(pose);
         if (curveX) {
             curveX[j] = pose.x[CouplerPointSlot];
             curveY[j] = pose.y[CouplerPointSlot];
         }
     }
+    if (v == 0)
+        v = shortfall(limits.maxExtent, extent.diagonal());
     return v;
 }
 
-double violationFor(Motion motion, const DimensionSet& d, const StephensonBranches& branches)
+double violationFor(Motion motion, const DimensionSet& d, const StephensonBranches& branches,
+                    const SearchLimits& limits)
 {
-    return motion == Motion::FullTurn ? fullTurnViolation(d, branches) : linkViolation(d);
+    return motion == Motion::FullTurn ? fullTurnViolation(d, branches, limits) : linkViolation(d);
 }
+
+void OrderTally::add(double position)
+{
+    if (previous_ >= 0) {
+        ++steps_;
+        forward_.add(step(previous_, position), length_, slack_);
+        backward_.add(step(position, previous_), length_, slack_);
+    }
+    previous_ = position;
+}
+
+double OrderTally::step(double from, double to) const
+{
+    const double ahead = std::fmod(to - from, length_);
+    return ahead < 0 ? ahead + length_ : ahead;
+}
+
+void OrderTally::Way::add(double ahead, double length, double slack)
+{
+    if (ahead > length - slack) {
+        // A slight step back: the next steps cover it again, so it is taken off.
+        ++jitters;
+        travel += ahead - length;
+    } else {
+        travel += ahead;
+    }
+}
+
+const OrderTally::Way& OrderTally::better() const
+{
+    // A way whose steps are mostly slight steps back is the other way round a dense trace.
+    const bool forward = 2 * forward_.jitters <= steps_;
+    const bool backward = 2 * backward_.jitters <= steps_;
+    if (forward != backward)
+        return forward ? forward_ : backward_;
+    return forward_.travel <= backward_.travel ? forward_ : backward_;
+}
+
+double OrderTally::roundsBeyondOne() const
+{
+    if (!(length_ > 0) || steps_ == 0)
+        return 0;
+    // A trace that closes on itself may end a slight step past where it began.
+    return std::max(0.0, (better().travel - slack_) / length_ - 1);
+}
+
+int OrderTally::direction() const { return &better() == &forward_ ? +1 : -1; }
 
 }  // namespace fit::detail

@@ -8,6 +8,7 @@
 #include "model/pose.h"
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -64,16 +65,36 @@ struct Bounds {
 };
 Bounds linkageBounds();
 
+// The requirements as the search's constraints, in its units. The default constrains nothing.
+struct SearchLimits {
+    bool transmission = false;  // |cos mu| at joints 3 and 6 at most cosTransmission
+    double cosTransmission = 1;
+    double maxExtent = std::numeric_limits<double>::infinity();  // joints' bounding-box diagonal
+    bool inOrder = false;
+    bool rockingAllowed = true;  // a rocker meets a limit position, where mu is 0 or 180
+};
+
+// A traced path of many points is searched on at most this many: each the mean of a run of
+// neighbouring points along the trace (prescribed timing: the run's middle point, whose angle is
+// its own), so that noise averages out of the search while every point judges the answer.
+constexpr int MaxSearchPoints = 40;
+
 // The points as the search sees them.
 struct Problem {
-    std::vector<TargetPoint> points;    // in units of the span, about the bounding box's centre
+    // The points searched on (searchPoints), in units of the span of all, about the centre of
+    // their bounding box.
+    std::vector<TargetPoint> points;
     std::vector<double> relativeTheta;  // prescribed timing, radians after the first point; else empty
     double centreX = 0;
     double centreY = 0;
     double span = 1;
+    SearchLimits limits;
     bool prescribed() const { return !relativeTheta.empty(); }
 };
-Problem problemOf(const TargetPoints& targets);
+Problem problemOf(const TargetPoints& targets, const Requirements& requirements = {});
+// At most MaxSearchPoints points standing for a traced path, in order; the points themselves when
+// there are no more.
+TargetPoints searchPoints(const TargetPoints& targets);
 
 // The dimensions among a candidate's variables, in the search's units.
 DimensionSet dimensionsOf(const double* x);
@@ -110,16 +131,69 @@ enum class Motion { FullTurn, Rocking };
 // is one.
 double linkViolation(const DimensionSet& d);
 // linkViolation plus the closed forms of a full turn: the crank tip's distance from B must stay
-// within what links c and b bridge. Cheap; the sampled check of joint 5 is left out.
-double closedFormViolation(const DimensionSet& d);
-// How far a candidate is from a full-turn linkage with no link too short: 0 when it is one. Fills
-// the coupler point at the Samples angles (when curveX is not null) when it is.
-double fullTurnViolation(const DimensionSet& d, const StephensonBranches& branches, double* curveX = nullptr,
-                         double* curveY = nullptr);
-// How far a candidate is from the linkages of its motion: 0 when it is one of them.
-double violationFor(Motion motion, const DimensionSet& d, const StephensonBranches& branches);
+// within what links c and b bridge, and (when limited) keep the transmission angle at joint 3.
+// Cheap; the sampled checks of joint 5 and of the size are left out.
+double closedFormViolation(const DimensionSet& d, const SearchLimits& limits);
+// How far a candidate is from a full-turn linkage with no link too short that keeps to the
+// limits: 0 when it is one. Fills the coupler point at the Samples angles (when curveX is not
+// null) when it is.
+double fullTurnViolation(const DimensionSet& d, const StephensonBranches& branches, const SearchLimits& limits,
+                         double* curveX = nullptr, double* curveY = nullptr);
+// How far a candidate is from the linkages of its motion: 0 when it is one of them. A rocker's
+// size is checked along its path (candidatePath), not here.
+double violationFor(Motion motion, const DimensionSet& d, const StephensonBranches& branches,
+                    const SearchLimits& limits);
 // Joint 5's distance from ground joint G in a pose: the dyad 5-6-7 bridges it.
 double apexDistanceFromG(const DimensionSet& d, const Pose& pose);
+
+// The bounding box of every joint over the poses added: the linkage's extent.
+struct Extent {
+    double minX = std::numeric_limits<double>::infinity(), minY = minX;
+    double maxX = -minX, maxY = -minX;
+    void add(double x, double y)
+    {
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+    }
+    void add(const Pose& pose)
+    {
+        for (int slot = 0; slot < JointCount; ++slot)
+            add(pose.x[slot], pose.y[slot]);
+    }
+    double diagonal() const { return maxX >= minX ? std::hypot(maxX - minX, maxY - minY) : 0.0; }
+};
+
+// How far the points' positions along a closed curve of length `length` are from being passed
+// in order, one way round: add each point's position in turn. A step back of at most `slack`
+// counts as no step (a noisy trace jitters about its path), unless most steps are such steps:
+// then the trace runs the other way.
+class OrderTally {
+public:
+    OrderTally(double length, double slack) : length_(length), slack_(slack) {}
+    void add(double position);
+    // The rounds of the curve beyond one that passing the positions in order takes, the better
+    // way round: 0 when in order.
+    double roundsBeyondOne() const;
+    // That way: +1 with increasing positions, -1 against.
+    int direction() const;
+
+private:
+    struct Way {
+        double travel = 0;
+        int jitters = 0;
+        void add(double ahead, double length, double slack);
+    };
+    double step(double from, double to) const;
+    const Way& better() const;
+    double length_, slack_;
+    double previous_ = -1;
+    int steps_ = 0;
+    Way forward_, backward_;
+};
+// The slack of OrderTally, as a fraction of the curve's length.
+constexpr double OrderSlack = 0.02;
 
 // ---- Sampled path (sampled_path.cpp) ----
 
@@ -149,10 +223,10 @@ struct SampledPath {
     void close() { add(x[0], y[0], theta[0], branches[0]); }
 };
 
-// A candidate's sampled path and how far it is from the linkages its motion allows (0 when it is
-// one of them; the path is filled only then).
+// A candidate's sampled path and how far it is from the linkages its motion allows within the
+// limits (0 when it is one of them; the path is filled only then).
 double candidatePath(const DimensionSet& d, const StephensonBranches& branches, Motion motion,
-                     SampledPath& path);
+                     const SearchLimits& limits, SampledPath& path);
 
 // ---- Run control, shared by every stage ----
 
@@ -198,6 +272,9 @@ struct Objective {
     long long evaluations = 0;
     RunControl control;
     bool ended = false;  // told to stop or out of time
+    // Free timing that must pass the points in order: the way the crank angles of the points run
+    // (+1 increasing, -1 decreasing), which the polish keeps; 0 when the order is free.
+    int orderDirection = 0;
 
     // Counts an evaluation; true when the run must end now.
     bool count();
@@ -242,5 +319,17 @@ struct JudgedAnswer {
 // Empty when it fails one.
 std::optional<JudgedAnswer> judgeAnswer(const Problem& problem, const std::vector<TargetPoint>& points,
                                         const StartResult& start);
+
+// Each point's distance from a polyline (the drawn curve's rows), and how far the points are
+// from being passed in order along it taken as a closed loop, in one pass.
+struct NearestOnCurve {
+    CurveDistance distance;
+    double roundsBeyondOne = 0;
+};
+NearestOnCurve nearestOnCurve(const std::vector<TargetPoint>& points, const std::vector<TargetPoint>& curve);
+
+// Whether two starts' answers are one: every variable within DistinctFraction of the span, and
+// the same branches.
+bool sameAnswer(const StartResult& p, const StartResult& q);
 
 }  // namespace fit::detail

@@ -9,6 +9,9 @@ namespace {
 
 // A candidate that is not of its start's motion costs more than any that is.
 constexpr double Infeasible = 1e4;
+// What passing the points out of order costs per round of the curve beyond one: as much as
+// every point a tenth of the span from the curve, so the order weighs as much as the shape.
+constexpr double OrderWeight = 0.01;
 // The budget of a start's global stage, measured on bench/bench_fit: it only brings the curve near
 // the points. Prescribed timing has no sampled curve to lean on and needs longer.
 constexpr int SampledEvaluations = 200;
@@ -24,18 +27,30 @@ double sampledCurveObjective(unsigned, const double* x, double*, void* data)
     if (objective.count())
         nlopt_force_stop(objective.opt);
     SampledPath& path = objective.path;
-    const double v = candidatePath(dimensionsOf(x), objective.branches, objective.motion, path);
+    const Problem& problem = *objective.problem;
+    const double v = candidatePath(dimensionsOf(x), objective.branches, objective.motion, problem.limits, path);
     if (v > 0)
         return Infeasible * (1 + v);
     double sum = 0;
-    for (const TargetPoint& p : objective.problem->points) {
+    const double length = path.count - 1;
+    OrderTally order(length, OrderSlack * length);
+    for (const TargetPoint& p : problem.points) {
         const double px = p.x - x[VarOx], py = p.y - x[VarOy];
         double best = std::numeric_limits<double>::infinity();
-        for (int j = 0; j + 1 < path.count; ++j)
-            best = std::min(
-                best, squaredDistanceToSegment(px, py, path.x[j], path.y[j], path.x[j + 1], path.y[j + 1]));
+        int nearest = 0;
+        for (int j = 0; j + 1 < path.count; ++j) {
+            const double d2
+                = squaredDistanceToSegment(px, py, path.x[j], path.y[j], path.x[j + 1], path.y[j + 1]);
+            if (d2 < best) {
+                best = d2;
+                nearest = j;
+            }
+        }
         sum += best;
+        order.add(nearest);
     }
+    if (problem.limits.inOrder)
+        sum += OrderWeight * order.roundsBeyondOne();
     return sum;
 }
 
@@ -49,7 +64,7 @@ double timedObjective(unsigned, const double* x, double*, void* data)
     const DimensionSet d = dimensionsOf(x);
     // Only the closed forms here: the sampled check of the full turn would cost more than the
     // poses themselves. The start's end is checked in full.
-    const double v = closedFormViolation(d);
+    const double v = closedFormViolation(d, objective.problem->limits);
     if (v > 0)
         return Infeasible * (1 + v);
     const Problem& problem = *objective.problem;

@@ -15,6 +15,8 @@ constexpr double Unclosed = 1e3;
 // Measured on bench/bench_fit: a polish that has not converged in this many iterations rarely
 // does; many short starts find the basin of an exact answer sooner than a few long ones.
 constexpr int PolishIterations = 50;
+// What a radian out of order costs: as much as a point a tenth of the span from where it should be.
+constexpr double OrderWeight = 0.1;
 
 struct PointResidual {
     const Problem* problem;
@@ -49,7 +51,22 @@ struct FeasibleResidual {
     bool operator()(const double* linkage, double* residual) const
     {
         objective->count();
-        residual[0] = FeasibilityWeight * violationFor(motion, dimensionsOf(linkage), branches);
+        residual[0] = FeasibilityWeight
+            * violationFor(motion, dimensionsOf(linkage), branches, objective->problem->limits);
+        return true;
+    }
+};
+
+// Keeps the points in order on a full turn: the crank angle of each point at or past the one
+// before it, the way they run, and the last within a turn of the first. Zero while they are.
+struct OrderResidual {
+    int direction;
+    double allowed;  // 0 between neighbours; a turn from the first to the last
+
+    bool operator()(const double* earlier, const double* later, double* residual) const
+    {
+        const double behind = allowed - direction * (later[0] - earlier[0]);
+        residual[0] = OrderWeight * (allowed == 0 ? std::max(0.0, behind) : std::max(0.0, -behind));
         return true;
     }
 };
@@ -95,6 +112,17 @@ void polish(Objective& objective, const std::vector<StephensonBranches>& pointBr
         new ceres::NumericDiffCostFunction<FeasibleResidual, ceres::CENTRAL, 1, LinkageVariables>(
             new FeasibleResidual{objective.branches, objective.motion, &objective}),
         nullptr, linkage);
+    if (objective.orderDirection != 0 && problem.points.size() > 1) {
+        const int dir = objective.orderDirection;
+        auto order = [&](std::size_t p, std::size_t q, double allowed) {
+            leastSquares.AddResidualBlock(new ceres::NumericDiffCostFunction<OrderResidual, ceres::CENTRAL, 1, 1, 1>(
+                                              new OrderResidual{dir, allowed}),
+                                          nullptr, &x[LinkageVariables + p], &x[LinkageVariables + q]);
+        };
+        for (std::size_t k = 1; k < problem.points.size(); ++k)
+            order(k - 1, k, 0);
+        order(0, problem.points.size() - 1, 2 * std::numbers::pi);
+    }
     for (int v = 0; v < LinkageVariables; ++v) {
         leastSquares.SetParameterLowerBound(linkage, v, bounds.lower[v]);
         leastSquares.SetParameterUpperBound(linkage, v, bounds.upper[v]);

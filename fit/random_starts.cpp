@@ -26,7 +26,8 @@ constexpr double CrankClearOfB = 0.05;
 // there are drawn to bridge them with room to spare. Rejection from the whole box would waste
 // thousands of draws per candidate.
 std::vector<double> randomFullTurn(StartRandom& random, const Bounds& bounds,
-                                   const StephensonBranches& branches, const RunControl& control)
+                                   const StephensonBranches& branches, const SearchLimits& limits,
+                                   const RunControl& control)
 {
     std::vector<double> x(LinkageVariables);
     for (int attempt = 0; attempt < CandidateDraws && !control.stopRequested(); ++attempt) {
@@ -65,7 +66,10 @@ std::vector<double> randomFullTurn(StartRandom& random, const Bounds& bounds,
         bool inside = true;
         for (int v = 0; v < LinkageVariables; ++v)
             inside = inside && x[v] >= bounds.lower[v] && x[v] <= bounds.upper[v];
-        if (inside && fullTurnViolation(dimensionsOf(x.data()), branches) == 0)
+        // The size is left to placeOverPoints, which scales the candidate to the points.
+        SearchLimits unsized = limits;
+        unsized.maxExtent = std::numeric_limits<double>::infinity();
+        if (inside && fullTurnViolation(dimensionsOf(x.data()), branches, unsized) == 0)
             break;
     }
     return x;
@@ -74,8 +78,8 @@ std::vector<double> randomFullTurn(StartRandom& random, const Bounds& bounds,
 // A random rocking candidate: links drawn from the box until the crank moves it through at least
 // MinPathSamples samples.
 std::vector<double> randomRocking(StartRandom& random, const Bounds& bounds,
-                                  const StephensonBranches& branches, SampledPath& path,
-                                  const RunControl& control)
+                                  const StephensonBranches& branches, const SearchLimits& limits,
+                                  SampledPath& path, const RunControl& control)
 {
     std::vector<double> x(LinkageVariables);
     for (int attempt = 0; attempt < CandidateDraws && !control.stopRequested(); ++attempt) {
@@ -86,7 +90,9 @@ std::vector<double> randomRocking(StartRandom& random, const Bounds& bounds,
         x[VarA] = random.uniform(ShortestCrank, MaxCrank);
         x[VarE] = random.uniform(std::abs(x[VarC] - x[VarD]) + DrawnMargin, x[VarC] + x[VarD] - DrawnMargin);
         x[VarI] = random.uniform(std::abs(x[VarF] - x[VarH]) + DrawnMargin, x[VarF] + x[VarH] - DrawnMargin);
-        if (candidatePath(dimensionsOf(x.data()), branches, Motion::Rocking, path) == 0)
+        SearchLimits unsized = limits;
+        unsized.maxExtent = std::numeric_limits<double>::infinity();
+        if (candidatePath(dimensionsOf(x.data()), branches, Motion::Rocking, unsized, path) == 0)
             break;
     }
     return x;
@@ -113,7 +119,9 @@ double spread(const double* px, const double* py, std::size_t n, double& cx, dou
 void placeOverPoints(const Problem& problem, std::vector<double>& x, const StephensonBranches& branches,
                      Motion motion, const Bounds& bounds, SampledPath& path)
 {
-    if (candidatePath(dimensionsOf(x.data()), branches, motion, path) > 0)
+    SearchLimits unsized = problem.limits;
+    unsized.maxExtent = std::numeric_limits<double>::infinity();
+    if (candidatePath(dimensionsOf(x.data()), branches, motion, unsized, path) > 0)
         return;
     std::vector<double> pointX, pointY;
     for (const TargetPoint& p : problem.points) {
@@ -137,7 +145,7 @@ void placeOverPoints(const Problem& problem, std::vector<double>& x, const Steph
         if (v != VarOx && v != VarOy)
             scaled[v] *= scale;
     }
-    if (candidatePath(dimensionsOf(scaled.data()), branches, motion, path) > 0)
+    if (candidatePath(dimensionsOf(scaled.data()), branches, motion, unsized, path) > 0)
         scaled = x, scale = 1;
     scaled[VarOx] = std::clamp(pointCx - scale * curveCx, bounds.lower[VarOx], bounds.upper[VarOx]);
     scaled[VarOy] = std::clamp(pointCy - scale * curveCy, bounds.lower[VarOy], bounds.upper[VarOy]);
@@ -163,8 +171,8 @@ std::vector<double> randomCandidate(StartRandom& random, const Problem& problem,
                                     const RunControl& control)
 {
     std::vector<double> x = motion == Motion::FullTurn
-        ? randomFullTurn(random, bounds, branches, control)
-        : randomRocking(random, bounds, branches, path, control);
+        ? randomFullTurn(random, bounds, branches, problem.limits, control)
+        : randomRocking(random, bounds, branches, problem.limits, path, control);
     placeOverPoints(problem, x, branches, motion, bounds, path);
     return x;
 }

@@ -30,44 +30,102 @@ bool startConverged(const Problem& problem, const std::vector<TargetPoint>& poin
     return judged && judged->distance.max <= DrawnTolerance * problem.span;
 }
 
+// A run may settle once this many starts have finished in a row from the first, and the best of
+// them is no better than the best of the first half: having gone as long again without finding
+// a better answer as it took to find the best, more of the same random starts are unlikely to.
+constexpr int StartsBeforeSettling = 24;
+// An answer counts as better when it is closer by at least this fraction.
+constexpr double Improvement = 0.02;
+
 // What the starts have found so far; the pool's threads share it under one lock.
 struct Search {
     std::vector<StartResult> starts;
+    std::vector<char> finished;  // a start's result is in (done or not)
     std::mutex mutex;
     int nextStart = 0;
+    int maxStarts = 0;
     int firstConverged = 0;  // maxStarts until one converges
+    int settledAt = 0;       // maxStarts until the run settles: the starts it weighs
     long long evaluations = 0;
     double bestError = -1;
+    // The starts finished in a row from the first, the best of them and where it was found.
+    int finishedInARow = 0;
+    double bestInARow = std::numeric_limits<double>::infinity();
+    int lastImprovement = -1;
+
+    // The starts the run takes and weighs: up to the first that converged or where it settled.
+    int end() const { return std::min({firstConverged + 1, settledAt, maxStarts}); }
+
+    // Takes in the starts finished in a row and settles where the rule says. Called under the lock.
+    void advanceInARow()
+    {
+        while (finishedInARow < maxStarts && finished[static_cast<std::size_t>(finishedInARow)]) {
+            const double worst = starts[static_cast<std::size_t>(finishedInARow)].worstPoint;
+            if (worst < bestInARow * (1 - Improvement) || (std::isfinite(worst) && lastImprovement < 0))
+                lastImprovement = finishedInARow;
+            bestInARow = std::min(bestInARow, worst);
+            ++finishedInARow;
+            if (finishedInARow >= StartsBeforeSettling && finishedInARow >= 2 * (lastImprovement + 1))
+                settledAt = std::min(settledAt, finishedInARow);
+        }
+    }
 };
 
-// The closest answers by the search's measure, judged on their drawn curves: a rocking linkage's
-// may not pass every point on the branches the search took.
-FitResult judgeClosest(const Problem& problem, const std::vector<TargetPoint>& points,
-                       const std::vector<StartResult>& starts, const std::vector<int>& order,
-                       const RunControl& control)
+// The closest answers by the search's measure, judged on their drawn curves (a rocking linkage's
+// may not pass every point on the branches the search took), one of each distinct linkage, and
+// measured against the requirements. Ranked by meeting them all, then by the largest distance.
+struct Candidate {
+    const StartResult* start;
+    FitAnswer answer;
+};
+
+bool ranksBefore(const FitAnswer& p, const FitAnswer& q)
 {
-    FitResult result;
-    int usable = 0, weighed = 0;
+    if (p.meets() != q.meets())
+        return p.meets();
+    return p.errorMax < q.errorMax;
+}
+
+std::vector<FitAnswer> chooseAnswers(const Problem& problem, const TargetPoints& search,
+                                     const TargetPoints& targets, const std::vector<StartResult>& starts,
+                                     const std::vector<int>& order, const RunControl& control,
+                                     const FitSettings& settings)
+{
+    const int wanted = std::clamp(settings.answers, 1, MaxAnswers);
+    const std::size_t enough = static_cast<std::size_t>(std::max(UsableAnswersCompared, 2 * wanted));
+    std::vector<Candidate> kept;
+    int weighed = 0;
     for (int start : order) {
-        if (control.stopRequested() && (result.found || weighed >= AnswersWeighedAfterStop))
+        if (control.stopRequested() && (!kept.empty() || weighed >= AnswersWeighedAfterStop))
             break;
-        ++weighed;
-        const std::optional<JudgedAnswer> answer = judgeAnswer(problem, points, starts[start]);
-        if (!answer)
+        const StartResult& result = starts[static_cast<std::size_t>(start)];
+        if (std::any_of(kept.begin(), kept.end(),
+                        [&](const Candidate& other) { return sameAnswer(*other.start, result); }))
             continue;
-        if (!result.found || answer->distance.max < result.errorMax) {
-            result.found = true;
-            result.dimensions = answer->answer.dimensions;
-            result.clicks = answer->clicks;
-            result.originX = answer->answer.originX;
-            result.originY = answer->answer.originY;
-            result.errorMax = answer->distance.max;
-            result.errorRms = answer->distance.rms;
-        }
-        if (++usable == UsableAnswersCompared)
+        ++weighed;
+        const std::optional<JudgedAnswer> judged = judgeAnswer(problem, search.points, result);
+        if (!judged)
+            continue;
+        const Answer& answer = judged->answer;
+        kept.push_back({&result, measureAnswer(search.points, answer.dimensions, judged->clicks, answer.originX,
+                                               answer.originY, settings.requirements)});
+        if (kept.size() == enough)
             break;
     }
-    return result;
+    // A traced path was searched on fewer points: every point judges the answers kept.
+    if (search.points.size() != targets.points.size()) {
+        for (Candidate& candidate : kept) {
+            const FitAnswer& a = candidate.answer;
+            candidate.answer = measureAnswer(targets.points, a.dimensions, a.clicks, a.originX, a.originY,
+                                             settings.requirements);
+        }
+    }
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const Candidate& p, const Candidate& q) { return ranksBefore(p.answer, q.answer); });
+    std::vector<FitAnswer> answers;
+    for (std::size_t k = 0; k < kept.size() && k < static_cast<std::size_t>(wanted); ++k)
+        answers.push_back(std::move(kept[k].answer));
+    return answers;
 }
 
 // Runs starts on settings.threads threads (the caller's among them, the one that reports
@@ -83,7 +141,7 @@ void runStarts(const Problem& problem, const std::vector<TargetPoint>& points, c
             int start;
             {
                 std::lock_guard lock(search.mutex);
-                if (search.nextStart >= search.firstConverged || control.over())
+                if (search.nextStart >= search.end() || control.over())
                     return;
                 start = search.nextStart++;
             }
@@ -105,6 +163,8 @@ void runStarts(const Problem& problem, const std::vector<TargetPoint>& points, c
                     && (search.bestError < 0 || result.worstPoint * problem.span < search.bestError))
                     search.bestError = result.worstPoint * problem.span;
                 search.starts[static_cast<std::size_t>(start)] = std::move(result);
+                search.finished[static_cast<std::size_t>(start)] = 1;
+                search.advanceInARow();
                 progress.bestError = search.bestError;
                 progress.evaluations = search.evaluations;
             }
@@ -124,10 +184,10 @@ void runStarts(const Problem& problem, const std::vector<TargetPoint>& points, c
 }
 
 // The starts weighed, closest first by the search's own measure: those up to the first that
-// converged, or all that finished. Adds up their evaluations.
-std::vector<int> weighedClosestFirst(const Search& search, int maxStarts, long long& evaluations)
+// converged or where the run settled, or all that finished. Adds up their evaluations.
+std::vector<int> weighedClosestFirst(const Search& search, long long& evaluations)
 {
-    const int weighed = std::min(search.firstConverged + 1, maxStarts);
+    const int weighed = search.end();
     std::vector<int> order;
     for (int start = 0; start < weighed; ++start) {
         const StartResult& result = search.starts[static_cast<std::size_t>(start)];
@@ -149,6 +209,7 @@ std::string stopName(FitStop stop)
 {
     switch (stop) {
     case FitStop::Converged: return "converged";
+    case FitStop::Settled: return "settled";
     case FitStop::Budget: return "budget";
     case FitStop::TimeLimit: return "time limit";
     case FitStop::Stopped: return "stopped";
@@ -164,24 +225,41 @@ FitResult fitPoints(const TargetPoints& targets, const FitSettings& settings)
     control.deadline
         = began + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit));
     control.stop = settings.stop;
-    const Problem problem = problemOf(targets);
+    const TargetPoints search = searchPoints(targets);
+    const Problem problem = problemOf(targets, settings.requirements);
     const int maxStarts = std::clamp(settings.maxStarts, 1, MaxStarts);
 
-    Search search;
-    search.starts.resize(static_cast<std::size_t>(maxStarts));
-    search.firstConverged = maxStarts;
-    runStarts(problem, targets.points, settings, control, began, limit, search);
+    Search run;
+    run.starts.resize(static_cast<std::size_t>(maxStarts));
+    run.finished.assign(static_cast<std::size_t>(maxStarts), 0);
+    run.maxStarts = maxStarts;
+    run.firstConverged = maxStarts;
+    run.settledAt = maxStarts;
+    runStarts(problem, search.points, settings, control, began, limit, run);
 
     long long evaluations = 0;
-    const std::vector<int> order = weighedClosestFirst(search, maxStarts, evaluations);
-    FitResult result = judgeClosest(problem, targets.points, search.starts, order, control);
+    const std::vector<int> order = weighedClosestFirst(run, evaluations);
+    FitResult result;
+    result.answers = chooseAnswers(problem, search, targets, run.starts, order, control, settings);
+    if (!result.answers.empty()) {
+        const FitAnswer& first = result.answers.front();
+        result.found = true;
+        result.dimensions = first.dimensions;
+        result.clicks = first.clicks;
+        result.originX = first.originX;
+        result.originY = first.originY;
+        result.errorMax = first.errorMax;
+        result.errorRms = first.errorRms;
+    }
     result.evaluations = evaluations;
     result.starts = static_cast<int>(order.size());
     result.seconds = std::chrono::duration<double>(Clock::now() - began).count();
-    if (search.firstConverged < maxStarts)
+    if (run.firstConverged < maxStarts)
         result.stopped = FitStop::Converged;
     else if (control.stopRequested())
         result.stopped = FitStop::Stopped;
+    else if (run.settledAt < maxStarts)
+        result.stopped = FitStop::Settled;
     else if (static_cast<int>(order.size()) < maxStarts)
         result.stopped = FitStop::TimeLimit;
     else

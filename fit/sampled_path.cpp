@@ -11,7 +11,7 @@ namespace {
 
 // The path as the sweep moves a rocking candidate, at the search's samples: ends after a full
 // turn, once back where it began (same angle, branches and direction), or at MaxPathSamples.
-void followPath(const DimensionSet& d, const StephensonBranches& start, SampledPath& path)
+void followPath(const DimensionSet& d, const StephensonBranches& start, SampledPath& path, Extent& extent)
 {
     path.count = 0;
     StephensonBranches branches = start;
@@ -27,6 +27,7 @@ void followPath(const DimensionSet& d, const StephensonBranches& start, SampledP
             }
             path.add(pose.x[CouplerPointSlot], pose.y[CouplerPointSlot], sampleAngle(walk.angleIndex),
                      branches);
+            extent.add(pose);
         }
         walk.advance(unclosed < 0 ? nullptr : &branches[static_cast<std::size_t>(unclosed)]);
         if (walk.angleIndex >= Samples) {
@@ -40,11 +41,11 @@ void followPath(const DimensionSet& d, const StephensonBranches& start, SampledP
 }  // namespace
 
 double candidatePath(const DimensionSet& d, const StephensonBranches& branches, Motion motion,
-                     SampledPath& path)
+                     const SearchLimits& limits, SampledPath& path)
 {
     path.count = 0;
     if (motion == Motion::FullTurn) {
-        const double v = fullTurnViolation(d, branches, path.x, path.y);
+        const double v = fullTurnViolation(d, branches, limits, path.x, path.y);
         if (v > 0)
             return v;
         for (int j = 0; j < Samples; ++j) {
@@ -58,11 +59,16 @@ double candidatePath(const DimensionSet& d, const StephensonBranches& branches, 
     const double v = linkViolation(d);
     if (v > 0)
         return v;
-    followPath(d, branches, path);
+    Extent extent;
+    followPath(d, branches, path, extent);
     if (path.count < MinPathSamples) {
         const int missing = MinPathSamples - path.count;
         path.count = 0;
         return ClosingMargin * missing;
+    }
+    if (const double over = extent.diagonal() - limits.maxExtent; over > 0) {
+        path.count = 0;
+        return over;
     }
     return 0;
 }

@@ -10,11 +10,15 @@ namespace fit::detail {
 
 namespace {
 
-// Free timing alternates the kinds of linkage from start to start; prescribed timing needs a
-// crank that turns one way, so a full turn.
+// How far past the search's limits (in the units of its violation measures) an answer may end.
+constexpr double RequirementSlack = 1e-4;
+
+// Free timing alternates the kinds of linkage from start to start where the requirements allow a
+// rocker; prescribed timing needs a crank that turns one way, so a full turn.
 Motion motionOfStart(const Problem& problem, int start)
 {
-    return !problem.prescribed() && start % 2 == 1 ? Motion::Rocking : Motion::FullTurn;
+    return !problem.prescribed() && problem.limits.rockingAllowed && start % 2 == 1 ? Motion::Rocking
+                                                                                      : Motion::FullTurn;
 }
 
 // Each point's crank angle and branches on a candidate's sampled path: those of its nearest
@@ -41,6 +45,27 @@ NearestSamples nearestSamples(const Problem& problem, const std::vector<double>&
         nearest.branches.push_back(path.count > 0 ? path.branches[closest] : StephensonBranches{});
     }
     return nearest;
+}
+
+// Points to be passed in order on a full turn: their angles rewritten to run one way from the
+// first, each step less than a turn (a slight step back stays one), so that the polish can keep
+// them in order. Gives the way they run.
+int unwrapInOrder(std::vector<double>& angles)
+{
+    constexpr double Turn = 2 * std::numbers::pi;
+    OrderTally tally(Turn, OrderSlack * Turn);
+    for (double angle : angles)
+        tally.add(std::fmod(angle, Turn) < 0 ? std::fmod(angle, Turn) + Turn : std::fmod(angle, Turn));
+    const int direction = tally.direction();
+    for (std::size_t k = 1; k < angles.size(); ++k) {
+        double ahead = std::fmod(direction * (angles[k] - angles[k - 1]), Turn);
+        if (ahead < 0)
+            ahead += Turn;
+        if (ahead > Turn - OrderSlack * Turn)
+            ahead -= Turn;
+        angles[k] = angles[k - 1] + direction * ahead;
+    }
+    return direction;
 }
 
 // The largest distance of a point from the coupler point at its own crank angle and branches, in
@@ -85,13 +110,20 @@ StartResult runStart(const Problem& problem, std::uint64_t seed, int start, cons
     } else {
         // Each point gets the crank angle and branches of its nearest sample, so the polish's
         // distance is exact.
-        candidatePath(dimensionsOf(x.data()), result.branches, objective->motion, objective->path);
+        candidatePath(dimensionsOf(x.data()), result.branches, objective->motion, problem.limits,
+                      objective->path);
         NearestSamples nearest = nearestSamples(problem, x, objective->path);
+        if (problem.limits.inOrder && objective->motion == Motion::FullTurn)
+            objective->orderDirection = unwrapInOrder(nearest.angles);
         x.insert(x.end(), nearest.angles.begin(), nearest.angles.end());
         result.pointBranches = std::move(nearest.branches);
     }
     polish(*objective, result.pointBranches, x, bounds);
-    const bool feasible = violationFor(objective->motion, dimensionsOf(x.data()), result.branches) == 0;
+    // The polish weighs the requirements as a penalty, which leaves an answer on a requirement's
+    // edge a hair outside it; the search's margins are far wider than that hair.
+    const DimensionSet d = dimensionsOf(x.data());
+    const bool feasible = violationFor(objective->motion, d, result.branches, SearchLimits{}) == 0
+        && violationFor(objective->motion, d, result.branches, problem.limits) <= RequirementSlack;
     result.worstPoint = feasible ? worstPointDistance(problem, x, result.pointBranches)
                                  : std::numeric_limits<double>::infinity();
     result.x = std::move(x);

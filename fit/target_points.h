@@ -14,9 +14,9 @@
 namespace fit {
 
 inline constexpr int MinTargetPoints = 3;
-inline constexpr int MaxTargetPoints = 40;
+inline constexpr int MaxTargetPoints = 2000;
 
-// A points file holds at most forty short lines; anything this large is not one, and is refused
+// A points file holds at most two thousand short lines; anything this large is not one, and is refused
 // before a byte of it is read as points.
 inline constexpr std::size_t MaxPointsFileBytes = 1024 * 1024;
 

@@ -12,6 +12,7 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <random>
 
 namespace {
 
@@ -54,7 +55,7 @@ TEST(TargetPoints, ReadsTheCsvOrNamesTheFirstThingWrong)
     std::string many = "x,y\n";
     for (int k = 0; k <= fit::MaxTargetPoints; ++k)
         many += std::to_string(k) + ",0\n";
-    EXPECT_EQ(fit::readTargetPoints(many).error, "more than 40 points");
+    EXPECT_EQ(fit::readTargetPoints(many).error, "more than 2000 points");
     const fit::TargetPoints same{{{2, 2}, {2, 2}, {3, 3}}, {}};
     EXPECT_EQ(fit::checkTargetPoints(same), "points 1 and 2 are the same point");
     const fit::TargetPoints huge{{{-1e308, 0}, {1e308, 0}, {0, 1}}, {}};
@@ -118,12 +119,15 @@ constexpr DimensionSet FullTurn{1, 4, 4, 4, 3, 3, 0, 4, 3, 2, 3, 6, 2};
 // chords between the rows, which pass inside the true curve.
 constexpr double RecoveredFraction = 1e-3;
 
+// Recovery asks only that the curve pass the points: the source linkages need not meet a
+// designer's requirements.
 fit::FitSettings quick(std::uint64_t seed, int starts)
 {
     fit::FitSettings settings;
     settings.seed = seed;
     settings.maxStarts = starts;
     settings.timeLimit = 60;  // a bound for a stuck machine; the starts end sooner
+    settings.requirements = fit::Requirements::relaxed();
     return settings;
 }
 
@@ -275,6 +279,241 @@ TEST(Fit, StopsWhenToldAndWithinItsTimeLimit)
     EXPECT_EQ(result.stopped, fit::FitStop::TimeLimit);
     EXPECT_LT(result.seconds, 5.0);  // one start under way when time runs out, not a thousand
     EXPECT_GE(reports, 1);
+}
+
+// ---- A designer's requirements and several answers ----
+
+// The 18-point closed curve of a published path-synthesis benchmark: no linkage passes it exactly.
+const fit::TargetPoints PublishedCurve{{{0.5, 1.1}, {0.4, 1.1}, {0.3, 1.1}, {0.2, 1.0}, {0.1, 0.9}, {0.05, 0.75},
+                                        {0.02, 0.6}, {0, 0.5}, {0, 0.4}, {0.03, 0.3}, {0.1, 0.25}, {0.15, 0.2},
+                                        {0.2, 0.3}, {0.3, 0.4}, {0.4, 0.5}, {0.5, 0.7}, {0.6, 0.9}, {0.6, 1.0}},
+                                       {}};
+
+// An answer's motion measured here from a fresh sweep: the kinematics summary for the crank and
+// the transmission angles, the joints' bounding box for the size.
+struct Measured {
+    CrankMotion crank;
+    double transmission;
+    double size;
+};
+
+Measured measuredApart(const fit::FitAnswer& answer, const std::vector<fit::TargetPoint>& points)
+{
+    auto model = drawn(answer.dimensions, answer.clicks, fit::JudgingStepPosition);
+    const KinematicsSummary summary = analyseKinematics(*model).summary;
+    const double transmission = std::min({summary.mu3Min.value, 180 - summary.mu3Max.value, summary.mu6Min.value,
+                                          180 - summary.mu6Max.value});
+    double minX = inf, maxX = -inf, minY = inf, maxY = -inf;
+    for (int row = 0; row < model->stepCount; ++row) {
+        for (int joint = 1; joint <= JointCount; ++joint) {
+            minX = std::min(minX, jointX(*model, row, joint));
+            maxX = std::max(maxX, jointX(*model, row, joint));
+            minY = std::min(minY, jointY(*model, row, joint));
+            maxY = std::max(maxY, jointY(*model, row, joint));
+        }
+    }
+    const fit::PointBox box = fit::pointBox(points);
+    return {summary.crank, transmission,
+            std::hypot(maxX - minX, maxY - minY) / std::hypot(box.maxX - box.minX, box.maxY - box.minY)};
+}
+
+TEST(FitRequirements, EveryAnswerIsMeasuredAsASweepShowsItAndRankedByTheRequirementsFirst)
+{
+    fit::FitSettings settings = quick(3, 12);
+    settings.requirements = {};
+    settings.answers = 4;
+    const fit::FitResult result = fit::fitPoints(PublishedCurve, settings);
+    ASSERT_TRUE(result.found);
+    ASSERT_FALSE(result.answers.empty());
+    ASSERT_LE(result.answers.size(), 4u);
+    const fit::Requirements asked;
+    const double span = fit::pointSpan(PublishedCurve.points);
+    // The top-level fields repeat the first answer.
+    EXPECT_EQ(std::memcmp(&result.dimensions, &result.answers[0].dimensions, sizeof(DimensionSet)), 0);
+    EXPECT_EQ(result.errorMax, result.answers[0].errorMax);
+    for (std::size_t k = 0; k < result.answers.size(); ++k) {
+        SCOPED_TRACE("answer " + std::to_string(k + 1));
+        const fit::FitAnswer& answer = result.answers[k];
+        const Measured apart = measuredApart(answer, PublishedCurve.points);
+        EXPECT_EQ(answer.crank, apart.crank);
+        EXPECT_NEAR(answer.transmissionMinDeg, apart.transmission, 1e-9);
+        EXPECT_NEAR(answer.size, apart.size, 1e-9);
+        EXPECT_NEAR(answer.errorMax,
+                    fit::distanceToDrawnCurve(PublishedCurve.points, answer.dimensions, answer.clicks,
+                                              answer.originX, answer.originY)
+                        .max,
+                    1e-12);
+        const bool meetsApart = apart.crank == CrankMotion::FullTurn
+            && apart.transmission >= asked.minTransmissionDeg && apart.size <= asked.maxSize && answer.inOrder;
+        EXPECT_EQ(answer.meets(), meetsApart);
+        for (const fit::Miss& miss : answer.misses)
+            EXPECT_GT(miss.by, 0) << miss.requirement;
+        if (k > 0) {
+            const fit::FitAnswer& before = result.answers[k - 1];
+            // Those that meet every requirement first, each group closest first.
+            EXPECT_TRUE(before.meets() > answer.meets()
+                        || (before.meets() == answer.meets() && before.errorMax <= answer.errorMax));
+        }
+        // Distinct from every answer ranked before it.
+        for (std::size_t j = 0; j < k; ++j) {
+            const fit::FitAnswer& other = result.answers[j];
+            double apartMost = std::max(std::abs(answer.originX - other.originX), std::abs(answer.originY - other.originY));
+            for (const DimensionName& name : DimensionNames)
+                apartMost = std::max(apartMost, std::abs(answer.dimensions.*name.value - other.dimensions.*name.value));
+            EXPECT_TRUE(apartMost > fit::DistinctFraction * span
+                        || branchesFromSketch(answer.clicks) != branchesFromSketch(other.clicks));
+        }
+    }
+    // The search keeps to the requirements: its best answer meets them all.
+    EXPECT_TRUE(result.answers[0].meets());
+}
+
+struct MissCase {
+    const char* what;
+    fit::Requirements requirements;
+    const char* missed;  // the requirement the linkage below misses; empty: none
+};
+
+// A clicked linkage whose crank turns fully, found among random clicks, and points along its
+// drawn curve in the order the crank passes them.
+struct ClickedFullTurn {
+    InputSketch sketch;
+    DimensionSet dimensions;
+    fit::TargetPoints targets;
+};
+
+ClickedFullTurn clickedFullTurn()
+{
+    std::mt19937_64 random(11);
+    std::uniform_int_distribution<int> pixel(20, 352);
+    auto model = std::make_unique<LinkageModel>();
+    for (;;) {
+        ClickedFullTurn linkage{};
+        linkage.sketch.clickCount = 8;
+        linkage.sketch.inputAreaSize = 372;
+        for (int joint = 1; joint <= 8; ++joint) {
+            linkage.sketch.clickX[joint] = pixel(random);
+            linkage.sketch.clickY[joint] = pixel(random);
+        }
+        linkage.dimensions = dimensionsFromSketch(linkage.sketch);
+        sweepLinkage(*model, linkage.dimensions, linkage.sketch, fit::JudgingStepPosition);
+        if (model->stepCount < 100 || analyseKinematics(*model).summary.crank != CrankMotion::FullTurn)
+            continue;
+        for (int k = 0; k < 6; ++k) {
+            const int row = k * (model->stepCount - 1) / 6;
+            linkage.targets.points.push_back({model->pointX[row][CouplerPointSlot], model->pointY[row][CouplerPointSlot]});
+        }
+        return linkage;
+    }
+}
+
+TEST(FitRequirements, AnAnswerSaysWhichRequirementItMissesAndByHowMuch)
+{
+    const ClickedFullTurn linkage = clickedFullTurn();
+    const fit::TargetPoints& targets = linkage.targets;
+    const auto measure = [&](const std::vector<fit::TargetPoint>& points, const fit::Requirements& requirements) {
+        return fit::measureAnswer(points, linkage.dimensions, linkage.sketch, 0, 0, requirements);
+    };
+    const fit::FitAnswer own = measure(targets.points, fit::Requirements::relaxed());
+    ASSERT_EQ(own.crank, CrankMotion::FullTurn);
+    ASSERT_TRUE(own.inOrder);
+    const auto with = [](double transmission, double size, fit::OrderRequirement order) {
+        fit::Requirements r;
+        r.minTransmissionDeg = transmission;
+        r.maxSize = size;
+        r.order = order;
+        return r;
+    };
+    const MissCase cases[] = {
+        {"its own figures", with(own.transmissionMinDeg, own.size, fit::OrderRequirement::Given), ""},
+        {"a degree more of transmission", with(own.transmissionMinDeg + 1, own.size, fit::OrderRequirement::Given),
+         "transmission"},
+        {"a tenth smaller", with(own.transmissionMinDeg, own.size - 0.1, fit::OrderRequirement::Given), "size"},
+    };
+    for (const MissCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fit::FitAnswer answer = measure(targets.points, c.requirements);
+        if (*c.missed == 0) {
+            EXPECT_TRUE(answer.meets());
+            continue;
+        }
+        ASSERT_EQ(answer.misses.size(), 1u);
+        EXPECT_EQ(answer.misses[0].requirement, c.missed);
+        EXPECT_NEAR(answer.misses[0].by, std::string(c.missed) == "size" ? 0.1 : 1.0, 1e-9);
+    }
+    // The same points out of order.
+    fit::TargetPoints shuffled = targets;
+    std::swap(shuffled.points[1], shuffled.points[3]);
+    fit::Requirements orderOnly = fit::Requirements::relaxed();
+    orderOnly.order = fit::OrderRequirement::Given;
+    const fit::FitAnswer outOfOrder = measure(shuffled.points, orderOnly);
+    EXPECT_FALSE(outOfOrder.inOrder);
+    ASSERT_EQ(outOfOrder.misses.size(), 1u);
+    EXPECT_EQ(outOfOrder.misses[0].requirement, "order");
+}
+
+struct OrderCase {
+    const char* what;
+    std::vector<double> turns;  // each point's place on a circle, in turns from its start
+    double noise;               // of the radius, off the circle
+    bool inOrder;
+};
+
+TEST(FitRequirements, PointsInOrderRunOneWayRoundWithinOneRound)
+{
+    std::vector<double> dense, denseBack, twice;
+    for (int k = 0; k < 400; ++k) {
+        dense.push_back(0.1 + k / 400.0);
+        denseBack.push_back(0.7 - k / 400.0);
+    }
+    for (int k = 0; k < 12; ++k)
+        twice.push_back(k / 6.0);
+    const OrderCase cases[] = {
+        {"three points", {0, 0.3, 0.6}, 0, true},
+        {"three points the other way", {0, 0.6, 0.3}, 0, true},
+        {"two rounds", twice, 0, false},
+        {"a step back", {0, 0.2, 0.4, 0.3, 0.6}, 0, false},
+        {"a dense noisy trace round once", dense, 0.004, true},
+        {"the same trace backwards", denseBack, 0.004, true},
+    };
+    std::vector<fit::TargetPoint> circle;
+    for (int row = 0; row < 720; ++row)
+        circle.push_back({std::cos(row * std::numbers::pi / 360), std::sin(row * std::numbers::pi / 360)});
+    for (const OrderCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<fit::TargetPoint> points;
+        for (std::size_t k = 0; k < c.turns.size(); ++k) {
+            const double radius = 1 + c.noise * (k % 2 ? 1 : -1);
+            points.push_back(
+                {radius * std::cos(2 * std::numbers::pi * c.turns[k]), radius * std::sin(2 * std::numbers::pi * c.turns[k])});
+        }
+        const double beyond = fit::roundsBeyondOne(points, circle);
+        EXPECT_EQ(beyond == 0, c.inOrder) << beyond;
+    }
+}
+
+TEST(FitRequirements, ATraceOfManyPointsIsFittedAndJudgedOnEveryPoint)
+{
+    // 600 points along a full-turn curve, as a traced path: the search works on a few standing for
+    // them, and every one of them judges the answer.
+    std::vector<double> degrees;
+    for (int k = 0; k < 600; ++k)
+        degrees.push_back(k * 0.6);
+    const fit::TargetPoints trace = onCurve(FullTurn, {1, 1, 1, 1}, degrees, 1, 0, 0);
+    fit::FitSettings settings = quick(2, 24);
+    const fit::FitResult result = fit::fitPoints(trace, settings);
+    expectSoundAnswer(result, trace);
+    EXPECT_LE(result.errorRms, 1e-2 * fit::pointSpan(trace.points));
+}
+
+TEST(FitRequirements, AnApproximateFitSettlesWhenItsStartsStopImproving)
+{
+    fit::FitSettings settings = quick(1, fit::MaxStarts);
+    settings.requirements = {};
+    const fit::FitResult result = fit::fitPoints(PublishedCurve, settings);
+    EXPECT_EQ(fit::stopName(result.stopped), "settled");
+    EXPECT_LT(result.starts, fit::MaxStarts);
+    EXPECT_TRUE(result.found);
 }
 
 }  // namespace
