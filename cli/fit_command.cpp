@@ -324,13 +324,18 @@ int runFit(const QStringList& arguments)
         // The search may find fewer distinct answers than --answers allows; that is its outcome on
         // these points, told as "no linkage found" is, not a mistake on the command line.
         const int found = static_cast<int>(result.answers.size());
-        if (writeAnswer > found)
+        if (writeAnswer > found) {
+            // Only a search the clock cut short might find more; one that converged or settled
+            // would not.
+            const QString hint = result.stopped == fit::FitStop::TimeLimit
+                ? QStringLiteral("; a longer --time-limit may find more")
+                : QString();
             return fail(ExitInput,
-                        QStringLiteral("--write-answer %1: the search found %2 distinct answer%3; "
-                                       "a longer --time-limit may find more")
+                        QStringLiteral("--write-answer %1: the search found %2 distinct answer%3%4")
                             .arg(writeAnswer)
                             .arg(found)
-                            .arg(found == 1 ? QString() : QStringLiteral("s")));
+                            .arg(found == 1 ? QString() : QStringLiteral("s"), hint));
+        }
         const fit::FitAnswer& chosen = result.answers[static_cast<std::size_t>(writeAnswer - 1)];
         if (QString error = writeLinkage(parser.value(Output), chosen); !error.isEmpty())
             return fail(ExitInput, error);

@@ -480,6 +480,23 @@ TEST(FitCommand, WriteAnswerChoosesTheFilesAnswer)
     }
 }
 
+// A search that converges ends with the answers it has: asked to write one beyond them, it says
+// how many it found, exits 1 as when it finds none, and writes nothing.
+TEST(FitCommand, WriteAnswerBeyondThoseFoundWritesNothing)
+{
+    QTemporaryDir dir;
+    const QString pointsPath = dir.filePath("loop.csv");
+    writeFile(pointsPath, "x,y\n0,0\n1,0\n1,1\n0.3,0.8\n");
+    const Finished run = quorvel({"fit", "--points", pointsPath, "--time-limit", "5", "--answers", "20", "-o",
+                                  dir.filePath("out.kelvara"), "--write-answer", "20"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.out.isEmpty()) << run.out.constData();
+    EXPECT_TRUE(run.err.startsWith("quorvel fit: --write-answer 20: the search found "))
+        << run.err.constData();
+    EXPECT_EQ(run.err.count('\n'), 1) << run.err.constData();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"loop.csv"});
+}
+
 // The points' distance to the rows `quorvel curve --linkage FILE --step-position 100` prints,
 // moved by the origin: the curve a user draws of the answer. Measured in units of `span`, so that
 // no square of a distance underflows or overflows whatever the points' size.
