@@ -49,7 +49,9 @@ const ChoiceOption<fit::CrankRequirement> Crank{
     {{QStringLiteral("crank")},
      QStringLiteral("full-turn|any"),
      QStringLiteral("full-turn: the crank turns round, so a motor can drive it;\n"
-                    "any: a crank that rocks to and fro too (default %1)")
+                    "any: a crank that rocks to and fro too, with a limit position\n"
+                    "of transmission angle 0, so only with --min-transmission 0\n"
+                    "(default %1)")
          .arg(wordOf(CrankWords, fit::Requirements{}.crank))},
     CrankWords};
 const NumberOption<double> MinTransmission{
