@@ -22,6 +22,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace {
 
@@ -603,6 +604,29 @@ TEST(FitCommand, ErrorIsMeasuredInUnitsOfTheSpan)
         EXPECT_GT(measured, 0);
         EXPECT_NEAR(answer["error_max"].toDouble() / span, measured / span, 1e-9);
     }
+}
+
+// A path traced by hand, as many points as a fit takes: the search works on fewer that stand for
+// them, but the error reported is every point's distance to the drawn curve, and the answer told
+// first is the one the file holds.
+TEST(FitCommand, TracedPathIsJudgedOnEveryPoint)
+{
+    QTemporaryDir dir;
+    const QString pointsPath = dir.filePath("traced.csv");
+    const QString linkagePath = dir.filePath("traced.kelvara");
+    std::vector<std::array<double, 2>> points;
+    QByteArray text = "x,y\n";
+    for (int k = 0; k < fit::MaxTargetPoints; ++k) {
+        const double t = 2 * std::numbers::pi * k / fit::MaxTargetPoints;
+        points.push_back({3 * std::cos(t) + 0.5 * std::cos(3 * t), 2 * std::sin(t)});
+        text += QByteArray::number(points.back()[0], 'g', 17) + ','
+            + QByteArray::number(points.back()[1], 'g', 17) + '\n';
+    }
+    writeFile(pointsPath, text);
+    const QJsonObject answer = fitJson(
+        {"--points", pointsPath, "--seed", "4", "--time-limit", "0.5", "--answers", "2", "-o", linkagePath});
+    const double measured = largestDistanceToDrawnCurve(linkagePath, answer["origin"].toArray(), points, 4);
+    EXPECT_NEAR(answer["error_max"].toDouble(), measured, 1e-9 * 4);
 }
 
 }  // namespace
