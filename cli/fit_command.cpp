@@ -65,7 +65,8 @@ const NumberOption<double> MinTransmission{
 const NumberOption<double> MaxSize{
     {{QStringLiteral("max-size")},
      QStringLiteral("R"),
-     QStringLiteral("the largest size of the linkage over its motion, in spans\nof the points (default %1)")
+     QStringLiteral("the largest size: the diagonal of the box of every joint over\n"
+                    "the motion, in diagonals of the points' box (default %1)")
          .arg(QString::fromStdString(formatNumber(fit::Requirements{}.maxSize)))},
     {fit::Requirements::MinSizeLimit, fit::Requirements::MaxSizeLimit}};
 const std::vector<Choice<fit::OrderRequirement>> OrderWords{{"given", fit::OrderRequirement::Given},
