@@ -319,7 +319,7 @@ TEST(FitCommand, CrankAnglesInOrderGoOneWayRoundWithinOneTurn)
         {"increasing across a whole turn's angle", {350, 10, 30}, true},
         {"the last at the first's place a whole turn on", {0, 120, 240, 360}, true},
         {"whole turns added to every angle", {3600, 3690, 3780, 3870}, true},
-        {"huge angles, each read within its turn", {1e300, 1e300 + 1e285, 2e300}, true},
+        {"huge angles whose differences overflow", {1.7e308, -1.7e308, 1e308}, true},
         {"back and forth", {0, 90, 45, 135}, false},
         {"a point passed out of turn", {0, 180, 90, 270}, false},
         {"more than one turn", {0, 90, 180, 270, 450}, false},
