@@ -89,6 +89,7 @@ struct Problem {
     double centreY = 0;
     double span = 1;
     SearchLimits limits;
+    bool traced = false;  // more points than the search takes: points stand for runs of them
     bool prescribed() const { return !relativeTheta.empty(); }
 };
 Problem problemOf(const TargetPoints& targets, const Requirements& requirements = {});
@@ -288,9 +289,10 @@ void globalSearch(Objective& objective, std::vector<double>& x, const Bounds& bo
 // ---- Polish (polish.cpp): Ceres only ----
 
 // Polishes x (the fifteen variables, then the angles) in place, each point on its own branches;
-// x keeps its value when the polish fails to make a usable step.
+// x keeps its value when the polish fails to make a usable step. With a farthestScale (a
+// distance in the search's units), it weighs the farthest points most instead of the squares.
 void polish(Objective& objective, const std::vector<StephensonBranches>& pointBranches,
-            std::vector<double>& x, const Bounds& bounds);
+            std::vector<double>& x, const Bounds& bounds, double farthestScale = 0);
 
 // ---- One start (start.cpp) ----
 

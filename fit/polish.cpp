@@ -40,6 +40,23 @@ struct PointResidual {
     }
 };
 
+// The same distance raised to the fourth power, relative to a scale: least squares on these
+// minimises the sum of eighth powers, which leans on the farthest points, as the largest distance
+// that judges an answer does.
+struct FarthestResidual {
+    PointResidual point;
+    double scale;
+
+    bool operator()(const double* linkage, const double* angle, double* residual) const
+    {
+        double r[2];
+        point(linkage, angle, r);
+        const double squared = (r[0] * r[0] + r[1] * r[1]) / (scale * scale);
+        residual[0] = squared * squared;
+        return true;
+    }
+};
+
 // Keeps the polish among the linkages its start searches: zero while the candidate is one, so it
 // weighs nothing there, and grows with the distance from one. A rocking candidate's points must
 // each close on their own branches, which their residuals see to.
@@ -95,7 +112,7 @@ private:
 }  // namespace
 
 void polish(Objective& objective, const std::vector<StephensonBranches>& pointBranches,
-            std::vector<double>& x, const Bounds& bounds)
+            std::vector<double>& x, const Bounds& bounds, double farthestScale)
 {
     const Problem& problem = *objective.problem;
     const std::vector<double> before = x;
@@ -103,13 +120,20 @@ void polish(Objective& objective, const std::vector<StephensonBranches>& pointBr
     double* linkage = x.data();
     for (std::size_t k = 0; k < problem.points.size(); ++k) {
         double* angle = problem.prescribed() ? &x[LinkageVariables] : &x[LinkageVariables + k];
-        leastSquares.AddResidualBlock(
-            new ceres::NumericDiffCostFunction<PointResidual, ceres::CENTRAL, 2, LinkageVariables, 1>(
-                new PointResidual{&problem, pointBranches[k], k}),
-            nullptr, linkage, angle);
+        const PointResidual point{&problem, pointBranches[k], k};
+        if (farthestScale > 0)
+            leastSquares.AddResidualBlock(
+                new ceres::NumericDiffCostFunction<FarthestResidual, ceres::CENTRAL, 1, LinkageVariables, 1>(
+                    new FarthestResidual{point, farthestScale}),
+                nullptr, linkage, angle);
+        else
+            leastSquares.AddResidualBlock(
+                new ceres::NumericDiffCostFunction<PointResidual, ceres::CENTRAL, 2, LinkageVariables, 1>(
+                    new PointResidual{point}),
+                nullptr, linkage, angle);
     }
     leastSquares.AddResidualBlock(
-        new ceres::NumericDiffCostFunction<FeasibleResidual, ceres::CENTRAL, 1, LinkageVariables>(
+        new ceres::NumericDiffCostFunction<FeasibleResidual, ceres::FORWARD, 1, LinkageVariables>(
             new FeasibleResidual{objective.branches, objective.motion, &objective}),
         nullptr, linkage);
     if (objective.orderDirection != 0 && problem.points.size() > 1) {
@@ -129,7 +153,7 @@ void polish(Objective& objective, const std::vector<StephensonBranches>& pointBr
     }
 
     // Ceres's cost is half the sum of squares.
-    const double converged = ConvergedFraction * ConvergedFraction / 2;
+    const double converged = farthestScale > 0 ? 0 : ConvergedFraction * ConvergedFraction / 2;
     PolishWatch watch(objective, converged);
     ceres::Solver::Options options;
     options.linear_solver_type = ceres::DENSE_QR;

@@ -89,6 +89,7 @@ Problem problemOf(const TargetPoints& targets, const Requirements& requirements)
     // A rocker meets a limit position, where a transmission angle is 0 or 180 degrees.
     limits.rockingAllowed = requirements.crank == CrankRequirement::Any && !limits.transmission;
     const TargetPoints search = searchPoints(targets);
+    problem.traced = search.points.size() < targets.points.size();
     for (const TargetPoint& p : search.points)
         problem.points.push_back(
             {(p.x - problem.centreX) / problem.span, (p.y - problem.centreY) / problem.span});

@@ -12,6 +12,9 @@ namespace {
 
 // How far past the search's limits (in the units of its violation measures) an answer may end.
 constexpr double RequirementSlack = 1e-4;
+// A start whose points lie farther than this from its curve (in units of the span) is an
+// approximate fit.
+constexpr double ApproximateFraction = 1e-4;
 
 // Free timing alternates the kinds of linkage from start to start where the requirements allow a
 // rocker; prescribed timing needs a crank that turns one way, so a full turn.
@@ -86,6 +89,34 @@ double worstPointDistance(const Problem& problem, const std::vector<double>& x,
     return worst;
 }
 
+// Whether x is a linkage of the start's motion within the requirements. The polish weighs the
+// requirements as a penalty, which leaves an answer on a requirement's edge a hair outside it;
+// the search's margins are far wider than that hair.
+bool feasibleAnswer(const Problem& problem, const Objective& objective, const std::vector<double>& x)
+{
+    const DimensionSet d = dimensionsOf(x.data());
+    return violationFor(objective.motion, d, objective.branches, SearchLimits{}) == 0
+        && violationFor(objective.motion, d, objective.branches, problem.limits) <= RequirementSlack;
+}
+
+// An approximate fit of a few points is judged by its largest distance, which least squares does
+// not minimise: a second polish leans on the farthest points. A trace's points are many and noisy,
+// so its least squares answer stands; so does an exact one.
+void farthestPolish(const Problem& problem, Objective& objective,
+                    const std::vector<StephensonBranches>& pointBranches, std::vector<double>& x,
+                    const Bounds& bounds)
+{
+    if (problem.traced || objective.ended)
+        return;
+    const double worst = worstPointDistance(problem, x, pointBranches);
+    if (!(worst > ApproximateFraction) || !std::isfinite(worst))
+        return;
+    std::vector<double> leaned = x;
+    polish(objective, pointBranches, leaned, bounds, worst);
+    if (feasibleAnswer(problem, objective, leaned) && worstPointDistance(problem, leaned, pointBranches) < worst)
+        x = std::move(leaned);
+}
+
 }  // namespace
 
 StartResult runStart(const Problem& problem, std::uint64_t seed, int start, const RunControl& control)
@@ -119,11 +150,8 @@ StartResult runStart(const Problem& problem, std::uint64_t seed, int start, cons
         result.pointBranches = std::move(nearest.branches);
     }
     polish(*objective, result.pointBranches, x, bounds);
-    // The polish weighs the requirements as a penalty, which leaves an answer on a requirement's
-    // edge a hair outside it; the search's margins are far wider than that hair.
-    const DimensionSet d = dimensionsOf(x.data());
-    const bool feasible = violationFor(objective->motion, d, result.branches, SearchLimits{}) == 0
-        && violationFor(objective->motion, d, result.branches, problem.limits) <= RequirementSlack;
+    farthestPolish(problem, *objective, result.pointBranches, x, bounds);
+    const bool feasible = feasibleAnswer(problem, *objective, x);
     result.worstPoint = feasible ? worstPointDistance(problem, x, result.pointBranches)
                                  : std::numeric_limits<double>::infinity();
     result.x = std::move(x);
