@@ -624,7 +624,7 @@ TEST(FitCommand, TracedPathIsJudgedOnEveryPoint)
     }
     writeFile(pointsPath, text);
     const QJsonObject answer = fitJson(
-        {"--points", pointsPath, "--seed", "4", "--time-limit", "0.5", "--answers", "2", "-o", linkagePath});
+        {"--points", pointsPath, "--seed", "4", "--time-limit", "1", "--answers", "2", "-o", linkagePath});
     const double measured = largestDistanceToDrawnCurve(linkagePath, answer["origin"].toArray(), points, 4);
     EXPECT_NEAR(answer["error_max"].toDouble(), measured, 1e-9 * 4);
 }
