@@ -15,11 +15,6 @@ namespace cli {
 // written.
 int runFit(const QStringList& arguments);
 
-// Whether prescribed crank angles, taken in the file's order, pass the points one way round within
-// one turn: all increasing, or all decreasing, by 360 degrees at most in all. Angles a whole turn
-// apart are one, as the points reader takes them.
-bool crankAnglesInOrder(const std::vector<double>& crankDegrees);
-
 // The fit command's options as the help lists them (--help aside).
 const std::vector<const Option*>& fitOptions();
 

@@ -327,9 +327,9 @@ TEST(FitCommand, CrankAnglesInOrderGoOneWayRoundWithinOneTurn)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(cli::crankAnglesInOrder(c.degrees), c.inOrder);
+        EXPECT_EQ(fit::crankAnglesInOrder(c.degrees), c.inOrder);
         // Read backwards, the same points are passed the other way round, no less in order.
-        EXPECT_EQ(cli::crankAnglesInOrder({c.degrees.rbegin(), c.degrees.rend()}), c.inOrder);
+        EXPECT_EQ(fit::crankAnglesInOrder({c.degrees.rbegin(), c.degrees.rend()}), c.inOrder);
     }
 }
 
