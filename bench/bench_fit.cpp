@@ -174,11 +174,11 @@ void fitPublishedCurves(double timeLimit, std::uint64_t seed)
             meeting += answer.meets();
         const fit::FitAnswer* first = result.answers.empty() ? nullptr : &result.answers.front();
         std::printf("  %-32s error_max/span %.3e (published %.1e) %s, first meets: %s, transmission %.1f deg, "
-                    "size %.2f, answers meeting all: %d of %zu, %.2f s, %s\n",
+                    "size %.2f, answers meeting all: %d of %zu, %.2f s, %d starts, %s\n",
                     curve.name, first ? first->errorMax / span : INFINITY, curve.publishedError,
                     first && first->errorMax / span <= curve.publishedError ? "at most" : "ABOVE",
                     first && first->meets() ? "yes" : "no", first ? first->transmissionMinDeg : NAN,
-                    first ? first->size : NAN, meeting, result.answers.size(), result.seconds,
+                    first ? first->size : NAN, meeting, result.answers.size(), result.seconds, result.starts,
                     fit::stopName(result.stopped).c_str());
     }
 }

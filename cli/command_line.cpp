@@ -32,8 +32,10 @@ QString helpText()
                "                     [-o FILE]\n"
                "       quorvel curve --batch [--joints] [--kinematics] [--format jsonl] [-o FILE]\n"
                "                     < linkages.jsonl\n"
-               "       quorvel fit --points POINTS.csv [--seed N] [--time-limit SECONDS]\n"
-               "                   [--threads N] [-o OUT.kelvara]\n"
+               "       quorvel fit --points POINTS.csv [--crank full-turn|any]\n"
+               "                   [--min-transmission DEG] [--max-size R] [--order given|any]\n"
+               "                   [--answers N] [--seed N] [--time-limit SECONDS] [--threads N]\n"
+               "                   [-o OUT.kelvara [--write-answer K]]\n"
                "       quorvel --help | --version\n"
                "\n"
                "Kelvara animates a Stephenson III six-bar linkage and draws its coupler curve.\n"
@@ -50,11 +52,15 @@ QString helpText()
         + optionsHelp(curveOptions())
         + QStringLiteral(
               "\n"
-              "quorvel fit finds a linkage whose coupler curve passes through the points of a CSV\n"
+              "quorvel fit finds linkages whose coupler curve passes through the points of a CSV\n"
               "file (header x,y, or x,y,crank_deg for each point's crank angle after the first's;\n"
-              "%1 to %2 points) and writes one JSON object: error_max, error_rms (measured on the\n"
-              "curve curve draws at --step-position %3, moved by origin), origin, dimensions,\n"
-              "clicks, evaluations, seconds, seed, timing.\n"
+              "%1 to %2 points) and meet the requirements below, and writes one JSON object:\n"
+              "error_max, error_rms (measured on the curve curve draws at --step-position %3,\n"
+              "moved by origin), origin, dimensions, clicks, evaluations, seconds, seed, timing,\n"
+              "stopped, requirements, and answers: distinct answers, those that meet every\n"
+              "requirement first, then by error_max, each with crank, crank_range_deg,\n"
+              "transmission_min_deg, size, in_order, meets and what it misses; the fields\n"
+              "before requirements repeat the first answer.\n"
               "\n")
               .arg(fit::MinTargetPoints)
               .arg(fit::MaxTargetPoints)

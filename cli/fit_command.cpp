@@ -8,7 +8,11 @@
 #include "files/linkage_file.h"
 #include "files/number_format.h"
 #include "fit/path_fit.h"
+#include "model/kinematics.h"
 #include "platform/file_io.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
 
 #include <cmath>
 #include <cstdio>
@@ -39,9 +43,56 @@ const NumberOption<int> Threads{{{QStringLiteral("threads")},
                                  QStringLiteral("search on N threads (default %1); the answer is the same")
                                      .arg(fit::FitSettings{}.threads)},
                                 {1, fit::MaxThreads}};
+const std::vector<Choice<fit::CrankRequirement>> CrankWords{{"full-turn", fit::CrankRequirement::FullTurn},
+                                                            {"any", fit::CrankRequirement::Any}};
+const ChoiceOption<fit::CrankRequirement> Crank{
+    {{QStringLiteral("crank")},
+     QStringLiteral("full-turn|any"),
+     QStringLiteral("full-turn: the crank turns round, so a motor can drive it;\n"
+                    "any: a crank that rocks to and fro too, with a limit position\n"
+                    "of transmission angle 0, so only with --min-transmission 0\n"
+                    "(default %1)")
+         .arg(wordOf(CrankWords, fit::Requirements{}.crank))},
+    CrankWords};
+const NumberOption<double> MinTransmission{
+    {{QStringLiteral("min-transmission")},
+     QStringLiteral("DEG"),
+     QStringLiteral("the least worst transmission angle, %1 to %2 degrees\n(default %3)")
+         .arg(0)
+         .arg(QString::fromStdString(formatNumber(fit::Requirements::MaxTransmissionLimit)))
+         .arg(QString::fromStdString(formatNumber(fit::Requirements{}.minTransmissionDeg)))},
+    {0, fit::Requirements::MaxTransmissionLimit, false, "degrees"}};
+const NumberOption<double> MaxSize{
+    {{QStringLiteral("max-size")},
+     QStringLiteral("R"),
+     QStringLiteral("the largest size: the diagonal of the box of every joint over\n"
+                    "the motion, in diagonals of the points' box (default %1)")
+         .arg(QString::fromStdString(formatNumber(fit::Requirements{}.maxSize)))},
+    {fit::Requirements::MinSizeLimit, fit::Requirements::MaxSizeLimit}};
+const std::vector<Choice<fit::OrderRequirement>> OrderWords{{"given", fit::OrderRequirement::Given},
+                                                            {"any", fit::OrderRequirement::Any}};
+const ChoiceOption<fit::OrderRequirement> Order{
+    {{QStringLiteral("order")},
+     QStringLiteral("given|any"),
+     QStringLiteral("given: the curve passes the points in the file's order, one\n"
+                    "way round within one turn; any: in any order (default %1;\n"
+                    "with crank_deg out of order, any)")
+         .arg(wordOf(OrderWords, fit::Requirements{}.order))},
+    OrderWords};
+const NumberOption<int> Answers{
+    {{QStringLiteral("answers")},
+     QStringLiteral("N"),
+     QStringLiteral("give at most N distinct answers, best first (default %1)").arg(fit::DefaultAnswers)},
+    {1, fit::MaxAnswers}};
 const Option Output{{QStringLiteral("o"), QStringLiteral("output")},
                     QStringLiteral("FILE"),
-                    QStringLiteral("also write the linkage file, for curve --linkage and Open")};
+                    QStringLiteral("also write the first answer's linkage file, for\n"
+                                   "curve --linkage and Open")};
+// The declared highest is the most --answers takes; a line is held to its own --answers.
+const NumberOption<int> WriteAnswer{{{QStringLiteral("write-answer")},
+                                     QStringLiteral("K"),
+                                     QStringLiteral("with -o: write answer K instead, 1 to --answers")},
+                                    {1, fit::MaxAnswers}};
 
 QString readPointsFrom(const QString& path, fit::TargetPoints& targets)
 {
@@ -59,6 +110,66 @@ QString readPointsFrom(const QString& path, fit::TargetPoints& targets)
     return {};
 }
 
+// A JSON string by Qt's writer, which escapes it as JSON wants; the array's brackets are dropped.
+void appendJsonString(std::string& out, const std::string& text)
+{
+    const QByteArray quoted
+        = QJsonDocument(QJsonArray{QString::fromStdString(text)}).toJson(QJsonDocument::Compact);
+    out.append(quoted.constData() + 1, static_cast<std::size_t>(quoted.size() - 2));
+}
+
+void appendClicks(std::string& out, const InputSketch& clicks)
+{
+    out += "\"clicks\": [";
+    for (int joint = 1; joint <= JointCount; ++joint) {
+        out += joint > 1 ? ", [" : "[";
+        appendNumber(out, static_cast<int>(clicks.clickX[joint]));
+        out += ", ";
+        appendNumber(out, static_cast<int>(clicks.clickY[joint]));
+        out += ']';
+    }
+    out += ']';
+}
+
+// One answer on one line, so that a script can cut the array apart line by line too.
+void appendAnswer(std::string& out, const fit::FitAnswer& answer)
+{
+    out += "{\"error_max\": ";
+    appendJsonNumber(out, answer.errorMax);
+    out += ", \"error_rms\": ";
+    appendJsonNumber(out, answer.errorRms);
+    out += ", \"origin\": [";
+    appendJsonNumber(out, answer.originX);
+    out += ", ";
+    appendJsonNumber(out, answer.originY);
+    out += "], ";
+    appendDimensionsEntry(out, answer.dimensions, DimensionsBraces::Tight);
+    out += ", ";
+    appendClicks(out, answer.clicks);
+    const std::string_view crank = crankMotionName(answer.crank);
+    out += crank.empty() ? ", \"crank\": null" : ", \"crank\": \"" + std::string(crank) + '"';
+    out += ", \"crank_range_deg\": ";
+    appendJsonNumber(out, answer.crankRangeDeg);
+    out += ", \"transmission_min_deg\": ";
+    appendJsonNumber(out, answer.transmissionMinDeg);
+    out += ", \"size\": ";
+    appendJsonNumber(out, answer.size);
+    out += answer.inOrder ? ", \"in_order\": true" : ", \"in_order\": false";
+    out += answer.meets() ? ", \"meets\": true" : ", \"meets\": false";
+    if (!answer.meets()) {
+        out += ", \"misses\": [";
+        for (std::size_t k = 0; k < answer.misses.size(); ++k) {
+            out += k > 0 ? ", {\"requirement\": " : "{\"requirement\": ";
+            appendJsonString(out, answer.misses[k].requirement);
+            out += ", \"by\": ";
+            appendJsonNumber(out, answer.misses[k].by);
+            out += '}';
+        }
+        out += ']';
+    }
+    out += '}';
+}
+
 std::string answerJson(const fit::FitResult& result, const fit::FitSettings& settings, bool prescribed)
 {
     std::string out = "{\n  \"error_max\": ";
@@ -71,31 +182,38 @@ std::string answerJson(const fit::FitResult& result, const fit::FitSettings& set
     appendJsonNumber(out, result.originY);
     out += "],\n  ";
     appendDimensionsEntry(out, result.dimensions, DimensionsBraces::Tight);
-    out += ",\n  \"clicks\": [";
-    for (int joint = 1; joint <= JointCount; ++joint) {
-        out += joint > 1 ? ", [" : "[";
-        appendNumber(out, static_cast<int>(result.clicks.clickX[joint]));
-        out += ", ";
-        appendNumber(out, static_cast<int>(result.clicks.clickY[joint]));
-        out += ']';
-    }
-    out += "],\n  \"sketch_size\": ";
+    out += ",\n  ";
+    appendClicks(out, result.clicks);
+    out += ",\n  \"sketch_size\": ";
     appendNumber(out, fit::FitSketchSize);
     out += ",\n  \"evaluations\": " + std::to_string(result.evaluations);
     out += ",\n  \"seconds\": ";
     appendJsonNumber(out, std::round(result.seconds * 1000) / 1000);
     out += ",\n  \"seed\": " + std::to_string(settings.seed);
     out += prescribed ? ",\n  \"timing\": \"prescribed\"" : ",\n  \"timing\": \"free\"";
-    out += ",\n  \"stopped\": \"" + fit::stopName(result.stopped) + "\"\n}\n";
+    out += ",\n  \"stopped\": \"" + fit::stopName(result.stopped) + '"';
+    const fit::Requirements& asked = settings.requirements;
+    out += ",\n  \"requirements\": {\"crank\": \"" + wordOf(CrankWords, asked.crank).toStdString();
+    out += "\", \"min_transmission_deg\": ";
+    appendJsonNumber(out, asked.minTransmissionDeg);
+    out += ", \"max_size\": ";
+    appendJsonNumber(out, asked.maxSize);
+    out += ", \"order\": \"" + wordOf(OrderWords, asked.order).toStdString() + "\"}";
+    out += ",\n  \"answers\": [";
+    for (std::size_t k = 0; k < result.answers.size(); ++k) {
+        out += k > 0 ? ",\n    " : "\n    ";
+        appendAnswer(out, result.answers[k]);
+    }
+    out += result.answers.empty() ? "]\n}\n" : "\n  ]\n}\n";
     return out;
 }
 
 // The linkage file, replaced whole or not at all.
-QString writeLinkage(const QString& path, const fit::FitResult& result)
+QString writeLinkage(const QString& path, const fit::FitAnswer& answer)
 {
-    InputSketch sketch = result.clicks;
+    InputSketch sketch = answer.clicks;
     sketch.inputAreaSize = fit::FitSketchSize;
-    const LinkageFileWriting writing = writeLinkageFile(linkageFileOf(result.dimensions, sketch));
+    const LinkageFileWriting writing = writeLinkageFile(linkageFileOf(answer.dimensions, sketch));
     if (!writing.error.empty())
         return QStringLiteral("cannot write %1 (%2)").arg(path, QString::fromStdString(writing.error));
     if (const auto reason = platform::writeFileAtomically(path, QByteArray::fromStdString(writing.bytes)))
@@ -107,7 +225,9 @@ QString writeLinkage(const QString& path, const fit::FitResult& result)
 
 const std::vector<const Option*>& fitOptions()
 {
-    static const std::vector<const Option*> options{&Points, &Seed, &TimeLimit, &Threads, &Output};
+    static const std::vector<const Option*> options{&Points,     &Crank, &MinTransmission, &MaxSize, &Order,
+                                                    &Answers,    &Seed,  &TimeLimit,       &Threads, &Output,
+                                                    &WriteAnswer};
     return options;
 }
 
@@ -123,16 +243,43 @@ int runFit(const QStringList& arguments)
         return fail(ExitUsage, QStringLiteral("--points FILE is needed: the points to fit, x,y per line"));
 
     fit::FitSettings settings;
+    fit::Requirements& requirements = settings.requirements;
     for (const QString& error :
-         {parser.readNumber(Seed, settings.seed), parser.readNumber(TimeLimit, settings.timeLimit),
-          parser.readNumber(Threads, settings.threads)}) {
+         {parser.readChoice(Crank, requirements.crank),
+          parser.readNumber(MinTransmission, requirements.minTransmissionDeg),
+          parser.readNumber(MaxSize, requirements.maxSize), parser.readChoice(Order, requirements.order),
+          parser.readNumber(Answers, settings.answers), parser.readNumber(Seed, settings.seed),
+          parser.readNumber(TimeLimit, settings.timeLimit), parser.readNumber(Threads, settings.threads)}) {
         if (!error.isEmpty())
             return fail(ExitUsage, error);
+    }
+    int writeAnswer = 1;
+    if (parser.isSet(WriteAnswer)) {
+        if (!parser.isSet(Output))
+            return fail(ExitUsage,
+                        QStringLiteral("--write-answer is for -o: it chooses the answer the file holds"));
+        NumberLimits<int> limits = WriteAnswer.limits;
+        limits.highest = settings.answers;
+        if (QString error
+            = readNumber(QStringLiteral("--write-answer"), parser.value(WriteAnswer), limits, writeAnswer);
+            !error.isEmpty())
+            return fail(ExitUsage, error + QStringLiteral(" (--answers %1)").arg(settings.answers));
     }
 
     fit::TargetPoints targets;
     if (QString error = readPointsFrom(parser.value(Points), targets); !error.isEmpty())
         return fail(ExitInput, error);
+    // Prescribed timing fixes the order in which the curve passes the points: asked for the file's
+    // order when the angles do not give it, the fit could only fail. Without --order, a file of
+    // such angles is fitted in the order its angles give, as it always was.
+    if (!targets.crankDegrees.empty() && !fit::crankAnglesInOrder(targets.crankDegrees)) {
+        if (parser.isSet(Order) && requirements.order == fit::OrderRequirement::Given)
+            return fail(ExitUsage,
+                        QStringLiteral("--order given contradicts the crank angles of %1, which do not "
+                                       "pass the points one way round within one turn")
+                            .arg(parser.value(Points)));
+        requirements.order = fit::OrderRequirement::Any;
+    }
 
     // A user at a terminal sees the search go on; a pipe or a log gets only the answer.
     const bool terminal = isatty(fileno(stderr)) == 1;
@@ -155,7 +302,23 @@ int runFit(const QStringList& arguments)
                         .arg(settings.timeLimit));
 
     if (parser.isSet(Output)) {
-        if (QString error = writeLinkage(parser.value(Output), result); !error.isEmpty())
+        // The search may find fewer distinct answers than --answers allows; that is its outcome on
+        // these points, told as "no linkage found" is, not a mistake on the command line.
+        const int found = static_cast<int>(result.answers.size());
+        if (writeAnswer > found) {
+            // Only a search the clock cut short might find more; one that converged or settled
+            // would not.
+            const QString hint = result.stopped == fit::FitStop::TimeLimit
+                ? QStringLiteral("; a longer --time-limit may find more")
+                : QString();
+            return fail(ExitInput,
+                        QStringLiteral("--write-answer %1: the search found %2 distinct answer%3%4")
+                            .arg(writeAnswer)
+                            .arg(found)
+                            .arg(found == 1 ? QString() : QStringLiteral("s"), hint));
+        }
+        const fit::FitAnswer& chosen = result.answers[static_cast<std::size_t>(writeAnswer - 1)];
+        if (QString error = writeLinkage(parser.value(Output), chosen); !error.isEmpty())
             return fail(ExitInput, error);
     }
     const std::string json = answerJson(result, settings, !targets.crankDegrees.empty());

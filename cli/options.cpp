@@ -62,6 +62,13 @@ bool readWholeText(const QString& text, int& value) { return readWhole(text, val
 bool readWholeText(const QString& text, std::uint64_t& value) { return readWhole(text, value); }
 bool readWholeText(const QString& text, double& value) { return readWhole(text, value); }
 
+QString wordsText(const QStringList& words)
+{
+    if (words.size() < 2)
+        return words.join(QString());
+    return words.mid(0, words.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" or ") + words.last();
+}
+
 template <typename Number> QString limitsText(const NumberLimits<Number>& limits)
 {
     QString text = std::is_integral_v<Number> ? QStringLiteral("a whole number") : QStringLiteral("a number");
@@ -128,6 +135,11 @@ std::optional<int> CommandLine::parse(const QStringList& arguments)
             ExitUsage,
             QStringLiteral("unexpected argument %1").arg(quoted(parser_.positionalArguments().first())));
     return std::nullopt;
+}
+
+QString CommandLine::choiceRefusal(const Option& option, const QString& text, const QStringList& words)
+{
+    return QStringLiteral("--%1 %2 is not %3").arg(option.names.last(), quoted(text), wordsText(words));
 }
 
 const QCommandLineOption& CommandLine::parserOption(const Option& option) const

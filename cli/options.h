@@ -35,6 +35,30 @@ template <typename Number> struct NumberOption : Option {
     NumberLimits<Number> limits;
 };
 
+// One word of a choice option and what it means to the command.
+template <typename Value> struct Choice {
+    const char* word;
+    Value value;
+};
+
+// An option that takes one of a few words ("full-turn" or "any"); its valueName lists them.
+template <typename Value> struct ChoiceOption : Option {
+    std::vector<Choice<Value>> choices;
+};
+
+// The word for a value, for the default a help text names; empty for a value no word means.
+template <typename Value> QString wordOf(const std::vector<Choice<Value>>& choices, Value value)
+{
+    for (const Choice<Value>& choice : choices) {
+        if (choice.value == value)
+            return QLatin1String(choice.word);
+    }
+    return {};
+}
+
+// The allowed words as every message about a choice says them: "csv, json or svg".
+QString wordsText(const QStringList& words);
+
 // "--help" and "-h", which every command takes.
 extern const Option HelpOption;
 
@@ -91,10 +115,30 @@ public:
                                value);
     }
 
+    // The option's value as one of its words, matched exactly: empty on success (or when the
+    // option is not given, and `value` keeps its default); otherwise the one message for a
+    // choice, --NAME "TEXT" is not WORDS.
+    template <typename Value> QString readChoice(const ChoiceOption<Value>& option, Value& value) const
+    {
+        if (!isSet(option))
+            return {};
+        const QString text = this->value(option);
+        QStringList words;
+        for (const Choice<Value>& choice : option.choices) {
+            if (text == QLatin1String(choice.word)) {
+                value = choice.value;
+                return {};
+            }
+            words << QLatin1String(choice.word);
+        }
+        return choiceRefusal(option, text, words);
+    }
+
     // One line on standard error, "PROGRAM: message"; gives exitCode.
     int fail(int exitCode, const QString& message) const;
 
 private:
+    static QString choiceRefusal(const Option& option, const QString& text, const QStringList& words);
     const QCommandLineOption& parserOption(const Option& option) const;
 
     const char* program_;

@@ -43,7 +43,7 @@ struct Requirements {
     // 3 and 6), degrees: 90 is ideal, 0 locks.
     double minTransmissionDeg = 30;
     // The diagonal of the bounding box of every joint over the whole motion, ground pivots
-    // included, in units of the points' span.
+    // included, divided by the diagonal of the points' bounding box.
     double maxSize = 5;
     // Given: the coupler point passes the points in the order given, one way round, within one
     // round of its curve.

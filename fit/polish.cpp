@@ -133,7 +133,7 @@ void polish(Objective& objective, const std::vector<StephensonBranches>& pointBr
                 nullptr, linkage, angle);
     }
     leastSquares.AddResidualBlock(
-        new ceres::NumericDiffCostFunction<FeasibleResidual, ceres::CENTRAL, 1, LinkageVariables>(
+        new ceres::NumericDiffCostFunction<FeasibleResidual, ceres::FORWARD, 1, LinkageVariables>(
             new FeasibleResidual{objective.branches, objective.motion, &objective}),
         nullptr, linkage);
     if (objective.orderDirection != 0 && problem.points.size() > 1) {
@@ -159,6 +159,11 @@ void polish(Objective& objective, const std::vector<StephensonBranches>& pointBr
     options.linear_solver_type = ceres::DENSE_QR;
     options.trust_region_strategy_type = ceres::LEVENBERG_MARQUARDT;
     options.max_num_iterations = PolishIterations;
+    // Near a minimum, round-off can make a step's predicted decrease non-positive several times
+    // in a row. Ceres would then end the solve as a failure, throwing the polish away, and log it
+    // on standard error whatever the logging type; shrinking the step until the iterations run
+    // out keeps what the polish found, quietly.
+    options.max_num_consecutive_invalid_steps = PolishIterations + 1;
     options.function_tolerance = 1e-20;
     options.gradient_tolerance = 1e-30;
     options.parameter_tolerance = 1e-16;

@@ -225,8 +225,13 @@ FitResult fitPoints(const TargetPoints& targets, const FitSettings& settings)
     control.deadline
         = began + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit));
     control.stop = settings.stop;
+    // Prescribed crank angles that do not run one way round within a turn fix an order of their
+    // own: the points cannot be passed in the order given, and nothing the search does changes it.
+    FitSettings asked = settings;
+    if (!targets.crankDegrees.empty() && !crankAnglesInOrder(targets.crankDegrees))
+        asked.requirements.order = OrderRequirement::Any;
     const TargetPoints search = searchPoints(targets);
-    const Problem problem = problemOf(targets, settings.requirements);
+    const Problem problem = problemOf(targets, asked.requirements);
     const int maxStarts = std::clamp(settings.maxStarts, 1, MaxStarts);
 
     Search run;
@@ -240,7 +245,7 @@ FitResult fitPoints(const TargetPoints& targets, const FitSettings& settings)
     long long evaluations = 0;
     const std::vector<int> order = weighedClosestFirst(run, evaluations);
     FitResult result;
-    result.answers = chooseAnswers(problem, search, targets, run.starts, order, control, settings);
+    result.answers = chooseAnswers(problem, search, targets, run.starts, order, control, asked);
     if (!result.answers.empty()) {
         const FitAnswer& first = result.answers.front();
         result.found = true;

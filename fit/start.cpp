@@ -106,7 +106,7 @@ void farthestPolish(const Problem& problem, Objective& objective,
                     const std::vector<StephensonBranches>& pointBranches, std::vector<double>& x,
                     const Bounds& bounds)
 {
-    if (problem.traced || objective.ended)
+    if (problem.traced || objective.ended || objective.control.over())
         return;
     const double worst = worstPointDistance(problem, x, pointBranches);
     if (!(worst > ApproximateFraction) || !std::isfinite(worst))

@@ -169,4 +169,27 @@ PointBox pointBox(const std::vector<TargetPoint>& points)
 
 double pointSpan(const std::vector<TargetPoint>& points) { return pointBox(points).span(); }
 
+bool crankAnglesInOrder(const std::vector<double>& crankDegrees)
+{
+    // Each angle within a turn (exactly: fmod rounds nothing), so that huge angles neither overflow
+    // nor lose their place, and the steps from one point to the next going each way round.
+    const auto withinTurn = [](double degrees) {
+        const double angle = std::fmod(degrees, 360.0);
+        return angle < 0 ? angle + 360 : angle;
+    };
+    double forward = 0;
+    double backward = 0;
+    for (std::size_t k = 1; k < crankDegrees.size(); ++k) {
+        const double step = withinTurn(crankDegrees[k]) - withinTurn(crankDegrees[k - 1]);
+        const double up = step < 0 ? step + 360 : step;
+        forward += up;
+        backward += up == 0 ? 0 : 360 - up;
+    }
+    // A last point at the first's angle, a whole turn on, closes the turn and stays in it; the
+    // allowance is for the rounding of the sums, far below any angle a file means.
+    constexpr double Turn = 360 + 1e-9;
+    return forward <= Turn || backward <= Turn;
+}
+
+
 }  // namespace fit

@@ -56,6 +56,11 @@ TargetPointsReading readTargetPoints(std::string_view text);
 // crank passes there once a turn). Points on one line are a fair target (straight-line motion).
 std::string checkTargetPoints(const TargetPoints& targets);
 
+// Whether prescribed crank angles, taken in the file's order, pass the points one way round within
+// one turn: all increasing, or all decreasing, by 360 degrees at most in all. Angles a whole turn
+// apart are one, as the points reader takes them.
+bool crankAnglesInOrder(const std::vector<double>& crankDegrees);
+
 // The points' bounding box; all zero for no points.
 struct PointBox {
     double minX = 0, maxX = 0, minY = 0, maxY = 0;

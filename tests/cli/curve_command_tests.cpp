@@ -819,7 +819,8 @@ TEST(CommandLine, HelpAndVersionNeedNoDisplay)
         EXPECT_TRUE(run.out.startsWith("Usage: quorvel [FILE.kelvara]\n"));
         for (const char* option :
              {"--help", "--version", "--linkage", "--dimensions", "--clicks", "--step-position", "--format",
-              "--output", "--batch", "--joints", "--kinematics"})
+              "--output", "--batch", "--joints", "--kinematics", "--points", "--crank", "--min-transmission",
+              "--max-size", "--order", "--answers", "--write-answer"})
             EXPECT_TRUE(run.out.contains(option)) << option;
     }
 }
