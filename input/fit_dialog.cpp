@@ -40,7 +40,7 @@ constexpr double TraceSpacing = 8;
 // so that a fine sweep and a short rocker both move at a pace the eye follows.
 constexpr int TicksPerMotion = 120;
 constexpr int MotionTickMs = 40;
-// The largest size a user may ask for, in spans of the points: any linkage larger is no design.
+// The largest size a user may ask for, in sizes of the points: any linkage larger is no design.
 constexpr double LargestSizeAsked = 1000;
 
 constexpr double CrossArm = 4;  // pixels from a point's centre to the end of its cross
@@ -410,8 +410,9 @@ FitDialog::FitDialog(QWidget* parent) : QDialog(parent)
     largestSize_->setRange(fit::Requirements::MinSizeLimit, LargestSizeAsked);
     largestSize_->setDecimals(1);
     largestSize_->setValue(asked.maxSize);
-    largestSize_->setSuffix(QStringLiteral(" spans"));
-    largestSize_->setToolTip(QStringLiteral("In spans of the points, every joint over the whole motion"));
+    largestSize_->setSuffix(QStringLiteral(" \u00d7 points"));
+    largestSize_->setToolTip(QStringLiteral("Every joint over the whole motion, ground pivots included, "
+                                            "as many times the size of the points"));
     inOrder_ = new QCheckBox(QStringLiteral("Points in order"), asked_);
     inOrder_->setChecked(asked.order == fit::OrderRequirement::Given);
     fullTurn_->setAccessibleName(fullTurn_->text());
