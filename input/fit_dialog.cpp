@@ -92,11 +92,15 @@ std::array<QString, AnswerColumns> answerCells(const fit::FitAnswer& answer, dou
     if (answer.crank == CrankMotion::FullTurn)
         crank = QStringLiteral("full turn");
     else if (answer.crank == CrankMotion::Rocker)
-        crank = QStringLiteral("rocker, %1").arg(finite(answer.crankRangeDeg, degreesText(answer.crankRangeDeg)));
+        crank = QStringLiteral("rocker, %1")
+                    .arg(finite(answer.crankRangeDeg, degreesText(answer.crankRangeDeg)));
     QStringList missed;
     for (const fit::Miss& miss : answer.misses)
         missed << missText(miss);
-    return {finite(share, QString::number(share, 'f', 2) + QStringLiteral(" %")), crank,
+    // An error too small for two decimals is not shown as none: an exact fit and a close one differ.
+    const QString error
+        = share < 0.005 ? QStringLiteral("< 0.01 %") : QString::number(share, 'f', 2) + QStringLiteral(" %");
+    return {finite(share, error), crank,
             finite(answer.transmissionMinDeg, degreesText(answer.transmissionMinDeg)),
             finite(answer.size, QString::number(answer.size, 'f', 1)),
             answer.meets() ? QStringLiteral("yes") : missed.join(QStringLiteral(", "))};
@@ -473,11 +477,10 @@ FitDialog::FitDialog(QWidget* parent) : QDialog(parent)
     connect(clear_, &QPushButton::clicked, this, [this] { plot_->setPoints({}); });
     connect(fit_, &QPushButton::clicked, this, &FitDialog::startOrStop);
     connect(use_, &QPushButton::clicked, this, &QDialog::accept);
-    connect(answers_, &QTableWidget::currentCellChanged, this,
-            [this](int row, int, int previous, int) {
-                if (row != previous)
-                    selectAnswer(row);
-            });
+    connect(answers_, &QTableWidget::currentCellChanged, this, [this](int row, int, int previous, int) {
+        if (row != previous)
+            selectAnswer(row);
+    });
     connect(plot_, &FitPlot::pointsChanged, this, [this] {
         // A fit of other points is no answer for these.
         result_ = {};

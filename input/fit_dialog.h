@@ -152,7 +152,7 @@ private:
     std::vector<double> crankDegrees_;
     std::unique_ptr<QThread> worker_;
     std::atomic<bool> stop_{false};
-    int run_ = 0;  // the fit under way or last finished
+    int run_ = 0;                   // the fit under way or last finished
     fit::Requirements askedOfRun_;  // what that fit was asked
     fit::FitResult result_;
 };

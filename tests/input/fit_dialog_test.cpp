@@ -178,8 +178,10 @@ std::optional<InputSketch> clicksOf(const DimensionSet& dimensions)
     sketch.clickCount = JointCount;
     sketch.inputAreaSize = fit::FitSketchSize;
     for (int joint = 1; joint <= JointCount; ++joint) {
-        sketch.clickX[joint] = static_cast<int>(std::lround(16 + (pose.x[SlotOfJoint[joint]] - *minX) * scale));
-        sketch.clickY[joint] = static_cast<int>(std::lround(16 + (*maxY - pose.y[SlotOfJoint[joint]]) * scale));
+        sketch.clickX[joint]
+            = static_cast<int>(std::lround(16 + (pose.x[SlotOfJoint[joint]] - *minX) * scale));
+        sketch.clickY[joint]
+            = static_cast<int>(std::lround(16 + (*maxY - pose.y[SlotOfJoint[joint]]) * scale));
     }
     return sketch;
 }
@@ -559,11 +561,13 @@ private slots:
             QTest::mouseClick(&dialog.plot(), Qt::LeftButton, {},
                               QPoint(20 + 7 * (k % 40), 20 + (5 * (k / 40)) % 280));
         QCOMPARE(dialog.plot().points().size(), std::size_t(fit::MaxTargetPoints));
-        QCOMPARE(heard->text(QAccessible::Description), QStringLiteral("%1 points").arg(fit::MaxTargetPoints));
+        QCOMPARE(heard->text(QAccessible::Description),
+                 QStringLiteral("%1 points").arg(fit::MaxTargetPoints));
         QTest::mouseClick(&dialog.plot(), Qt::LeftButton, {}, QPoint(300, 300));
         QCOMPARE(dialog.plot().points().size(), std::size_t(fit::MaxTargetPoints));
-        QCOMPARE(status->text(), QStringLiteral("A fit takes at most %1 points: the click is not added.")
-                                     .arg(fit::MaxTargetPoints));
+        QCOMPARE(status->text(),
+                 QStringLiteral("A fit takes at most %1 points: the click is not added.")
+                     .arg(fit::MaxTargetPoints));
         QCOMPARE(heard->text(QAccessible::Description), status->text());
         dialog.close();
     }
@@ -688,11 +692,16 @@ private slots:
         QTest::addColumn<double>("leastTransmission");
         QTest::addColumn<double>("largestSize");
         QTest::addColumn<bool>("inOrder");
-        QTest::newRow("as the dialog opens") << false << "" << "" << false << true << 30.0 << 5.0 << true;
-        QTest::newRow("nothing asked") << true << "0" << "1000" << true << false << 0.0 << 1000.0 << false;
-        QTest::newRow("typed figures") << false << "45" << "12.5" << false << true << 45.0 << 12.5 << true;
+        const QString untouched;
+        QTest::newRow("as the dialog opens")
+            << false << untouched << untouched << false << true << 30.0 << 5.0 << true;
+        QTest::newRow("nothing asked")
+            << true << QString("0") << QString("1000") << true << false << 0.0 << 1000.0 << false;
+        QTest::newRow("typed figures")
+            << false << QString("45") << QString("12.5") << false << true << 45.0 << 12.5 << true;
         // Past the largest each field takes, the last digit is refused.
-        QTest::newRow("too large") << false << "95" << "5000" << false << true << 9.0 << 500.0 << true;
+        QTest::newRow("too large") << false << QString("95") << QString("5000") << false << true << 9.0
+                                   << 500.0 << true;
     }
     void requirementsReachTheFit()
     {
@@ -749,11 +758,12 @@ private slots:
     void answersListedPreviewedAndUsed()
     {
         const QString minus(QChar(0x2212));
+        const std::vector<fit::Miss> threeMissed{{"crank", 141}, {"transmission", 12}, {"size", 1.3}};
         StandInFit standIn({
             {withCouplerPoint(3, 2), 0.0052, CrankMotion::FullTurn, 360, 34, 2.8, {}},
-            {withCouplerPoint(4, 4), 0.013, CrankMotion::Rocker, 219, 18, 6.3,
-             {{"crank", 141}, {"transmission", 12}, {"size", 1.3}}},
+            {withCouplerPoint(4, 4), 0.013, CrankMotion::Rocker, 219, 18, 6.3, threeMissed},
             {withCouplerPoint(2, 4), 0.02, CrankMotion::FullTurn, 360, 41, 3.5, {{"order", 0.5}}},
+            {withCouplerPoint(3, 3), 1e-9, CrankMotion::FullTurn, 360, 30, 1.1, {}},
         });
         for (const ListedAnswer& listed : standIn.listed)
             QVERIFY(clicksOf(listed.dimensions));
@@ -791,7 +801,8 @@ private slots:
                         for (int column = 0; column < table->columnCount(); ++column) {
                             const QTableWidgetItem* item = table->item(row, column);
                             cells.back() << item->text();
-                            if (item->foreground().color().red() > 150 && item->foreground().color().green() < 80)
+                            if (item->foreground().color().red() > 150
+                                && item->foreground().color().green() < 80)
                                 red.back() << headers[column];
                         }
                     }
@@ -823,11 +834,14 @@ private slots:
         QVERIFY(!script.timedOut());
 
         QCOMPARE(headers, QStringList({"Error", "Crank", "Transmission", "Size", "Meets"}));
-        QCOMPARE(cells.size(), std::size_t(3));
+        QCOMPARE(cells.size(), std::size_t(4));
         QCOMPARE(cells[0], QStringList({"0.52 %", "full turn", "34\u00b0", "2.8", "yes"}));
-        QCOMPARE(cells[1], QStringList({"1.30 %", "rocker, 219\u00b0", "18\u00b0", "6.3",
-                                        "crank " + minus + "141\u00b0, transmission " + minus + "12\u00b0, size +1.3"}));
+        QCOMPARE(
+            cells[1],
+            QStringList({"1.30 %", "rocker, 219\u00b0", "18\u00b0", "6.3",
+                         "crank " + minus + "141\u00b0, transmission " + minus + "12\u00b0, size +1.3"}));
         QCOMPARE(cells[2], QStringList({"2.00 %", "full turn", "41\u00b0", "3.5", "order +0.5 rounds"}));
+        QCOMPARE(cells[3], QStringList({"< 0.01 %", "full turn", "30\u00b0", "1.1", "yes"}));
         QCOMPARE(red[0], QStringList());
         QCOMPARE(red[1], QStringList({"Crank", "Transmission", "Size", "Meets"}));
         QCOMPARE(red[2], QStringList({"Meets"}));
@@ -877,7 +891,8 @@ private slots:
             const QPointF at = plot.toScreen(p);
             QVERIFY(std::abs(at.y() - 100) < 1e-9 || std::abs(at.x() - 160) < 1e-9);
             along = at.y() == 100 ? at.x() - 40 : 120 + at.y() - 100;
-            QVERIFY2(along - lastAlong >= 4, qPrintable(QStringLiteral("%1 after %2").arg(along).arg(lastAlong)));
+            QVERIFY2(along - lastAlong >= 4,
+                     qPrintable(QStringLiteral("%1 after %2").arg(along).arg(lastAlong)));
             lastAlong = along;
         }
         QVERIFY(length - along < 8);
@@ -896,7 +911,9 @@ private slots:
 
         // Back and forth past the most points a fit takes.
         QTest::mousePress(&plot, Qt::LeftButton, {}, QPoint(60, 250));
-        for (int k = 0; static_cast<int>(plot.points().size()) < fit::MaxTargetPoints && k < 10 * fit::MaxTargetPoints; ++k)
+        for (int k = 0;
+             static_cast<int>(plot.points().size()) < fit::MaxTargetPoints && k < 10 * fit::MaxTargetPoints;
+             ++k)
             QTest::mouseMove(&plot, QPoint(k % 2 ? 60 : 70, 250));
         QTest::mouseMove(&plot, QPoint(60, 250));
         QTest::mouseMove(&plot, QPoint(70, 250));
