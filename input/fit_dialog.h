@@ -35,7 +35,6 @@ struct LinkagePreview {
     std::vector<std::pair<int, int>> links;             // pairs of joint slots
     std::vector<int> groundSlots;                       // drawn as pivots, at their place in row 0
     std::vector<QPointF> curve;                         // the coupler curve the animation draws
-    bool empty() const { return rows.empty() && curve.empty(); }
 };
 
 // The linkage of an answer swept as the animation will sweep it, moved into the points' frame.
