@@ -481,6 +481,12 @@ FitDialog::FitDialog(QWidget* parent) : QDialog(parent)
         if (row != previous)
             selectAnswer(row);
     });
+    // A click below the last row would leave no row marked while the preview and Use still hold
+    // one: the answer they hold stays marked.
+    connect(answers_, &QTableWidget::itemSelectionChanged, this, [this] {
+        if (answers_->selectedItems().isEmpty() && answers_->currentRow() >= 0)
+            answers_->selectRow(answers_->currentRow());
+    });
     connect(plot_, &FitPlot::pointsChanged, this, [this] {
         // A fit of other points is no answer for these.
         result_ = {};
