@@ -317,7 +317,7 @@ StartResult runStart(const Problem& problem, std::uint64_t seed, int start, cons
 // and a run that keeps improving keeps going.
 class SettleRule {
 public:
-    static constexpr int StartsBeforeSettling = 24;
+    static constexpr int StartsBeforeSettling = 48;
     // A start counts as better when it is closer by at least this fraction.
     static constexpr double Improvement = 0.02;
 

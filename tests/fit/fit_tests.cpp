@@ -525,11 +525,11 @@ TEST(FitRequirements, AnApproximateFitSettlesOnceItsStartsStopImproving)
     const SettleCase cases[] = {
         {"the best first", starts(60, [](int k) { return k == 0 ? 1.0 : 2.0; }), Rule::StartsBeforeSettling},
         {"better every start", starts(100, [](int k) { return std::pow(0.9, k); }), 0},
-        {"the best at start 20", starts(60, [](int k) { return k < 20 ? 1.0 - 0.03 * k : 1.0; }), 40},
+        {"the best at start 30", starts(90, [](int k) { return k < 30 ? 1.0 - 0.03 * k : 1.0; }), 60},
         {"gains under the fraction count for nothing", starts(60, [](int k) { return 1.0 - 1e-3 * k; }),
          Rule::StartsBeforeSettling},
         {"no answer yet", starts(60, [](int) { return inf; }), 0},
-        {"the first answer late", starts(60, [](int k) { return k < 30 ? inf : 1.0; }), 62},
+        {"the first answer late", starts(150, [](int k) { return k < 50 ? inf : 1.0; }), 102},
     };
     for (const SettleCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -542,10 +542,13 @@ TEST(FitRequirements, AnApproximateFitSettlesOnceItsStartsStopImproving)
 
 TEST(FitRequirements, AnApproximateFitEndsSettledBeforeItsBudget)
 {
-    // Nine scattered points no linkage was found to pass exactly.
+    // Nine scattered points that no linkage meeting the default requirements passes exactly.
     const fit::TargetPoints scattered{
         {{0, 0}, {3, 1}, {5, 4}, {4, 7}, {1, 6}, {-1, 3}, {0.5, 1.5}, {2, 2}, {3, 3}}, {}};
-    const fit::FitResult result = fit::fitPoints(scattered, quick(1, fit::MaxStarts));
+    fit::FitSettings settings = quick(1, fit::MaxStarts);
+    settings.requirements = {};
+    settings.timeLimit = 600;  // a sanitizer build runs the starts many times slower
+    const fit::FitResult result = fit::fitPoints(scattered, settings);
     ASSERT_TRUE(result.found);
     EXPECT_EQ(fit::stopName(result.stopped), "settled");
     EXPECT_GE(result.starts, fit::detail::SettleRule::StartsBeforeSettling);
