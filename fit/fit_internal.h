@@ -307,6 +307,32 @@ struct StartResult {
 
 StartResult runStart(const Problem& problem, std::uint64_t seed, int start, const RunControl& control);
 
+// ---- The run (run.cpp) ----
+
+// When an approximate fit has searched enough: fed the search's measure of each start in the
+// order of their numbers (infinite for a start with no answer), it settles once at least
+// StartsBeforeSettling have been added, one of them has an answer, and the best is no better than
+// the best of the first half of them. Having gone as long again without finding a better answer as it took to find the best,
+// more of the same random starts are unlikely to find one; the rule needs no scale of the error,
+// and a run that keeps improving keeps going.
+class SettleRule {
+public:
+    static constexpr int StartsBeforeSettling = 48;
+    // A start counts as better when it is closer by at least this fraction.
+    static constexpr double Improvement = 0.02;
+
+    void add(double worstPoint);
+    bool settled() const { return settledAt_ > 0; }
+    int settledAt() const { return settledAt_; }  // the starts added when it settled; 0 before
+    int added() const { return added_; }
+
+private:
+    int added_ = 0;
+    double best_ = std::numeric_limits<double>::infinity();
+    int lastImprovement_ = -1;
+    int settledAt_ = 0;
+};
+
 // ---- The drawn curve (drawn_curve.cpp) ----
 
 // A start's linkage as the program will use it, measured on the curve the animation draws.

@@ -30,13 +30,6 @@ bool startConverged(const Problem& problem, const std::vector<TargetPoint>& poin
     return judged && judged->distance.max <= DrawnTolerance * problem.span;
 }
 
-// A run may settle once this many starts have finished in a row from the first, and the best of
-// them is no better than the best of the first half: having gone as long again without finding
-// a better answer as it took to find the best, more of the same random starts are unlikely to.
-constexpr int StartsBeforeSettling = 24;
-// An answer counts as better when it is closer by at least this fraction.
-constexpr double Improvement = 0.02;
-
 // What the starts have found so far; the pool's threads share it under one lock.
 struct Search {
     std::vector<StartResult> starts;
@@ -48,25 +41,20 @@ struct Search {
     int settledAt = 0;       // maxStarts until the run settles: the starts it weighs
     long long evaluations = 0;
     double bestError = -1;
-    // The starts finished in a row from the first, the best of them and where it was found.
-    int finishedInARow = 0;
-    double bestInARow = std::numeric_limits<double>::infinity();
-    int lastImprovement = -1;
+    SettleRule settle;  // fed the starts finished in a row from the first
 
     // The starts the run takes and weighs: up to the first that converged or where it settled.
     int end() const { return std::min({firstConverged + 1, settledAt, maxStarts}); }
 
-    // Takes in the starts finished in a row and settles where the rule says. Called under the lock.
+    // Feeds the rule the starts finished in a row, in the order of their numbers, so that where
+    // the run settles does not depend on the threads. Called under the lock.
     void advanceInARow()
     {
-        while (finishedInARow < maxStarts && finished[static_cast<std::size_t>(finishedInARow)]) {
-            const double worst = starts[static_cast<std::size_t>(finishedInARow)].worstPoint;
-            if (worst < bestInARow * (1 - Improvement) || (std::isfinite(worst) && lastImprovement < 0))
-                lastImprovement = finishedInARow;
-            bestInARow = std::min(bestInARow, worst);
-            ++finishedInARow;
-            if (finishedInARow >= StartsBeforeSettling && finishedInARow >= 2 * (lastImprovement + 1))
-                settledAt = std::min(settledAt, finishedInARow);
+        while (!settle.settled() && settle.added() < maxStarts
+               && finished[static_cast<std::size_t>(settle.added())]) {
+            settle.add(starts[static_cast<std::size_t>(settle.added())].worstPoint);
+            if (settle.settled())
+                settledAt = settle.settledAt();
         }
     }
 };
@@ -204,6 +192,18 @@ std::vector<int> weighedClosestFirst(const Search& search, long long& evaluation
 }
 
 }  // namespace
+
+void detail::SettleRule::add(double worstPoint)
+{
+    if (settled())
+        return;
+    if (worstPoint < best_ * (1 - Improvement) || (std::isfinite(worstPoint) && lastImprovement_ < 0))
+        lastImprovement_ = added_;
+    best_ = std::min(best_, worstPoint);
+    ++added_;
+    if (lastImprovement_ >= 0 && added_ >= StartsBeforeSettling && added_ >= 2 * (lastImprovement_ + 1))
+        settledAt_ = added_;
+}
 
 std::string stopName(FitStop stop)
 {

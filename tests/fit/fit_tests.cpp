@@ -1,5 +1,6 @@
 // The path synthesis: the points a fit accepts, what a fit reports against a fresh sweep of its
 // answer, its timing, its determinism per seed, and recovery of points on known coupler curves.
+#include "fit/fit_internal.h"
 #include "fit/path_fit.h"
 #include "model/kinematics.h"
 #include "model/motion.h"
@@ -506,14 +507,52 @@ TEST(FitRequirements, ATraceOfManyPointsIsFittedAndJudgedOnEveryPoint)
     EXPECT_LE(result.errorRms, 1e-2 * fit::pointSpan(trace.points));
 }
 
-TEST(FitRequirements, AnApproximateFitSettlesWhenItsStartsStopImproving)
+struct SettleCase {
+    const char* what;
+    std::vector<double> worst;  // each start's measure in turn
+    int settledAt;              // 0: not settled
+};
+
+TEST(FitRequirements, AnApproximateFitSettlesOnceItsStartsStopImproving)
 {
+    using Rule = fit::detail::SettleRule;
+    const auto starts = [](int count, auto measure) {
+        std::vector<double> worst;
+        for (int k = 0; k < count; ++k)
+            worst.push_back(measure(k));
+        return worst;
+    };
+    const SettleCase cases[] = {
+        {"the best first", starts(60, [](int k) { return k == 0 ? 1.0 : 2.0; }), Rule::StartsBeforeSettling},
+        {"better every start", starts(100, [](int k) { return std::pow(0.9, k); }), 0},
+        {"the best at start 30", starts(90, [](int k) { return k < 30 ? 1.0 - 0.03 * k : 1.0; }), 60},
+        {"gains under the fraction count for nothing", starts(60, [](int k) { return 1.0 - 1e-3 * k; }),
+         Rule::StartsBeforeSettling},
+        {"no answer yet", starts(60, [](int) { return inf; }), 0},
+        {"the first answer late", starts(150, [](int k) { return k < 50 ? inf : 1.0; }), 102},
+    };
+    for (const SettleCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rule rule;
+        for (double worst : c.worst)
+            rule.add(worst);
+        EXPECT_EQ(rule.settledAt(), c.settledAt > static_cast<int>(c.worst.size()) ? 0 : c.settledAt);
+    }
+}
+
+TEST(FitRequirements, AnApproximateFitEndsSettledBeforeItsBudget)
+{
+    // Nine scattered points that no linkage meeting the default requirements passes exactly.
+    const fit::TargetPoints scattered{
+        {{0, 0}, {3, 1}, {5, 4}, {4, 7}, {1, 6}, {-1, 3}, {0.5, 1.5}, {2, 2}, {3, 3}}, {}};
     fit::FitSettings settings = quick(1, fit::MaxStarts);
     settings.requirements = {};
-    const fit::FitResult result = fit::fitPoints(PublishedCurve, settings);
+    settings.timeLimit = 600;  // a sanitizer build runs the starts many times slower
+    const fit::FitResult result = fit::fitPoints(scattered, settings);
+    ASSERT_TRUE(result.found);
     EXPECT_EQ(fit::stopName(result.stopped), "settled");
+    EXPECT_GE(result.starts, fit::detail::SettleRule::StartsBeforeSettling);
     EXPECT_LT(result.starts, fit::MaxStarts);
-    EXPECT_TRUE(result.found);
 }
 
 }  // namespace
