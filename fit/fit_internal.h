@@ -288,11 +288,19 @@ void globalSearch(Objective& objective, std::vector<double>& x, const Bounds& bo
 
 // ---- Polish (polish.cpp): Ceres only ----
 
+// Measured on bench/bench_fit: a start's polish that has not converged in this many iterations
+// rarely does, and many short starts find the basin of an exact answer sooner than a few long
+// ones. An approximate answer's basin is shallow, though: the closest few answers are polished
+// again for longer once the starts are done.
+constexpr int PolishIterations = 50;
+constexpr int RefineIterations = 200;
+
 // Polishes x (the fifteen variables, then the angles) in place, each point on its own branches;
 // x keeps its value when the polish fails to make a usable step. With a farthestScale (a
 // distance in the search's units), it weighs the farthest points most instead of the squares.
 void polish(Objective& objective, const std::vector<StephensonBranches>& pointBranches,
-            std::vector<double>& x, const Bounds& bounds, double farthestScale = 0);
+            std::vector<double>& x, const Bounds& bounds, double farthestScale = 0,
+            int iterations = PolishIterations);
 
 // ---- One start (start.cpp) ----
 
@@ -303,9 +311,15 @@ struct StartResult {
     double worstPoint = std::numeric_limits<double>::infinity();  // largest point distance, span units
     long long evaluations = 0;
     bool done = false;
+    Motion motion = Motion::FullTurn;
+    int orderDirection = 0;  // as Objective's
 };
 
 StartResult runStart(const Problem& problem, std::uint64_t seed, int start, const RunControl& control);
+
+// Polishes a finished start's answer again for RefineIterations, keeping it only when it is
+// still of its motion within the requirements and closer than before.
+void refineStart(const Problem& problem, StartResult& start, const RunControl& control);
 
 // ---- The run (run.cpp) ----
 

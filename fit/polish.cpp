@@ -12,9 +12,6 @@ namespace {
 constexpr double FeasibilityWeight = 1e3;
 // A point's residual where its pose cannot close, in units of the span.
 constexpr double Unclosed = 1e3;
-// Measured on bench/bench_fit: a polish that has not converged in this many iterations rarely
-// does; many short starts find the basin of an exact answer sooner than a few long ones.
-constexpr int PolishIterations = 50;
 // What a radian out of order costs: as much as a point a tenth of the span from where it should be.
 constexpr double OrderWeight = 0.1;
 
@@ -112,7 +109,7 @@ private:
 }  // namespace
 
 void polish(Objective& objective, const std::vector<StephensonBranches>& pointBranches,
-            std::vector<double>& x, const Bounds& bounds, double farthestScale)
+            std::vector<double>& x, const Bounds& bounds, double farthestScale, int iterations)
 {
     const Problem& problem = *objective.problem;
     const std::vector<double> before = x;
@@ -158,12 +155,12 @@ void polish(Objective& objective, const std::vector<StephensonBranches>& pointBr
     ceres::Solver::Options options;
     options.linear_solver_type = ceres::DENSE_QR;
     options.trust_region_strategy_type = ceres::LEVENBERG_MARQUARDT;
-    options.max_num_iterations = PolishIterations;
+    options.max_num_iterations = iterations;
     // Near a minimum, round-off can make a step's predicted decrease non-positive several times
     // in a row. Ceres would then end the solve as a failure, throwing the polish away, and log it
     // on standard error whatever the logging type; shrinking the step until the iterations run
     // out keeps what the polish found, quietly.
-    options.max_num_consecutive_invalid_steps = PolishIterations + 1;
+    options.max_num_consecutive_invalid_steps = iterations + 1;
     options.function_tolerance = 1e-20;
     options.gradient_tolerance = 1e-30;
     options.parameter_tolerance = 1e-16;

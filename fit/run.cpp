@@ -18,6 +18,11 @@ namespace {
 constexpr double DrawnTolerance = 1e-3;
 // How many usable answers, closest first, the fit compares on their drawn curves.
 constexpr int UsableAnswersCompared = 8;
+// The closest distinct answers polished again once the starts are done, and the share of the time
+// limit the starts leave them: an approximate answer's polish in a start is cut short (see
+// RefineIterations), and finishing the best few is worth more than a few more starts.
+constexpr int RefinedAnswers = 3;
+constexpr double RefineShare = 0.25;
 // After a stop, how many answers the judging may still weigh in all while it has none: a stopped
 // fit keeps its best answer so far if it can, but the caller is waiting.
 constexpr int AnswersWeighedAfterStop = 8;
@@ -191,6 +196,30 @@ std::vector<int> weighedClosestFirst(const Search& search, long long& evaluation
     return order;
 }
 
+// Polishes the closest distinct answers again, closest first, while there is time, and orders
+// the starts closest first once more.
+void refineClosest(const Problem& problem, std::vector<StartResult>& starts, std::vector<int>& order,
+                   const RunControl& control, long long& evaluations)
+{
+    std::vector<const StartResult*> refined;
+    for (int start : order) {
+        if (static_cast<int>(refined.size()) == RefinedAnswers || control.over())
+            break;
+        StartResult& result = starts[static_cast<std::size_t>(start)];
+        if (!std::isfinite(result.worstPoint)
+            || std::any_of(refined.begin(), refined.end(),
+                           [&](const StartResult* other) { return sameAnswer(*other, result); }))
+            continue;
+        const long long before = result.evaluations;
+        refineStart(problem, result, control);
+        evaluations += result.evaluations - before;
+        refined.push_back(&result);
+    }
+    std::stable_sort(order.begin(), order.end(), [&](int p, int q) {
+        return starts[static_cast<std::size_t>(p)].worstPoint < starts[static_cast<std::size_t>(q)].worstPoint;
+    });
+}
+
 }  // namespace
 
 void detail::SettleRule::add(double worstPoint)
@@ -240,10 +269,15 @@ FitResult fitPoints(const TargetPoints& targets, const FitSettings& settings)
     run.maxStarts = maxStarts;
     run.firstConverged = maxStarts;
     run.settledAt = maxStarts;
-    runStarts(problem, search.points, settings, control, began, limit, run);
+    RunControl startsControl = control;
+    startsControl.deadline = began
+        + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit * (1 - RefineShare)));
+    runStarts(problem, search.points, settings, startsControl, began, limit, run);
 
     long long evaluations = 0;
-    const std::vector<int> order = weighedClosestFirst(run, evaluations);
+    std::vector<int> order = weighedClosestFirst(run, evaluations);
+    if (run.firstConverged == maxStarts)
+        refineClosest(problem, run.starts, order, control, evaluations);
     FitResult result;
     result.answers = chooseAnswers(problem, search, targets, run.starts, order, control, asked);
     if (!result.answers.empty()) {

@@ -104,7 +104,7 @@ bool feasibleAnswer(const Problem& problem, const Objective& objective, const st
 // so its least squares answer stands; so does an exact one.
 void farthestPolish(const Problem& problem, Objective& objective,
                     const std::vector<StephensonBranches>& pointBranches, std::vector<double>& x,
-                    const Bounds& bounds)
+                    const Bounds& bounds, int iterations = PolishIterations)
 {
     if (problem.traced || objective.ended || objective.control.over())
         return;
@@ -112,7 +112,7 @@ void farthestPolish(const Problem& problem, Objective& objective,
     if (!(worst > ApproximateFraction) || !std::isfinite(worst))
         return;
     std::vector<double> leaned = x;
-    polish(objective, pointBranches, leaned, bounds, worst);
+    polish(objective, pointBranches, leaned, bounds, worst, iterations);
     if (feasibleAnswer(problem, objective, leaned) && worstPointDistance(problem, leaned, pointBranches) < worst)
         x = std::move(leaned);
 }
@@ -157,7 +157,33 @@ StartResult runStart(const Problem& problem, std::uint64_t seed, int start, cons
     result.x = std::move(x);
     result.evaluations = objective->evaluations;
     result.done = true;
+    result.motion = objective->motion;
+    result.orderDirection = objective->orderDirection;
     return result;
+}
+
+void refineStart(const Problem& problem, StartResult& start, const RunControl& control)
+{
+    if (!start.done || !std::isfinite(start.worstPoint) || start.worstPoint < ConvergedFraction)
+        return;
+    const Bounds bounds = linkageBounds();
+    auto objective = std::make_unique<Objective>();
+    objective->problem = &problem;
+    objective->branches = start.branches;
+    objective->motion = start.motion;
+    objective->control = control;
+    objective->orderDirection = start.orderDirection;
+    std::vector<double> x = start.x;
+    polish(*objective, start.pointBranches, x, bounds, 0, RefineIterations);
+    farthestPolish(problem, *objective, start.pointBranches, x, bounds, RefineIterations);
+    start.evaluations += objective->evaluations;
+    if (!feasibleAnswer(problem, *objective, x))
+        return;
+    const double worst = worstPointDistance(problem, x, start.pointBranches);
+    if (worst < start.worstPoint) {
+        start.x = std::move(x);
+        start.worstPoint = worst;
+    }
 }
 
 }  // namespace fit::detail
