@@ -288,11 +288,11 @@ void globalSearch(Objective& objective, std::vector<double>& x, const Bounds& bo
 
 // ---- Polish (polish.cpp): Ceres only ----
 
-// Measured on bench/bench_fit: a start's polish that has not converged in this many iterations
-// rarely does, and many short starts find the basin of an exact answer sooner than a few long
-// ones. An approximate answer's basin is shallow, though: the closest few answers are polished
-// again for longer once the starts are done.
-constexpr int PolishIterations = 50;
+// Measured on bench/bench_fit: many short starts find the basin of an answer sooner than a few
+// long ones, exact or approximate; an approximate answer's basin is shallow, though, and its
+// polish stops short of the minimum, so the closest few answers are polished again for longer
+// once the starts are done.
+constexpr int PolishIterations = 25;
 constexpr int RefineIterations = 200;
 
 // Polishes x (the fifteen variables, then the angles) in place, each point on its own branches;
