@@ -20,6 +20,19 @@
 
 namespace {
 
+// Eight joints clicked at random in the sketch area, clear of its edges.
+InputSketch randomClicks(std::mt19937_64& random)
+{
+    std::uniform_int_distribution<int> pixel(20, 352);
+    InputSketch sketch{};
+    sketch.clickCount = 8;
+    for (int joint = 1; joint <= 8; ++joint) {
+        sketch.clickX[joint] = pixel(random);
+        sketch.clickY[joint] = pixel(random);
+    }
+    return sketch;
+}
+
 // Eight points along the drawn curve of a random clicked linkage that sweeps at least 100 rows,
 // moved by up to 1000 units and scaled by 0.01 to 100.
 struct RecoverableSet {
@@ -30,14 +43,8 @@ struct RecoverableSet {
 RecoverableSet recoverableSet(std::mt19937_64& random)
 {
     auto model = std::make_unique<LinkageModel>();
-    std::uniform_int_distribution<int> pixel(20, 352);
     for (;;) {
-        InputSketch sketch{};
-        sketch.clickCount = 8;
-        for (int joint = 1; joint <= 8; ++joint) {
-            sketch.clickX[joint] = pixel(random);
-            sketch.clickY[joint] = pixel(random);
-        }
+        const InputSketch sketch = randomClicks(random);
         sweepLinkage(*model, dimensionsFromSketch(sketch), sketch);
         if (model->stepCount < 100)
             continue;
@@ -189,16 +196,10 @@ void fitPublishedCurves(double timeLimit, std::uint64_t seed)
 void fitNoisyTrace(int count, double noise, double timeLimit, std::uint64_t seed)
 {
     std::mt19937_64 random(seed);
-    std::uniform_int_distribution<int> pixel(20, 352);
     auto model = std::make_unique<LinkageModel>();
     fit::TargetPoints targets;
     for (;;) {
-        InputSketch sketch{};
-        sketch.clickCount = 8;
-        for (int joint = 1; joint <= 8; ++joint) {
-            sketch.clickX[joint] = pixel(random);
-            sketch.clickY[joint] = pixel(random);
-        }
+        const InputSketch sketch = randomClicks(random);
         const DimensionSet dimensions = dimensionsFromSketch(sketch);
         sweepLinkage(*model, dimensions, sketch, fit::JudgingStepPosition);
         if (model->stepCount < 100)

@@ -133,6 +133,17 @@ struct FitResult {
     // (the thirteen dimensions and joint 1's place) differs by more than DistinctFraction of the
     // span, or their branches differ.
     std::vector<FitAnswer> answers;
+
+    // Makes the fields above repeat `answer`: the one a caller takes.
+    void hold(const FitAnswer& answer)
+    {
+        dimensions = answer.dimensions;
+        clicks = answer.clicks;
+        originX = answer.originX;
+        originY = answer.originY;
+        errorMax = answer.errorMax;
+        errorRms = answer.errorRms;
+    }
 };
 
 inline constexpr double DistinctFraction = 0.02;

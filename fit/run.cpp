@@ -281,14 +281,8 @@ FitResult fitPoints(const TargetPoints& targets, const FitSettings& settings)
     FitResult result;
     result.answers = chooseAnswers(problem, search, targets, run.starts, order, control, asked);
     if (!result.answers.empty()) {
-        const FitAnswer& first = result.answers.front();
         result.found = true;
-        result.dimensions = first.dimensions;
-        result.clicks = first.clicks;
-        result.originX = first.originX;
-        result.originY = first.originY;
-        result.errorMax = first.errorMax;
-        result.errorRms = first.errorRms;
+        result.hold(result.answers.front());
     }
     result.evaluations = evaluations;
     result.starts = static_cast<int>(order.size());

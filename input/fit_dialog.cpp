@@ -693,12 +693,7 @@ void FitDialog::selectAnswer(int row)
     if (row < 0 || row >= static_cast<int>(result_.answers.size()))
         return;
     const fit::FitAnswer& answer = result_.answers[static_cast<std::size_t>(row)];
-    result_.dimensions = answer.dimensions;
-    result_.clicks = answer.clicks;
-    result_.originX = answer.originX;
-    result_.originY = answer.originY;
-    result_.errorMax = answer.errorMax;
-    result_.errorRms = answer.errorRms;
+    result_.hold(answer);
     status_->setText(QStringLiteral("Largest error %1, rms %2 (%3, %4 s)")
                          .arg(errorText(answer.errorMax), errorText(answer.errorRms),
                               QString::fromStdString(fit::stopName(result_.stopped)),
