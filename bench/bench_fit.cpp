@@ -135,9 +135,24 @@ std::vector<PublishedCurve> publishedCurves()
 {
     return {
         {"Kunjur-Krishnamurty 18 points",
-         {{{0.5, 1.1}, {0.4, 1.1}, {0.3, 1.1}, {0.2, 1.0}, {0.1, 0.9}, {0.05, 0.75}, {0.02, 0.6}, {0, 0.5},
-           {0, 0.4}, {0.03, 0.3}, {0.1, 0.25}, {0.15, 0.2}, {0.2, 0.3}, {0.3, 0.4}, {0.4, 0.5}, {0.5, 0.7},
-           {0.6, 0.9}, {0.6, 1.0}},
+         {{{0.5, 1.1},
+           {0.4, 1.1},
+           {0.3, 1.1},
+           {0.2, 1.0},
+           {0.1, 0.9},
+           {0.05, 0.75},
+           {0.02, 0.6},
+           {0, 0.5},
+           {0, 0.4},
+           {0.03, 0.3},
+           {0.1, 0.25},
+           {0.15, 0.2},
+           {0.2, 0.3},
+           {0.3, 0.4},
+           {0.4, 0.5},
+           {0.5, 0.7},
+           {0.6, 0.9},
+           {0.6, 1.0}},
           {}},
          3.5e-2},
         {"Bulatovic \"D\" 25 points",
@@ -158,7 +173,8 @@ std::string missesOf(const fit::FitResult& result)
     std::string text;
     for (const fit::Miss& miss : result.answers.front().misses) {
         char part[80];
-        std::snprintf(part, sizeof part, "%s%s %.3g", text.empty() ? "" : ", ", miss.requirement.c_str(), miss.by);
+        std::snprintf(part, sizeof part, "%s%s %.3g", text.empty() ? "" : ", ", miss.requirement.c_str(),
+                      miss.by);
         text += part;
     }
     return text.empty() ? "-" : text;
@@ -180,13 +196,14 @@ void fitPublishedCurves(double timeLimit, std::uint64_t seed)
         for (const fit::FitAnswer& answer : result.answers)
             meeting += answer.meets();
         const fit::FitAnswer* first = result.answers.empty() ? nullptr : &result.answers.front();
-        std::printf("  %-32s error_max/span %.3e (published %.1e) %s, first meets: %s, transmission %.1f deg, "
-                    "size %.2f, answers meeting all: %d of %zu, %.2f s, %d starts, %s\n",
-                    curve.name, first ? first->errorMax / span : INFINITY, curve.publishedError,
-                    first && first->errorMax / span <= curve.publishedError ? "at most" : "ABOVE",
-                    first && first->meets() ? "yes" : "no", first ? first->transmissionMinDeg : NAN,
-                    first ? first->size : NAN, meeting, result.answers.size(), result.seconds, result.starts,
-                    fit::stopName(result.stopped).c_str());
+        std::printf(
+            "  %-32s error_max/span %.3e (published %.1e) %s, first meets: %s, transmission %.1f deg, "
+            "size %.2f, answers meeting all: %d of %zu, %.2f s, %d starts, %s\n",
+            curve.name, first ? first->errorMax / span : INFINITY, curve.publishedError,
+            first && first->errorMax / span <= curve.publishedError ? "at most" : "ABOVE",
+            first && first->meets() ? "yes" : "no", first ? first->transmissionMinDeg : NAN,
+            first ? first->size : NAN, meeting, result.answers.size(), result.seconds, result.starts,
+            fit::stopName(result.stopped).c_str());
     }
 }
 
@@ -207,7 +224,8 @@ void fitNoisyTrace(int count, double noise, double timeLimit, std::uint64_t seed
         targets.points.clear();
         for (int k = 0; k < count; ++k) {
             const int row = k * (model->stepCount - 1) / count;
-            targets.points.push_back({model->pointX[row][CouplerPointSlot], model->pointY[row][CouplerPointSlot]});
+            targets.points.push_back(
+                {model->pointX[row][CouplerPointSlot], model->pointY[row][CouplerPointSlot]});
         }
         if (!fit::checkTargetPoints(targets).empty()
             || !fit::measureAnswer(targets.points, dimensions, sketch, 0, 0, {}).meets())
@@ -223,11 +241,12 @@ void fitNoisyTrace(int count, double noise, double timeLimit, std::uint64_t seed
     fit::FitSettings settings;
     settings.timeLimit = timeLimit;
     const fit::FitResult result = fit::fitPoints(targets, settings);
-    std::printf("%d-point trace, noise %.1e of the span (seed %llu): error_rms/noise %.2f, error_max/span %.3e, "
-                "first misses: %s, %.2f s, %d starts, %s\n",
-                count, noise, static_cast<unsigned long long>(seed),
-                result.found ? result.errorRms / (noise * span) : INFINITY, result.errorMax / span,
-                missesOf(result).c_str(), result.seconds, result.starts, fit::stopName(result.stopped).c_str());
+    std::printf(
+        "%d-point trace, noise %.1e of the span (seed %llu): error_rms/noise %.2f, error_max/span %.3e, "
+        "first misses: %s, %.2f s, %d starts, %s\n",
+        count, noise, static_cast<unsigned long long>(seed),
+        result.found ? result.errorRms / (noise * span) : INFINITY, result.errorMax / span,
+        missesOf(result).c_str(), result.seconds, result.starts, fit::stopName(result.stopped).c_str());
 }
 
 }  // namespace

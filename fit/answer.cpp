@@ -71,7 +71,8 @@ FitAnswer measureAnswer(const std::vector<TargetPoint>& points, const DimensionS
     if (requirements.crank == CrankRequirement::FullTurn && answer.crank != CrankMotion::FullTurn)
         answer.misses.push_back({"crank", 360 - (rows > 0 ? answer.crankRangeDeg : 0)});
     if (answer.transmissionMinDeg < requirements.minTransmissionDeg)
-        answer.misses.push_back({"transmission", requirements.minTransmissionDeg - answer.transmissionMinDeg});
+        answer.misses.push_back(
+            {"transmission", requirements.minTransmissionDeg - answer.transmissionMinDeg});
     if (answer.size > requirements.maxSize)
         answer.misses.push_back({"size", answer.size - requirements.maxSize});
     if (requirements.order == OrderRequirement::Given && !answer.inOrder)
@@ -86,7 +87,8 @@ bool sameAnswer(const StartResult& p, const StartResult& q)
     if (p.branches != q.branches)
         return false;
     for (int v = 0; v < LinkageVariables; ++v)
-        if (!(std::abs(p.x[static_cast<std::size_t>(v)] - q.x[static_cast<std::size_t>(v)]) <= DistinctFraction))
+        if (!(std::abs(p.x[static_cast<std::size_t>(v)] - q.x[static_cast<std::size_t>(v)])
+              <= DistinctFraction))
             return false;
     return true;
 }

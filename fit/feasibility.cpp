@@ -52,8 +52,8 @@ double closedFormViolation(const DimensionSet& d, const SearchLimits& limits)
         + transmissionShortfall(d.c, d.b, std::abs(toB - d.a), limits);
 }
 
-double fullTurnViolation(const DimensionSet& d, const StephensonBranches& branches, const SearchLimits& limits,
-                         double* curveX, double* curveY)
+double fullTurnViolation(const DimensionSet& d, const StephensonBranches& branches,
+                         const SearchLimits& limits, double* curveX, double* curveY)
 {
     double v = closedFormViolation(d, limits);
     if (v > 0)

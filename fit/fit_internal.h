@@ -8,9 +8,9 @@
 #include "model/pose.h"
 
 #include <algorithm>
-#include <cmath>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <nlopt.h>
@@ -138,8 +138,8 @@ double closedFormViolation(const DimensionSet& d, const SearchLimits& limits);
 // How far a candidate is from a full-turn linkage with no link too short that keeps to the
 // limits: 0 when it is one. Fills the coupler point at the Samples angles (when curveX is not
 // null) when it is.
-double fullTurnViolation(const DimensionSet& d, const StephensonBranches& branches, const SearchLimits& limits,
-                         double* curveX = nullptr, double* curveY = nullptr);
+double fullTurnViolation(const DimensionSet& d, const StephensonBranches& branches,
+                         const SearchLimits& limits, double* curveX = nullptr, double* curveY = nullptr);
 // How far a candidate is from the linkages of its motion: 0 when it is one of them. A rocker's
 // size is checked along its path (candidatePath), not here.
 double violationFor(Motion motion, const DimensionSet& d, const StephensonBranches& branches,
@@ -172,7 +172,7 @@ struct Extent {
 // then the trace runs the other way.
 class OrderTally {
 public:
-    OrderTally(double length, double slack) : length_(length), slack_(slack) {}
+    OrderTally(double length, double slack) : length_(length), slack_(slack) { }
     void add(double position);
     // The rounds of the curve beyond one that passing the positions in order takes, the better
     // way round: 0 when in order.

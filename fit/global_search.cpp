@@ -28,7 +28,8 @@ double sampledCurveObjective(unsigned, const double* x, double*, void* data)
         nlopt_force_stop(objective.opt);
     SampledPath& path = objective.path;
     const Problem& problem = *objective.problem;
-    const double v = candidatePath(dimensionsOf(x), objective.branches, objective.motion, problem.limits, path);
+    const double v
+        = candidatePath(dimensionsOf(x), objective.branches, objective.motion, problem.limits, path);
     if (v > 0)
         return Infeasible * (1 + v);
     double sum = 0;

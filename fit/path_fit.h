@@ -50,10 +50,7 @@ struct Requirements {
     OrderRequirement order = OrderRequirement::Given;
 
     // Whatever linkage passes the points: today's exact fits of rocking linkages among them.
-    static Requirements relaxed()
-    {
-        return {CrankRequirement::Any, 0, MaxSizeLimit, OrderRequirement::Any};
-    }
+    static Requirements relaxed() { return {CrankRequirement::Any, 0, MaxSizeLimit, OrderRequirement::Any}; }
     static constexpr double MaxTransmissionLimit = 80;  // degrees: no dyad stays nearer 90 throughout
     static constexpr double MinSizeLimit = 1;           // no linkage is smaller than its curve
     static constexpr double MaxSizeLimit = 1e9;

@@ -136,9 +136,10 @@ void polish(Objective& objective, const std::vector<StephensonBranches>& pointBr
     if (objective.orderDirection != 0 && problem.points.size() > 1) {
         const int dir = objective.orderDirection;
         auto order = [&](std::size_t p, std::size_t q, double allowed) {
-            leastSquares.AddResidualBlock(new ceres::NumericDiffCostFunction<OrderResidual, ceres::CENTRAL, 1, 1, 1>(
-                                              new OrderResidual{dir, allowed}),
-                                          nullptr, &x[LinkageVariables + p], &x[LinkageVariables + q]);
+            leastSquares.AddResidualBlock(
+                new ceres::NumericDiffCostFunction<OrderResidual, ceres::CENTRAL, 1, 1, 1>(
+                    new OrderResidual{dir, allowed}),
+                nullptr, &x[LinkageVariables + p], &x[LinkageVariables + q]);
         };
         for (std::size_t k = 1; k < problem.points.size(); ++k)
             order(k - 1, k, 0);

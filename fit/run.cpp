@@ -100,8 +100,9 @@ std::vector<FitAnswer> chooseAnswers(const Problem& problem, const TargetPoints&
         if (!judged)
             continue;
         const Answer& answer = judged->answer;
-        kept.push_back({&result, measureAnswer(search.points, answer.dimensions, judged->clicks, answer.originX,
-                                               answer.originY, settings.requirements)});
+        kept.push_back({&result,
+                        measureAnswer(search.points, answer.dimensions, judged->clicks, answer.originX,
+                                      answer.originY, settings.requirements)});
         if (kept.size() == enough)
             break;
     }
@@ -216,7 +217,8 @@ void refineClosest(const Problem& problem, std::vector<StartResult>& starts, std
         refined.push_back(&result);
     }
     std::stable_sort(order.begin(), order.end(), [&](int p, int q) {
-        return starts[static_cast<std::size_t>(p)].worstPoint < starts[static_cast<std::size_t>(q)].worstPoint;
+        return starts[static_cast<std::size_t>(p)].worstPoint
+            < starts[static_cast<std::size_t>(q)].worstPoint;
     });
 }
 
@@ -271,7 +273,8 @@ FitResult fitPoints(const TargetPoints& targets, const FitSettings& settings)
     run.settledAt = maxStarts;
     RunControl startsControl = control;
     startsControl.deadline = began
-        + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit * (1 - RefineShare)));
+        + std::chrono::duration_cast<Clock::duration>(
+                                 std::chrono::duration<double>(limit * (1 - RefineShare)));
     runStarts(problem, search.points, settings, startsControl, began, limit, run);
 
     long long evaluations = 0;

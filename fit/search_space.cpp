@@ -71,19 +71,21 @@ Problem problemOf(const TargetPoints& targets, const Requirements& requirements)
     problem.centreY = box.minY / 2 + box.maxY / 2;
     problem.span = box.span();
     SearchLimits& limits = problem.limits;
-    const double minTransmission = heldWithin(requirements.minTransmissionDeg, 0.0,
-                                              Requirements::MaxTransmissionLimit,
-                                              Requirements{}.minTransmissionDeg);
+    const double minTransmission
+        = heldWithin(requirements.minTransmissionDeg, 0.0, Requirements::MaxTransmissionLimit,
+                     Requirements{}.minTransmissionDeg);
     // The search samples the motion 48 times a turn and the animation draws it finer: the margins
     // keep what the samples show clear of what the drawn sweep measures between them.
     constexpr double TransmissionMarginDeg = 1;
     constexpr double SizeMargin = 0.99;
     limits.transmission = minTransmission > 0;
-    limits.cosTransmission = std::cos(std::min(minTransmission + TransmissionMarginDeg, 90.0) * (std::numbers::pi / 180));
+    limits.cosTransmission
+        = std::cos(std::min(minTransmission + TransmissionMarginDeg, 90.0) * (std::numbers::pi / 180));
     // Size is measured against the diagonal of the points' box; the search's unit is its larger side.
-    const double diagonal = std::hypot((box.maxX - box.minX) / problem.span, (box.maxY - box.minY) / problem.span);
-    limits.maxExtent = heldWithin(requirements.maxSize, Requirements::MinSizeLimit, Requirements::MaxSizeLimit,
-                                  Requirements{}.maxSize)
+    const double diagonal
+        = std::hypot((box.maxX - box.minX) / problem.span, (box.maxY - box.minY) / problem.span);
+    limits.maxExtent = heldWithin(requirements.maxSize, Requirements::MinSizeLimit,
+                                  Requirements::MaxSizeLimit, Requirements{}.maxSize)
         * diagonal * SizeMargin;
     limits.inOrder = requirements.order == OrderRequirement::Given;
     // A rocker meets a limit position, where a transmission angle is 0 or 180 degrees.

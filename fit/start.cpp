@@ -21,7 +21,7 @@ constexpr double ApproximateFraction = 1e-4;
 Motion motionOfStart(const Problem& problem, int start)
 {
     return !problem.prescribed() && problem.limits.rockingAllowed && start % 2 == 1 ? Motion::Rocking
-                                                                                      : Motion::FullTurn;
+                                                                                    : Motion::FullTurn;
 }
 
 // Each point's crank angle and branches on a candidate's sampled path: those of its nearest
@@ -113,7 +113,8 @@ void farthestPolish(const Problem& problem, Objective& objective,
         return;
     std::vector<double> leaned = x;
     polish(objective, pointBranches, leaned, bounds, worst, iterations);
-    if (feasibleAnswer(problem, objective, leaned) && worstPointDistance(problem, leaned, pointBranches) < worst)
+    if (feasibleAnswer(problem, objective, leaned)
+        && worstPointDistance(problem, leaned, pointBranches) < worst)
         x = std::move(leaned);
 }
 

@@ -191,5 +191,4 @@ bool crankAnglesInOrder(const std::vector<double>& crankDegrees)
     return forward <= Turn || backward <= Turn;
 }
 
-
 }  // namespace fit

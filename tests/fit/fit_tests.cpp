@@ -285,9 +285,24 @@ TEST(Fit, StopsWhenToldAndWithinItsTimeLimit)
 // ---- A designer's requirements and several answers ----
 
 // The 18-point closed curve of a published path-synthesis benchmark: no linkage passes it exactly.
-const fit::TargetPoints PublishedCurve{{{0.5, 1.1}, {0.4, 1.1}, {0.3, 1.1}, {0.2, 1.0}, {0.1, 0.9}, {0.05, 0.75},
-                                        {0.02, 0.6}, {0, 0.5}, {0, 0.4}, {0.03, 0.3}, {0.1, 0.25}, {0.15, 0.2},
-                                        {0.2, 0.3}, {0.3, 0.4}, {0.4, 0.5}, {0.5, 0.7}, {0.6, 0.9}, {0.6, 1.0}},
+const fit::TargetPoints PublishedCurve{{{0.5, 1.1},
+                                        {0.4, 1.1},
+                                        {0.3, 1.1},
+                                        {0.2, 1.0},
+                                        {0.1, 0.9},
+                                        {0.05, 0.75},
+                                        {0.02, 0.6},
+                                        {0, 0.5},
+                                        {0, 0.4},
+                                        {0.03, 0.3},
+                                        {0.1, 0.25},
+                                        {0.15, 0.2},
+                                        {0.2, 0.3},
+                                        {0.3, 0.4},
+                                        {0.4, 0.5},
+                                        {0.5, 0.7},
+                                        {0.6, 0.9},
+                                        {0.6, 1.0}},
                                        {}};
 
 // An answer's motion measured here from a fresh sweep: the kinematics summary for the crank and
@@ -302,8 +317,8 @@ Measured measuredApart(const fit::FitAnswer& answer, const std::vector<fit::Targ
 {
     auto model = drawn(answer.dimensions, answer.clicks, fit::JudgingStepPosition);
     const KinematicsSummary summary = analyseKinematics(*model).summary;
-    const double transmission = std::min({summary.mu3Min.value, 180 - summary.mu3Max.value, summary.mu6Min.value,
-                                          180 - summary.mu6Max.value});
+    const double transmission = std::min(
+        {summary.mu3Min.value, 180 - summary.mu3Max.value, summary.mu6Min.value, 180 - summary.mu6Max.value});
     double minX = inf, maxX = -inf, minY = inf, maxY = -inf;
     for (int row = 0; row < model->stepCount; ++row) {
         for (int joint = 1; joint <= JointCount; ++joint) {
@@ -345,7 +360,8 @@ TEST(FitRequirements, EveryAnswerIsMeasuredAsASweepShowsItAndRankedByTheRequirem
                         .max,
                     1e-12);
         const bool meetsApart = apart.crank == CrankMotion::FullTurn
-            && apart.transmission >= asked.minTransmissionDeg && apart.size <= asked.maxSize && answer.inOrder;
+            && apart.transmission >= asked.minTransmissionDeg && apart.size <= asked.maxSize
+            && answer.inOrder;
         EXPECT_EQ(answer.meets(), meetsApart);
         for (const fit::Miss& miss : answer.misses)
             EXPECT_GT(miss.by, 0) << miss.requirement;
@@ -358,9 +374,11 @@ TEST(FitRequirements, EveryAnswerIsMeasuredAsASweepShowsItAndRankedByTheRequirem
         // Distinct from every answer ranked before it.
         for (std::size_t j = 0; j < k; ++j) {
             const fit::FitAnswer& other = result.answers[j];
-            double apartMost = std::max(std::abs(answer.originX - other.originX), std::abs(answer.originY - other.originY));
+            double apartMost = std::max(std::abs(answer.originX - other.originX),
+                                        std::abs(answer.originY - other.originY));
             for (const DimensionName& name : DimensionNames)
-                apartMost = std::max(apartMost, std::abs(answer.dimensions.*name.value - other.dimensions.*name.value));
+                apartMost = std::max(apartMost,
+                                     std::abs(answer.dimensions.*name.value - other.dimensions.*name.value));
             EXPECT_TRUE(apartMost > fit::DistinctFraction * span
                         || branchesFromSketch(answer.clicks) != branchesFromSketch(other.clicks));
         }
@@ -402,7 +420,8 @@ ClickedFullTurn clickedFullTurn()
             continue;
         for (int k = 0; k < 6; ++k) {
             const int row = k * (model->stepCount - 1) / 6;
-            linkage.targets.points.push_back({model->pointX[row][CouplerPointSlot], model->pointY[row][CouplerPointSlot]});
+            linkage.targets.points.push_back(
+                {model->pointX[row][CouplerPointSlot], model->pointY[row][CouplerPointSlot]});
         }
         return linkage;
     }
@@ -412,9 +431,10 @@ TEST(FitRequirements, AnAnswerSaysWhichRequirementItMissesAndByHowMuch)
 {
     const ClickedFullTurn linkage = clickedFullTurn();
     const fit::TargetPoints& targets = linkage.targets;
-    const auto measure = [&](const std::vector<fit::TargetPoint>& points, const fit::Requirements& requirements) {
-        return fit::measureAnswer(points, linkage.dimensions, linkage.sketch, 0, 0, requirements);
-    };
+    const auto measure
+        = [&](const std::vector<fit::TargetPoint>& points, const fit::Requirements& requirements) {
+              return fit::measureAnswer(points, linkage.dimensions, linkage.sketch, 0, 0, requirements);
+          };
     const fit::FitAnswer own = measure(targets.points, fit::Requirements::relaxed());
     ASSERT_EQ(own.crank, CrankMotion::FullTurn);
     ASSERT_TRUE(own.inOrder);
@@ -427,9 +447,10 @@ TEST(FitRequirements, AnAnswerSaysWhichRequirementItMissesAndByHowMuch)
     };
     const MissCase cases[] = {
         {"its own figures", with(own.transmissionMinDeg, own.size, fit::OrderRequirement::Given), ""},
-        {"a degree more of transmission", with(own.transmissionMinDeg + 1, own.size, fit::OrderRequirement::Given),
-         "transmission"},
-        {"a tenth smaller", with(own.transmissionMinDeg, own.size - 0.1, fit::OrderRequirement::Given), "size"},
+        {"a degree more of transmission",
+         with(own.transmissionMinDeg + 1, own.size, fit::OrderRequirement::Given), "transmission"},
+        {"a tenth smaller", with(own.transmissionMinDeg, own.size - 0.1, fit::OrderRequirement::Given),
+         "size"},
     };
     for (const MissCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -485,8 +506,8 @@ TEST(FitRequirements, PointsInOrderRunOneWayRoundWithinOneRound)
         std::vector<fit::TargetPoint> points;
         for (std::size_t k = 0; k < c.turns.size(); ++k) {
             const double radius = 1 + c.noise * (k % 2 ? 1 : -1);
-            points.push_back(
-                {radius * std::cos(2 * std::numbers::pi * c.turns[k]), radius * std::sin(2 * std::numbers::pi * c.turns[k])});
+            points.push_back({radius * std::cos(2 * std::numbers::pi * c.turns[k]),
+                              radius * std::sin(2 * std::numbers::pi * c.turns[k])});
         }
         const double beyond = fit::roundsBeyondOne(points, circle);
         EXPECT_EQ(beyond == 0, c.inOrder) << beyond;

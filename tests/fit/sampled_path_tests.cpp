@@ -44,9 +44,9 @@ TEST(SampledPath, RockersPathIsTheSweepsRowsAtTheSampleAngles)
         ASSERT_FALSE(motion.limitRows.empty());
 
         auto path = std::make_unique<fit::detail::SampledPath>();
-        ASSERT_EQ(
-            fit::detail::candidatePath(d, branchesFromSketch(c.sketch), fit::detail::Motion::Rocking, {}, *path),
-            0.0);
+        ASSERT_EQ(fit::detail::candidatePath(d, branchesFromSketch(c.sketch), fit::detail::Motion::Rocking,
+                                             {}, *path),
+                  0.0);
         // The last sample closes the path on the first; every one before it is a row, and the
         // walk covers the limit positions the sweep turned back at.
         const int samples = path->count - 1;
