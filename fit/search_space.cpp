@@ -75,8 +75,11 @@ Problem problemOf(const TargetPoints& targets, const Requirements& requirements)
         = heldWithin(requirements.minTransmissionDeg, 0.0, Requirements::MaxTransmissionLimit,
                      Requirements{}.minTransmissionDeg);
     // The search samples the motion 48 times a turn and the animation draws it finer: the margins
-    // keep what the samples show clear of what the drawn sweep measures between them.
-    constexpr double TransmissionMarginDeg = 1;
+    // keep what the samples show clear of what the drawn sweep measures between them. Measured
+    // on bench/bench_fit: a wider transmission margin shuts the search out of linkages that meet
+    // the requirement by less than the margin (a traced path of one fits 3 times worse with 1
+    // degree than with 0.3); none leaves the first answer missing it by a hair.
+    constexpr double TransmissionMarginDeg = 0.3;
     constexpr double SizeMargin = 0.99;
     limits.transmission = minTransmission > 0;
     limits.cosTransmission
