@@ -23,6 +23,8 @@ constexpr int UsableAnswersCompared = 8;
 // RefineIterations), and finishing the best few is worth more than a few more starts.
 constexpr int RefinedAnswers = 3;
 constexpr double RefineShare = 0.25;
+// The share of the time limit left at the end for judging the answers on their drawn curves.
+constexpr double JudgingShare = 0.05;
 // After a stop, how many answers the judging may still weigh in all while it has none: a stopped
 // fit keeps its best answer so far if it can, but the caller is waiting.
 constexpr int AnswersWeighedAfterStop = 8;
@@ -271,16 +273,18 @@ FitResult fitPoints(const TargetPoints& targets, const FitSettings& settings)
     run.maxStarts = maxStarts;
     run.firstConverged = maxStarts;
     run.settledAt = maxStarts;
-    RunControl startsControl = control;
-    startsControl.deadline = began
-        + std::chrono::duration_cast<Clock::duration>(
-                                 std::chrono::duration<double>(limit * (1 - RefineShare)));
-    runStarts(problem, search.points, settings, startsControl, began, limit, run);
+    const auto until = [&](double share) {
+        RunControl part = control;
+        part.deadline = began
+            + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit * share));
+        return part;
+    };
+    runStarts(problem, search.points, settings, until(1 - RefineShare), began, limit, run);
 
     long long evaluations = 0;
     std::vector<int> order = weighedClosestFirst(run, evaluations);
     if (run.firstConverged == maxStarts)
-        refineClosest(problem, run.starts, order, control, evaluations);
+        refineClosest(problem, run.starts, order, until(1 - JudgingShare), evaluations);
     FitResult result;
     result.answers = chooseAnswers(problem, search, targets, run.starts, order, control, asked);
     if (!result.answers.empty()) {
