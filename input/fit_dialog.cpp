@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -411,6 +412,11 @@ FitDialog::FitDialog(QWidget* parent) : QDialog(parent)
         std::lround(std::clamp(asked.minTransmissionDeg, 0.0, fit::Requirements::MaxTransmissionLimit))));
     leastTransmission_->setSuffix(Degree);
     largestSize_ = new QDoubleSpinBox(asked_);
+    // Numbers read and shown as everywhere else in the program, a point before the decimals,
+    // whatever the desktop's language.
+    for (QAbstractSpinBox* box :
+         {static_cast<QAbstractSpinBox*>(leastTransmission_), static_cast<QAbstractSpinBox*>(largestSize_)})
+        box->setLocale(QLocale::c());
     largestSize_->setRange(fit::Requirements::MinSizeLimit, LargestSizeAsked);
     largestSize_->setDecimals(1);
     largestSize_->setValue(asked.maxSize);
