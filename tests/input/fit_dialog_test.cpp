@@ -509,6 +509,10 @@ private slots:
         QLabel* status = dialog.findChild<QLabel*>();
         QTest::mouseClick(button(dialog, "Load points..."), Qt::LeftButton);
         QCOMPARE(status->text(), QStringLiteral("5 points with crank angles"));
+        // Only the timing is asked of the fit here: the known linkage need not meet a designer's
+        // transmission angle or size, and a sanitizer build has not the time to find one that does.
+        typeOver(control<QSpinBox>(dialog, QStringLiteral("Least transmission angle")), QStringLiteral("0"));
+        typeOver(control<QDoubleSpinBox>(dialog, QStringLiteral("Largest size")), QStringLiteral("1000"));
         QTest::mouseClick(button(dialog, "Fit"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(button(dialog, "Use") && button(dialog, "Use")->isEnabled(), 60000);
         const fit::FitResult fitted = dialog.result();
