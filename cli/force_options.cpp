@@ -81,7 +81,7 @@ QString readLoad(const QString& text, double& x, double& y)
     double read[2] = {};
     bool ok = items.size() == 2;
     for (qsizetype k = 0; ok && k < 2; ++k)
-        ok = readWholeText(items[k], read[k]) && std::abs(read[k]) <= MaxLoad;
+        ok = readWholeText(items[k].trimmed(), read[k]) && std::abs(read[k]) <= MaxLoad;
     if (!ok)
         return QStringLiteral("--load %1 is not two numbers FX,FY of newtons, each from %2 to %3")
             .arg(quoted(text), defaultText(-MaxLoad), defaultText(MaxLoad));

@@ -115,7 +115,9 @@ TargetPointsReading readTargetPoints(std::string_view text)
         const std::string_view line = trimmed(text.substr(0, end));
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         ++lineNumber;
-        if (line.empty())
+        // Published benchmark files open with `#` lines saying where the points come from, and some
+        // note a source between the points too.
+        if (line.empty() || line.front() == '#')
             continue;
         const std::string where = "line " + std::to_string(lineNumber) + ": ";
         const std::vector<std::string_view> parts = fields(line);

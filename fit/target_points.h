@@ -45,8 +45,8 @@ struct TargetPointsReading {
 };
 
 // Strict and all-or-nothing: a UTF-8 byte-order mark (as spreadsheets save CSV) is skipped, then
-// the header `x,y` or `x,y,crank_deg`, then one point a line in the C locale; blank lines are
-// skipped. Text longer than MaxPointsFileBytes is refused. The points must then pass
+// the header `x,y` or `x,y,crank_deg`, then one point a line in the C locale; blank lines and
+// lines that start with `#` (comments, before or after the header) are skipped. Text longer than MaxPointsFileBytes is refused. The points must then pass
 // checkTargetPoints, whose messages about crank angles name the lines.
 TargetPointsReading readTargetPoints(std::string_view text);
 

@@ -31,6 +31,10 @@ TEST(TargetPoints, ReadsTheCsvOrNamesTheFirstThingWrong)
     const ReadingCase cases[] = {
         {"free timing", "x,y\n0,0\n1,0\n1,1\n", ""},
         {"prescribed timing, blanks and CRLF", "x,y,crank_deg\r\n0,0,0\r\n\r\n 1 , 0 ,90\r\n1,1,180\r\n", ""},
+        {"comment lines before and after the header",
+         "# ellipse, 3 points\n#\nx,y\n# from the table\n0,0\n1,0\n  # mid\n1,1\n", ""},
+        {"a number after a comment mark is not a point", "x,y\n0,0\n1,0\n1,1\n2,#2\n",
+         "line 5: \"#2\" is not a number"},
         {"collinear points", "x,y\n20,20\n20,25\n20,30\n", ""},
         {"no header", "0,0\n1,0\n1,1\n", "line 1: the header must be x,y or x,y,crank_deg, not \"0,0\""},
         {"empty", "", "no points: the header x,y and one point a line are expected"},
