@@ -38,7 +38,18 @@ struct Body {
     double weights[3];
     int jointCount;
     int angleFrom, angleTo;
+    // I / |line|^2, the line's length in metres as the dimensions give it (the rows keep it to
+    // rounding), so that no row divides; 0 for a link without inertia or without length.
+    double spinFactor;
 };
+
+// The spin factor of a link whose angle is that of a side `length` units long.
+void setSpinFactor(Body& body, double length, const ForceInputs& inputs)
+{
+    const double metres = length * inputs.lengthUnit;
+    const double square = metres * metres;
+    body.spinFactor = body.mass.inertia != 0 && square > 0 ? body.mass.inertia / square : 0;
+}
 
 double barMass(double length, const ForceInputs& inputs)
 {
@@ -81,27 +92,33 @@ LinkMass triangleLinkMass(const double (&side)[3], const ForceInputs& inputs)
 
 Body binaryBody(int from, int to, double length, const ForceInputs& inputs)
 {
-    return {barLinkMass(std::abs(length), inputs), {from, to, from}, {0.5, 0.5, 0}, 2, from, to};
+    Body body{barLinkMass(std::abs(length), inputs), {from, to, from}, {0.5, 0.5, 0}, 2, from, to, 0};
+    setSpinFactor(body, length, inputs);
+    return body;
 }
 
 // Joints p, q, r with sides pq, qr and rp.
 Body triangleBody(int p, int q, int r, double pq, double qr, double rp, const ForceInputs& inputs)
 {
     const double side[3] = {std::abs(pq), std::abs(qr), std::abs(rp)};
-    Body body{triangleLinkMass(side, inputs), {p, q, r}, {1.0 / 3, 1.0 / 3, 1.0 / 3}, 3, p, q};
+    Body body{triangleLinkMass(side, inputs), {p, q, r}, {1.0 / 3, 1.0 / 3, 1.0 / 3}, 3, p, q, 0};
     const double sum = side[0] + side[1] + side[2];
     if (sum > 0) {
         body.weights[0] = (side[0] + side[2]) / (2 * sum);
         body.weights[1] = (side[0] + side[1]) / (2 * sum);
         body.weights[2] = (side[1] + side[2]) / (2 * sum);
     }
+    double longest = side[0];
     if (side[1] >= side[0] && side[1] >= side[2]) {
         body.angleFrom = q;
         body.angleTo = r;
+        longest = side[1];
     } else if (side[2] >= side[0] && side[2] >= side[1]) {
         body.angleFrom = r;
         body.angleTo = p;
+        longest = side[2];
     }
+    setSpinFactor(body, longest, inputs);
     return body;
 }
 
@@ -152,7 +169,7 @@ struct RowState {
     Vec a[UsedSlots];
 };
 
-Demand demandOf(const Body& body, const RowState& row, double omegaSquared, double gravity)
+Demand demandOf(const Body& body, const RowState& row, double gravity)
 {
     Vec centre{0, 0}, acceleration{0, 0};
     for (int j = 0; j < body.jointCount; ++j) {
@@ -160,15 +177,9 @@ Demand demandOf(const Body& body, const RowState& row, double omegaSquared, doub
         acceleration = acceleration + body.weights[j] * row.a[body.slots[j]];
     }
     // The angular acceleration of the line through two joints: the part of their relative
-    // acceleration across the line (the part along it is the centripetal one). Without inertia
-    // it never counts, so that a link of zero length gives no division by zero.
-    double spin = 0;
-    if (body.mass.inertia != 0 && omegaSquared != 0) {
-        const Vec d = row.r[body.angleTo] - row.r[body.angleFrom];
-        const double d2 = d.x * d.x + d.y * d.y;
-        if (d2 > 0)
-            spin = body.mass.inertia * cross(d, row.a[body.angleTo] - row.a[body.angleFrom]) / d2;
-    }
+    // acceleration across the line (the part along it is the centripetal one), over its length.
+    const double spin = body.spinFactor
+        * cross(row.r[body.angleTo] - row.r[body.angleFrom], row.a[body.angleTo] - row.a[body.angleFrom]);
     const double m = body.mass.mass;
     return {centre, {m * acceleration.x, m * (acceleration.y + gravity)}, spin};
 }
@@ -176,8 +187,8 @@ Demand demandOf(const Body& body, const RowState& row, double omegaSquared, doub
 // The force F with u x F = mu and w x F = mw.
 Vec solveCrosses(Vec u, Vec w, double mu, double mw)
 {
-    const double det = cross(u, w);
-    return {(mu * w.x - u.x * mw) / det, (mu * w.y - u.y * mw) / det};
+    const double inverse = 1 / cross(u, w);
+    return {(mu * w.x - u.x * mw) * inverse, (mu * w.y - u.y * mw) * inverse};
 }
 
 RowForces undefinedRow()
@@ -189,10 +200,9 @@ RowForces undefinedRow()
     return row;
 }
 
-RowForces rowForces(const Bodies& bodies, const RowState& row, double omegaSquared, const ForceInputs& inputs)
+RowForces rowForces(const Bodies& bodies, const RowState& row, const ForceInputs& inputs)
 {
-    const auto demand
-        = [&](MovingLink link) { return demandOf(bodies[int(link)], row, omegaSquared, inputs.gravity); };
+    const auto demand = [&](MovingLink link) { return demandOf(bodies[int(link)], row, inputs.gravity); };
     const Vec* r = row.r;
     const Vec load{inputs.loadX, inputs.loadY};
 
@@ -234,16 +244,17 @@ RowForces rowForces(const Bodies& bodies, const RowState& row, double omegaSquar
 bool rowState(const LinkageModel& model, int step, const RowKinematics& kinematics, double lengthUnit,
               double omegaSquared, RowState& out)
 {
-    bool finite = true;
+    // v - v is 0 for every finite v and NaN otherwise: one sum tells the whole row, no branch.
+    double unfinite = 0;
     const double scale = lengthUnit * omegaSquared;
     for (int slot = 0; slot < UsedSlots; ++slot) {
         const double x = model.pointX[step][slot], y = model.pointY[step][slot];
         const double ax = kinematics.ax[slot], ay = kinematics.ay[slot];
-        finite = finite && std::isfinite(x) && std::isfinite(y) && std::isfinite(ax) && std::isfinite(ay);
+        unfinite += (x - x) + (y - y) + (ax - ax) + (ay - ay);
         out.r[slot] = {x * lengthUnit, y * lengthUnit};
         out.a[slot] = {ax * scale, ay * scale};
     }
-    return finite;
+    return unfinite == 0;
 }
 
 // The largest value seen and the first row that holds it; NaN never counts.
@@ -316,17 +327,17 @@ Forces analyseForces(const LinkageModel& model, const Kinematics& kinematics, co
     const double omega = crankRadiansPerSecond(inputs.rpm);
     const double omegaSquared = omega * omega;
     const int rowCount = std::min(static_cast<int>(kinematics.rows.size()), solvedSteps(model));
-    out.rows.reserve(static_cast<std::size_t>(rowCount));
+    out.rows.resize(static_cast<std::size_t>(rowCount));
     const bool stephenson = isStephensonTable(model);
     const Bodies bodies = bodiesOf(model, inputs);
     for (int step = 0; step < rowCount; ++step) {
+        const auto index = static_cast<std::size_t>(step);
         RowState state;
         if (stephenson
-            && rowState(model, step, kinematics.rows[static_cast<std::size_t>(step)], inputs.lengthUnit,
-                        omegaSquared, state))
-            out.rows.push_back(rowForces(bodies, state, omegaSquared, inputs));
+            && rowState(model, step, kinematics.rows[index], inputs.lengthUnit, omegaSquared, state))
+            out.rows[index] = rowForces(bodies, state, inputs);
         else
-            out.rows.push_back(undefinedRow());
+            out.rows[index] = undefinedRow();
     }
     out.summary = summarise(out.rows, omega);
     return out;
