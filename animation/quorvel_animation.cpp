@@ -2,6 +2,8 @@
 // the timer tick, the trackbar releases, the pan gesture and the paint of the view square.
 #include "animation/quorvel_animation.h"
 
+#include "records/linkage_saving.h"
+
 #include "animation/export_menu.h"
 #include "animation/fit_points.h"
 #include "animation/frame_renderer.h"
@@ -129,7 +131,12 @@ quorvel_animation::quorvel_animation(ProcessRecords& records, Pages& pages)
         connect(dragJoints, &QAction::toggled, this, [this](bool on) { onDragJoints(on); });
     }
     addJointKeys();
+    const CurrentLinkage current = [this]() -> std::optional<LinkageFile> {
+        return linkageFileOf(assembledDimensions(records_.model), records_.sketch);
+    };
+    addSaveLinkageItem(*this, records.history, current);
     addUndoItems(*this, records.history);
+    keepWorkOnEnd(*this, records.history, current);
     records.history.showOn(this, [this](const LinkageState& state) { showLinkageState(state); });
     platform::describeControls(*this, AccessibleControls);
     setAccessibleDescription(QString::fromLatin1(AccessibleDescription));

@@ -94,6 +94,7 @@ void ViewPointer::finishDrag()
 {
     const int joint = std::exchange(dragged_, 0);
     keyDrag_ = false;
+    records_.history.markAdditionsWork();
     records_.history.record(QStringLiteral("drag of joint %1").arg(joint), before_,
                             {assembledDimensions(records_.model), records_.sketch, records_.fitPoints,
                              records_.model.currentFrame, records_.view.originX, records_.view.originY});

@@ -18,7 +18,7 @@ QString fileName(const QString& path) { return QFileInfo(path).fileName(); }
 
 }  // namespace
 
-void addLinkageMenu(platform::Page& page, LinkageMenuActions actions)
+void addLinkageMenu(platform::Page& page, LinkageHistory& history, LinkageMenuActions actions)
 {
     if (!page.systemMenu())
         return;
@@ -33,22 +33,7 @@ void addLinkageMenu(platform::Page& page, LinkageMenuActions actions)
                               if (const std::optional<LinkageFile> file = openLinkageFile(path))
                                   show(*file);
                           });
-    platform::addMenuItem(page, QStringLiteral("Save &linkage..."), QKeySequence(Qt::CTRL | Qt::Key_S),
-                          [&page, current = actions.current] {
-                              // The fields first, as Submit reads them: a refused field is told
-                              // before any dialog.
-                              const std::optional<LinkageFile> file = current();
-                              if (!file)
-                                  return;
-                              const std::optional<QByteArray> bytes = linkageFileBytes(*file);
-                              if (!bytes)
-                                  return;
-                              const QString path = platform::saveFileChooser()(
-                                  {&page, QStringLiteral("Save linkage"), LinkageFilter,
-                                   QString::fromLatin1(LinkageFileSuffix)});
-                              if (!path.isEmpty())
-                                  saveLinkageFile(path, *bytes);
-                          });
+    addSaveLinkageItem(page, history, std::move(actions.current));
 }
 
 std::optional<LinkageFile> openLinkageFile(const QString& path)
@@ -66,24 +51,4 @@ std::optional<LinkageFile> openLinkageFile(const QString& path)
         return std::nullopt;
     }
     return std::move(read.file);
-}
-
-std::optional<QByteArray> linkageFileBytes(const LinkageFile& file)
-{
-    const LinkageFileWriting written = writeLinkageFile(file);
-    if (!written.error.empty()) {
-        platform::messageBox(
-            QStringLiteral("The linkage cannot be saved: %1.").arg(QString::fromStdString(written.error)));
-        return std::nullopt;
-    }
-    return QByteArray::fromStdString(written.bytes);
-}
-
-bool saveLinkageFile(const QString& path, const QByteArray& bytes)
-{
-    if (const auto reason = platform::writeFileAtomically(path, bytes)) {
-        platform::messageBox(QStringLiteral("Cannot save %1: %2.").arg(fileName(path), *reason));
-        return false;
-    }
-    return true;
 }

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "files/linkage_file.h"
+#include "records/linkage_saving.h"
 
 namespace platform {
 class Page;
@@ -19,19 +20,13 @@ struct LinkageMenuActions {
     std::function<void(const LinkageFile&)> show;
     // The page's linkage, its fields read with the form's rules; none when a field is refused (the
     // user has been told).
-    std::function<std::optional<LinkageFile>()> current;
+    CurrentLinkage current;
 };
 
-// Appends the two items, after a separator, and makes their shortcuts work on the page.
-void addLinkageMenu(platform::Page& page, LinkageMenuActions actions);
+// Appends the two items, after a separator, and makes their shortcuts work on the page; a saved
+// linkage counts as saved in the history.
+void addLinkageMenu(platform::Page& page, LinkageHistory& history, LinkageMenuActions actions);
 
 // Reads the file as Open does, taking nothing over until the whole file is accepted. A file that
 // cannot be read or is refused is named in a message box, and nothing is returned.
 std::optional<LinkageFile> openLinkageFile(const QString& path);
-
-// The text of the file to save; a linkage that cannot be written (a dimension that is not a
-// finite number) is told in a message box, and nothing is returned.
-std::optional<QByteArray> linkageFileBytes(const LinkageFile& file);
-
-// Writes the bytes to path in one piece; a failure is told in a message box.
-bool saveLinkageFile(const QString& path, const QByteArray& bytes);

@@ -339,18 +339,14 @@ bool quorvel1::onInitDialog()
 {
     Page::onInitDialog();
     keepMinimumHeight();
-    addLinkageMenu(*this,
-                   {[this](const LinkageFile& file) {
-                        const LinkageState before = linkageState();
-                        records_.fitPoints.clear();
-                        showLinkage(file);
-                        recordStep(QStringLiteral("Open linkage"), before);
-                    },
-                    [this]() -> std::optional<LinkageFile> {
-                        if (!updateData(true))
-                            return std::nullopt;
-                        return linkageFileOf(dimensions_, records_.sketch);
-                    }});
+    const CurrentLinkage current = [this]() -> std::optional<LinkageFile> {
+        if (!updateData(true))
+            return std::nullopt;
+        return linkageFileOf(dimensions_, records_.sketch);
+    };
+    addLinkageMenu(*this, records_.history,
+                   {[this](const LinkageFile& file) { showOpenedLinkage(file); }, current});
+    keepWorkOnEnd(*this, records_.history, current);
     platform::addMenuItem(*this, QStringLiteral("&Fit to points..."), QKeySequence(), [this] {
         FitDialog dialog(this);
         // Through the linkage file's own form, so the page shows the fit exactly as it would
@@ -362,6 +358,7 @@ bool quorvel1::onInitDialog()
             records_.fitPoints = fitPointsOf(dialog);
             showLinkage(linkageFileOf(dialog.result().dimensions, sketch));
             recordStep(QStringLiteral("Fit to points"), before);
+            records_.history.markAdditionsWork();
         }
     });
     addUndoItems(*this, records_.history);
@@ -456,13 +453,20 @@ void quorvel1::showLinkage(const DimensionSet& shown, const InputSketch& sketch)
 bool quorvel1::openLinkage(const QString& path)
 {
     const std::optional<LinkageFile> file = openLinkageFile(path);
-    if (file) {
-        const LinkageState before = linkageState();
-        records_.fitPoints.clear();
-        showLinkage(*file);
-        recordStep(QStringLiteral("Open linkage"), before);
-    }
+    if (file)
+        showOpenedLinkage(*file);
     return file.has_value();
+}
+
+void quorvel1::showOpenedLinkage(const LinkageFile& file)
+{
+    const LinkageState before = linkageState();
+    records_.fitPoints.clear();
+    showLinkage(file);
+    recordStep(QStringLiteral("Open linkage"), before);
+    // The file holds the linkage as it now stands: only a change after this is work to keep.
+    records_.history.markAdditionsWork();
+    records_.history.markSaved();
 }
 
 void quorvel1::showLinkage(const LinkageFile& file) { showLinkage(file.dimensions, assemblySketch(file)); }

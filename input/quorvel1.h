@@ -62,6 +62,8 @@ protected:
 
 private:
     void showLinkage(const LinkageFile& file);
+    // Open linkage's step: the file's linkage on show, as saved.
+    void showOpenedLinkage(const LinkageFile& file);
     // The linkage the page holds, whole, as an undo step keeps it.
     LinkageState linkageState() const;
     void showLinkageState(const LinkageState& state);

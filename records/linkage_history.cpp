@@ -24,13 +24,19 @@ public:
     {
     }
 
-    void undo() override { history_.show(before_); }
+    void undo() override
+    {
+        history_.markAdditionsWork();
+        history_.show(before_);
+    }
     void redo() override
     {
         // The push itself calls redo: the step is on show already, and showing it again would
         // sweep once more for nothing.
-        if (std::exchange(pushed_, true))
+        if (std::exchange(pushed_, true)) {
+            history_.markAdditionsWork();
             history_.show(after_);
+        }
     }
 
 private:
@@ -95,6 +101,11 @@ void LinkageHistory::record(const QString& text, const LinkageState& before, con
     if (!sameLinkage(before, after))
         stack_->push(new LinkageStep(*this, text, before, after));
 }
+
+void LinkageHistory::markSaved() { stack_->setClean(); }
+
+// QUndoStack keeps where the linkage was last saved: undone back to there, nothing is lost.
+bool LinkageHistory::unsaved() const { return additionsWork_ && !stack_->isClean(); }
 
 void LinkageHistory::showOn(const void* page, std::function<void(const LinkageState&)> show)
 {

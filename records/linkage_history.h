@@ -56,6 +56,15 @@ public:
     // menus ("drag of joint 7"). Nothing when the linkage is the same after as before.
     void record(const QString& text, const LinkageState& before, const LinkageState& after);
 
+    // The linkage now holds work made with the additions (a drag, a fit used, a file opened, an
+    // undo or redo): from here on, work not saved is asked about before the program ends. A user
+    // who never touches an addition is never asked, as before.
+    void markAdditionsWork() { additionsWork_ = true; }
+    // The linkage as it stands is in a file: just saved, or just opened.
+    void markSaved();
+    // Work of the additions that the linkage holds and no file does.
+    bool unsaved() const;
+
     // The page on show puts a linkage back through `show` when a step is undone or redone; a page
     // leaving stops it only if it is still the one registered, as the next page registers before
     // the last is destroyed.
@@ -65,6 +74,7 @@ public:
 
 private:
     std::unique_ptr<QUndoStack> stack_;
+    bool additionsWork_ = false;
     const void* page_ = nullptr;
     std::function<void(const LinkageState&)> show_;
 };

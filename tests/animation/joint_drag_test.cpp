@@ -73,7 +73,7 @@ class JointDragTest : public QObject {
             QVERIFY(dragJointsItem(p) && dragJointsItem(p)->isChecked());
             action(p);
             if (!p.isEnded())
-                QTest::keyClick(&p, Qt::Key_Escape);
+                escapeDiscardingWork(p);
         });
         script.start();
         page.doModal();

@@ -309,7 +309,7 @@ private slots:
             chooseFromMenu(input, Qt::Key_U);
             QCOMPARE(input.dimensionSet().h, beforeLastDrag.h);
             QCOMPARE(input.dimensionSet().i, beforeLastDrag.i);
-            QTest::keyClick(&input, Qt::Key_Escape);
+            escapeDiscardingWork(input);
         });
         script.start();
         platform::PageDriver::run(pages.input());

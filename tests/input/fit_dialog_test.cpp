@@ -352,7 +352,7 @@ private slots:
                     QTest::mouseClick(button(*dialog, "Use"), Qt::LeftButton);
                 })
             .then(
-                "dialog closed", [&] { return !dialog; }, [&] { QTest::keyClick(&page, Qt::Key_Escape); });
+                "dialog closed", [&] { return !dialog; }, [&] { escapeDiscardingWork(page); });
         script.start();
         page.doModal();
         QVERIFY2(script.finished(), qPrintable(script.stuckAt()));
@@ -870,7 +870,7 @@ private slots:
                     QTest::mouseClick(button(*dialog, "Use"), Qt::LeftButton);
                 })
             .then(
-                "dialog closed", [&] { return !dialog; }, [&] { QTest::keyClick(&page, Qt::Key_Escape); });
+                "dialog closed", [&] { return !dialog; }, [&] { escapeDiscardingWork(page); });
         script.start();
         page.doModal();
         QVERIFY2(script.finished(), qPrintable(script.stuckAt()));

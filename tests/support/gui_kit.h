@@ -10,6 +10,8 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStyle>
@@ -344,6 +346,38 @@ private:
     std::shared_ptr<bool> token = std::make_shared<bool>(true);
 };
 
+// The question the pages ask before unsaved work would be lost, when it is on top.
+inline QMessageBox* unsavedWorkQuestion()
+{
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    return box && box->text().startsWith(QStringLiteral("The linkage has changes")) ? box : nullptr;
+}
+
+// Answers that question with `answer` as soon as it is asked; a question never asked is never
+// answered, and the answer stops looking once `stopper` is gone.
+inline void answerUnsavedWorkQuestion(QObject* stopper, QMessageBox::StandardButton answer)
+{
+    auto* timer = new QTimer(stopper);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer] {
+        if (QMessageBox* box = unsavedWorkQuestion()) {
+            timer->stop();
+            timer->deleteLater();
+            QTest::mouseClick(box->button(answer), Qt::LeftButton);
+        }
+    });
+    timer->start();
+}
+
+// Escape on a page, as a user ends it; work of the additions the test leaves unsaved is
+// discarded when the page asks, since the test is about something else.
+inline void escapeDiscardingWork(QWidget& page)
+{
+    QObject stopper;
+    answerUnsavedWorkQuestion(&stopper, QMessageBox::Discard);
+    QTest::keyClick(&page, Qt::Key_Escape);
+}
+
 // Runs `page` modally with one step that waits until it is on top, acts on it and then ends it
 // with Escape unless the action ended it. Fails the test when the page never came or stuck.
 template <class T> int runPage(T& page, std::type_identity_t<std::function<void(T&)>> action)
@@ -352,7 +386,7 @@ template <class T> int runPage(T& page, std::type_identity_t<std::function<void(
     script.on<T>(QStringLiteral("act on the page"), [&](T& shown) {
         action(shown);
         if (!shown.isEnded())
-            QTest::keyClick(&shown, Qt::Key_Escape);
+            escapeDiscardingWork(shown);
     });
     script.start();
     const int result = page.doModal();
