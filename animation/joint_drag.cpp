@@ -4,6 +4,7 @@
 
 #include "animation/frame_renderer.h"
 #include "files/linkage_file.h"
+#include "model/bounding_box.h"
 #include "model/figure.h"
 #include "model/motion.h"
 
@@ -87,21 +88,14 @@ std::optional<InputSketch> frameSketch(const LinkageModel& model, const ViewStat
 
 InputSketch sketchInArea(const InputSketch& frame, int areaSide)
 {
-    int left = frame.clickX[1];
-    int right = left;
-    int top = frame.clickY[1];
-    int bottom = top;
-    for (int joint = 2; joint <= JointCount; ++joint) {
-        left = std::min(left, frame.clickX[joint]);
-        right = std::max(right, frame.clickX[joint]);
-        top = std::min(top, frame.clickY[joint]);
-        bottom = std::max(bottom, frame.clickY[joint]);
-    }
+    BoundingBox box;
+    for (int joint = 1; joint <= JointCount; ++joint)
+        box.add(frame.clickX[joint], frame.clickY[joint]);
     // No mirror, so every dyad closes on the side it closed on; a tenth of the area stays free
     // round the figure.
     const double side = std::max(1, areaSide);
-    const double span = std::max({1.0, double(right) - left, double(bottom) - top});
-    const SquarePlacement place = placeInSquare(left, top, span, 0.8 * side, 0.1 * side);
+    const double span = std::max({1.0, box.width(), box.height()});
+    const SquarePlacement place = placeInSquare(box.minX, box.minY, span, 0.8 * side, 0.1 * side);
     InputSketch sketch{};
     sketch.clickCount = JointCount;
     sketch.inputAreaSize = areaSide;

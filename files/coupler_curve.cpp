@@ -3,6 +3,7 @@
 #include "files/coupler_curve.h"
 
 #include "files/number_format.h"
+#include "model/bounding_box.h"
 #include "model/crank_angle.h"
 #include "model/figure.h"
 
@@ -14,26 +15,6 @@ namespace {
 // The frame's colours: white ground, red curve, blue links and joint outlines.
 constexpr char CurveColour[] = "#ff0000";
 constexpr char LinkColour[] = "#0000ff";
-
-struct Bounds {
-    double minX = 0, minY = 0, maxX = 0, maxY = 0;
-    bool any = false;
-    void add(double x, double y)
-    {
-        if (!std::isfinite(x) || !std::isfinite(y))
-            return;
-        if (!any) {
-            minX = maxX = x;
-            minY = maxY = y;
-            any = true;
-            return;
-        }
-        minX = std::min(minX, x);
-        maxX = std::max(maxX, x);
-        minY = std::min(minY, y);
-        maxY = std::max(maxY, y);
-    }
-};
 
 bool finitePoint(double x, double y) { return std::isfinite(x) && std::isfinite(y); }
 
@@ -84,7 +65,7 @@ std::string couplerCurveSvg(const LinkageModel& model, int step)
     const int steps = solvedSteps(model);
     const bool linkageShown = step >= 0 && step < steps;
 
-    Bounds bounds;
+    BoundingBox bounds;
     for (int row = 0; row < steps; ++row)
         for (int joint = 1; joint <= JointCount; ++joint)
             bounds.add(jointX(model, row, joint), jointY(model, row, joint));
@@ -94,8 +75,8 @@ std::string couplerCurveSvg(const LinkageModel& model, int step)
     for (int slot = 0; slot < JointCount; ++slot)
         if (groundOf(slot))
             bounds.add(model.pointX[0][slot], model.pointY[0][slot]);
-    const double spanX = bounds.maxX - bounds.minX;
-    const double spanY = bounds.maxY - bounds.minY;
+    const double spanX = bounds.width();
+    const double spanY = bounds.height();
     double span = std::max(spanX, spanY);
     if (!(span > 0.0) || !std::isfinite(span))
         span = 1.0;

@@ -32,16 +32,12 @@ int roundedPixel(double value)
 // The eight joints of a model's first solved row, scaled into the sketch area with a margin, y down.
 InputSketch clicksOfFirstRow(const LinkageModel& model)
 {
-    double minX = 0, maxX = 0, minY = 0, maxY = 0;
-    for (int slot = 0; slot < JointCount; ++slot) {
-        minX = std::min(minX, model.pointX[0][slot]);
-        maxX = std::max(maxX, model.pointX[0][slot]);
-        minY = std::min(minY, model.pointY[0][slot]);
-        maxY = std::max(maxY, model.pointY[0][slot]);
-    }
+    BoundingBox box;
+    for (int slot = 0; slot < JointCount; ++slot)
+        box.add(model.pointX[0][slot], model.pointY[0][slot]);
     // The sketch's y runs down: the box's top is the model's largest y, turned.
-    const SquarePlacement place = placeInSquare(minX, -maxY, std::max(maxX - minX, maxY - minY),
-                                                FitSketchSize - 2 * SketchMargin, SketchMargin);
+    const SquarePlacement place
+        = placeInSquare(box.minX, -box.maxY, box.span(), FitSketchSize - 2 * SketchMargin, SketchMargin);
     InputSketch sketch{};
     sketch.clickCount = JointCount;
     sketch.inputAreaSize = FitSketchSize;
