@@ -762,11 +762,19 @@ private slots:
     void answersListedPreviewedAndUsed()
     {
         const QString minus(QChar(0x2212));
-        const std::vector<fit::Miss> threeMissed{{"crank", 141}, {"transmission", 12}, {"size", 1.3}};
+        const std::vector<fit::Miss> threeMissed{fit::missOf(fit::Requirement::Crank, 141),
+                                                 fit::missOf(fit::Requirement::Transmission, 12),
+                                                 fit::missOf(fit::Requirement::Size, 1.3)};
         StandInFit standIn({
             {withCouplerPoint(3, 2), 0.0052, CrankMotion::FullTurn, 360, 34, 2.8, {}},
             {withCouplerPoint(4, 4), 0.013, CrankMotion::Rocker, 219, 18, 6.3, threeMissed},
-            {withCouplerPoint(2, 4), 0.02, CrankMotion::FullTurn, 360, 41, 3.5, {{"order", 0.5}}},
+            {withCouplerPoint(2, 4),
+             0.02,
+             CrankMotion::FullTurn,
+             360,
+             41,
+             3.5,
+             {fit::missOf(fit::Requirement::Order, 0.5)}},
             {withCouplerPoint(3, 3), 1e-9, CrankMotion::FullTurn, 360, 30, 1.1, {}},
         });
         for (const ListedAnswer& listed : standIn.listed)
