@@ -19,6 +19,7 @@ using Complex = std::complex<double>;
 constexpr std::size_t MaxDescriptorPoints = 200;
 // An arc is open when the gap from its last point back to the first exceeds this many mean steps.
 constexpr double OpenGapSteps = 3;
+constexpr float MaxDescriptorValue = 1000;
 
 struct Coefficients {
     Complex centre;
@@ -108,9 +109,11 @@ ShapeDescriptor descriptorOf(const std::vector<Complex>& z)
         d.values[v++] = static_cast<float>(neg.real());
         d.values[v++] = static_cast<float>(neg.imag());
     }
+    // A first harmonic that is a tiny share of the curve (a shape of two-fold symmetry) fixes
+    // no frame: its values would be huge and mean nothing.
     d.valid = true;
     for (float value : d.values)
-        d.valid = d.valid && std::isfinite(value);
+        d.valid = d.valid && std::isfinite(value) && std::abs(value) <= MaxDescriptorValue;
     return d;
 }
 
