@@ -68,6 +68,12 @@ int main(int argc, char** argv)
     fit::AtlasBuildSettings settings;
     settings.entries = entries;
     settings.threads = threads;
+    int reports = 0;
+    settings.progress = [&](std::size_t kept, std::size_t) {
+        ++reports;
+        if (reports == 1)
+            std::printf("kept %zu of the first %zu candidates\n", kept, std::size_t{1} << 15);
+    };
     const std::vector<fit::AtlasEntry> built = fit::buildAtlasEntries(settings);
     const double buildSeconds = secondsSince(start);
     start = std::chrono::steady_clock::now();

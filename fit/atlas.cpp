@@ -10,6 +10,8 @@
 // of one already kept is dropped, since it would only start the same polish again.
 #include "fit/atlas.h"
 
+#include "model/stephenson_layout.h"
+
 #include <nanoflann.hpp>
 
 #include <algorithm>
@@ -32,6 +34,13 @@ constexpr double FarthestG = 6;
 // How far every dyad keeps from its limit position, in crank lengths: the drawn sweep is finer
 // than the atlas's samples.
 constexpr double DyadMargin = 0.02;
+// Each candidate's least transmission angle is drawn up to this, in degrees, and kept clear of
+// by a margin (radians) at the samples.
+constexpr double MostDrawnTransmissionDeg = 50;
+constexpr double TransmissionMargin = 0.5 * std::numbers::pi / 180;
+// Tries at a link before the candidate is given up.
+constexpr int BridgeDraws = 4;
+constexpr int GroundDraws = 8;
 // Near-copies: the leading descriptor values compared, and the side of a cell.
 constexpr int CopyValues = 9;
 constexpr double CopyCell = 0.02;
@@ -70,7 +79,46 @@ double transmissionDeg(double p, double q, double across)
     return 90 - std::abs(90 - std::acos(cosMu) / Degree);
 }
 
-// Candidate k as an entry, or nothing when it is not one the atlas keeps.
+// The range of link q that, with link p, bridges every distance from `nearest` to `farthest`
+// with a transmission angle of at least mu (cosine cosMu, sine sinMu) at both ends, and so
+// between them (the angle grows with the distance). Empty (low above high) when none does.
+struct Range {
+    double low, high;
+};
+Range bridgingRange(double p, double nearest, double farthest, double cosMu, double sinMu)
+{
+    // cos at the nearest at most cosMu: q^2 - 2 p cosMu q + p^2 - nearest^2 <= 0.
+    const double nearRoot = nearest * nearest - p * p * sinMu * sinMu;
+    if (!(nearRoot > 0))
+        return {1, 0};
+    const double half = std::sqrt(nearRoot);
+    // cos at the farthest at least -cosMu: q^2 + 2 p cosMu q + p^2 - farthest^2 >= 0.
+    const double farRoot = farthest * farthest - p * p * sinMu * sinMu;
+    const double farLow = farRoot > 0 ? std::sqrt(farRoot) - p * cosMu : 0.0;
+    return {std::max({p * cosMu - half, farLow, ShortestLink}), std::min(p * cosMu + half, LongestLink)};
+}
+
+// A link p and the link q that bridges [nearest, farthest] with it within the transmission
+// angle: p drawn log-uniformly below what the nearest distance allows, a few times if need be.
+bool drawBridge(Draws& draw, double nearest, double farthest, double cosMu, double sinMu, double& p, double& q)
+{
+    const double longest = std::min(LongestLink, nearest / sinMu);
+    if (!(longest > ShortestLink))
+        return false;
+    for (int attempt = 0; attempt < BridgeDraws; ++attempt) {
+        p = draw.logUniform(ShortestLink, longest);
+        const Range range = bridgingRange(p, nearest, farthest, cosMu, sinMu);
+        if (range.low < range.high) {
+            q = draw.uniform(range.low, range.high);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Candidate k as an entry, or false when it is not one the atlas keeps. Each dyad's links are
+// drawn to bridge the whole turn with at least the candidate's own transmission angle (itself
+// drawn, so that the atlas spans the requirements designers ask), which keeps most candidates.
 bool drawEntry(std::uint64_t k, AtlasEntry& entry)
 {
     Draws draw(k);
@@ -78,55 +126,70 @@ bool drawEntry(std::uint64_t k, AtlasEntry& entry)
     const std::uint64_t bits = draw.next();
     for (std::size_t b = 0; b < branches.size(); ++b)
         branches[b] = (bits >> b) & 1 ? +1 : -1;
+    const double mu = draw.uniform(AtlasMinTransmissionDeg, MostDrawnTransmissionDeg) * Degree;
+    // The margin keeps the angle between the samples, where the drawn sweep also looks.
+    const double cosMu = std::cos(mu + TransmissionMargin), sinMu = std::sin(mu + TransmissionMargin);
     DimensionSet d{};
     d.a = 1;
     d.Bx = draw.uniform(NearestB, LongestLink);
     d.By = 0;
     // The crank tip's distance from B runs from |Bx - 1| to Bx + 1; c and b bridge both.
-    const double nearB = std::abs(d.Bx - 1), farB = d.Bx + 1;
-    d.c = draw.logUniform(ShortestLink, LongestLink);
-    const double bLow = std::max(farB - d.c, d.c - nearB) + DyadMargin, bHigh = d.c + nearB - DyadMargin;
-    if (!(bLow < bHigh))
-        return false;
-    d.b = draw.uniform(bLow, bHigh);
-    const double worst3 = std::min(transmissionDeg(d.c, d.b, nearB), transmissionDeg(d.c, d.b, farB));
-    if (worst3 < AtlasMinTransmissionDeg)
+    if (!drawBridge(draw, std::abs(d.Bx - 1), d.Bx + 1, cosMu, sinMu, d.c, d.b))
         return false;
     d.d = draw.logUniform(ShortestLink, LongestLink);
     d.e = draw.uniform(std::abs(d.c - d.d) + DyadMargin, d.c + d.d - DyadMargin);
-    const double gAngle = draw.uniform(0, 2 * std::numbers::pi), gDistance = draw.uniform(0, FarthestG);
-    d.Gx = gDistance * std::cos(gAngle);
-    d.Gy = gDistance * std::sin(gAngle);
-    // Joint 5 over the turn (only dyads 1 and 2 matter for it).
-    std::array<double, AtlasSamples> apexX{}, apexY{};
-    double nearG = std::numeric_limits<double>::infinity(), farG = 0;
+    // Joints 1 to 5 over the turn: they do not depend on G nor on the links still to draw.
+    std::array<Pose, AtlasSamples> poses;
     d.f = d.g = d.h = d.i = 1;
-    Pose pose{};
-    for (int j = 0; j < AtlasSamples; ++j) {
-        solvePose(d, branches, 2 * std::numbers::pi * j / AtlasSamples, pose);
-        apexX[static_cast<std::size_t>(j)] = pose.x[TriangleApexSlot];
-        apexY[static_cast<std::size_t>(j)] = pose.y[TriangleApexSlot];
-        const double toG = std::hypot(pose.x[TriangleApexSlot] - d.Gx, pose.y[TriangleApexSlot] - d.Gy);
-        nearG = std::min(nearG, toG);
-        farG = std::max(farG, toG);
+    for (std::size_t j = 0; j < AtlasSamples; ++j) {
+        // Dyads 1 and 2 must close; the later ones are closed below with their real links.
+        const int unclosed
+            = firstUnclosedDyad(d, branches, 2 * std::numbers::pi * static_cast<double>(j) / AtlasSamples, poses[j]);
+        if ((unclosed >= 0 && unclosed < 2) || !std::isfinite(poses[j].x[TriangleApexSlot]))
+            return false;
     }
-    d.f = draw.logUniform(ShortestLink, LongestLink);
-    const double gLow = std::max(farG - d.f, d.f - nearG) + DyadMargin, gHigh = d.f + nearG - DyadMargin;
-    if (!(gLow < gHigh) || !std::isfinite(gLow))
+    // G, then f and g to bridge joint 5's distances from it; G is drawn again (the poses hold)
+    // when no f and g can.
+    bool bridged = false;
+    for (int attempt = 0; attempt < GroundDraws && !bridged; ++attempt) {
+        const double gAngle = draw.uniform(0, 2 * std::numbers::pi), gDistance = draw.uniform(0, FarthestG);
+        d.Gx = gDistance * std::cos(gAngle);
+        d.Gy = gDistance * std::sin(gAngle);
+        double nearG = std::numeric_limits<double>::infinity(), farG = 0;
+        for (const Pose& pose : poses) {
+            const double toG = std::hypot(pose.x[TriangleApexSlot] - d.Gx, pose.y[TriangleApexSlot] - d.Gy);
+            nearG = std::min(nearG, toG);
+            farG = std::max(farG, toG);
+        }
+        bridged = drawBridge(draw, nearG - DyadMargin, farG + DyadMargin, cosMu, sinMu, d.f, d.g);
+    }
+    if (!bridged)
         return false;
-    d.g = draw.uniform(gLow, gHigh);
+    for (Pose& pose : poses) {
+        pose.x[GroundGSlot] = d.Gx;
+        pose.y[GroundGSlot] = d.Gy;
+    }
     d.h = draw.logUniform(ShortestLink, LongestLink);
     d.i = draw.uniform(std::abs(d.f - d.h) + DyadMargin, d.f + d.h - DyadMargin);
 
+    // Dyads 3 and 4 at each sample, as the pose solver closes them after the first two.
     std::vector<TargetPoint> curve(AtlasSamples);
-    double worst6 = 90;
+    const double nearB = std::abs(d.Bx - 1), farB = d.Bx + 1;
+    double worst = std::min(transmissionDeg(d.c, d.b, nearB), transmissionDeg(d.c, d.b, farB));
     double minX = 0, maxX = 0, minY = 0, maxY = 0;  // joint 1 at the origin is a joint too
     double cMinX = std::numeric_limits<double>::infinity(), cMaxX = -cMinX, cMinY = cMinX, cMaxY = -cMinX;
-    for (int j = 0; j < AtlasSamples; ++j) {
-        if (!solvePose(d, branches, 2 * std::numbers::pi * j / AtlasSamples, pose))
-            return false;
+    for (std::size_t j = 0; j < AtlasSamples; ++j) {
+        Pose& pose = poses[j];
+        for (int dyad = 2; dyad < StephensonDyadCount; ++dyad) {
+            const DyadLayout& layout = StephensonThree[dyad];
+            if (!closeDyad(pose.x[layout.firstPoint], pose.y[layout.firstPoint], pose.x[layout.secondPoint],
+                           pose.y[layout.secondPoint], d.*layout.firstLength, d.*layout.secondLength,
+                           branches[static_cast<std::size_t>(dyad)], pose.x[layout.targetPoint],
+                           pose.y[layout.targetPoint]))
+                return false;
+        }
         const double toG = std::hypot(pose.x[TriangleApexSlot] - d.Gx, pose.y[TriangleApexSlot] - d.Gy);
-        worst6 = std::min(worst6, transmissionDeg(d.f, d.g, toG));
+        worst = std::min(worst, transmissionDeg(d.f, d.g, toG));
         for (int slot = 0; slot < JointCount; ++slot) {
             minX = std::min(minX, pose.x[slot]);
             maxX = std::max(maxX, pose.x[slot]);
@@ -134,13 +197,13 @@ bool drawEntry(std::uint64_t k, AtlasEntry& entry)
             maxY = std::max(maxY, pose.y[slot]);
         }
         const double px = pose.x[CouplerPointSlot], py = pose.y[CouplerPointSlot];
-        curve[static_cast<std::size_t>(j)] = {px, py};
+        curve[j] = {px, py};
         cMinX = std::min(cMinX, px);
         cMaxX = std::max(cMaxX, px);
         cMinY = std::min(cMinY, py);
         cMaxY = std::max(cMaxY, py);
     }
-    if (worst6 < AtlasMinTransmissionDeg)
+    if (worst < AtlasMinTransmissionDeg)
         return false;
     const double curveDiagonal = std::hypot(cMaxX - cMinX, cMaxY - cMinY);
     const double size = std::hypot(maxX - minX, maxY - minY) / curveDiagonal;
@@ -158,7 +221,7 @@ bool drawEntry(std::uint64_t k, AtlasEntry& entry)
     entry.rotation = static_cast<float>(shape.rotation);
     entry.scale = static_cast<float>(shape.scale);
     entry.phase = static_cast<float>(shape.phase);
-    entry.transmissionDeg = static_cast<float>(std::min(worst3, worst6));
+    entry.transmissionDeg = static_cast<float>(worst);
     entry.size = static_cast<float>(size);
     entry.branches = 0;
     for (std::size_t b = 0; b < branches.size(); ++b)
