@@ -1,7 +1,8 @@
 // The atlas against its goals, as a timing program: the build (entries, seconds, memory and the
 // file's size) and the lookup of the nearest 200 on one thread.
-//   build/bench/bench_atlas [ENTRIES] [THREADS] [FILE]
-// FILE (default: a temporary file, removed after) is where the built atlas is written.
+//   build/bench/bench_atlas [ENTRIES] [THREADS] [FILE [read]]
+// FILE (default: a temporary file, removed after) is where the built atlas is written; with
+// `read`, an atlas already there is only read and looked up.
 #include "fit/atlas.h"
 
 #include <algorithm>
@@ -64,25 +65,28 @@ int main(int argc, char** argv)
     const std::string path
         = argc > 3 ? argv[3] : (std::filesystem::temp_directory_path() / "quorvel-bench-atlas.bin").string();
 
+    const bool readOnly = argc > 4 && std::string(argv[4]) == "read";
     auto start = std::chrono::steady_clock::now();
-    fit::AtlasBuildSettings settings;
-    settings.entries = entries;
-    settings.threads = threads;
-    int reports = 0;
-    settings.progress = [&](std::size_t kept, std::size_t) {
-        ++reports;
-        if (reports == 1)
-            std::printf("kept %zu of the first %zu candidates\n", kept, std::size_t{1} << 15);
-    };
-    const std::vector<fit::AtlasEntry> built = fit::buildAtlasEntries(settings);
-    const double buildSeconds = secondsSince(start);
-    start = std::chrono::steady_clock::now();
-    const std::string error = fit::writeAtlasFile(path, built, entries);
-    const double writeSeconds = secondsSince(start);
-    const auto fileBytes = error.empty() ? std::filesystem::file_size(path) : 0;
-    std::printf("build: %zu entries on %d threads in %.2f s; written in %.2f s, %.1f MB%s%s\n", built.size(),
-                threads, buildSeconds, writeSeconds, static_cast<double>(fileBytes) / 1e6,
-                error.empty() ? "" : ", not written: ", error.c_str());
+    if (!readOnly) {
+        fit::AtlasBuildSettings settings;
+        settings.entries = entries;
+        settings.threads = threads;
+        int reports = 0;
+        settings.progress = [&](std::size_t kept, std::size_t) {
+            if (++reports == 1)
+                std::printf("kept %zu of the first %zu candidates\n", kept, std::size_t{1} << 15);
+        };
+        const std::vector<fit::AtlasEntry> built = fit::buildAtlasEntries(settings);
+        const double buildSeconds = secondsSince(start);
+        start = std::chrono::steady_clock::now();
+        const std::string error = fit::writeAtlasFile(path, built, entries);
+        const double writeSeconds = secondsSince(start);
+        const auto fileBytes = error.empty() ? std::filesystem::file_size(path) : 0;
+        std::printf("build: %zu entries on %d threads in %.2f s; written in %.2f s, %.1f MB%s%s\n",
+                    built.size(), threads, buildSeconds, writeSeconds, static_cast<double>(fileBytes) / 1e6,
+                    error.empty() ? "" : ", not written: ", error.c_str());
+        std::printf("peak memory of the build: %.0f MB\n", peakMegabytes());
+    }
 
     start = std::chrono::steady_clock::now();
     fit::AtlasReading reading = fit::readAtlasFile(path, entries);
@@ -107,6 +111,7 @@ int main(int argc, char** argv)
     std::sort(milliseconds.begin(), milliseconds.end());
     std::printf("lookup of the nearest 200, one thread: median %.2f ms, worst %.2f ms\n",
                 milliseconds[milliseconds.size() / 2], milliseconds.back());
-    std::printf("peak memory: %.0f MB\n", peakMegabytes());
+    std::printf("peak memory: %.0f MB (the build's entries are freed before the file is read)\n",
+                peakMegabytes());
     return 0;
 }

@@ -41,8 +41,10 @@ constexpr double TransmissionMargin = 0.5 * std::numbers::pi / 180;
 // Tries at a link before the candidate is given up.
 constexpr int BridgeDraws = 4;
 constexpr int GroundDraws = 8;
-// Near-copies: the leading descriptor values compared, and the side of a cell.
-constexpr int CopyValues = 9;
+// The leading descriptor values, the first three harmonics: near-copies are told by them, and
+// the lookup's tree indexes them.
+constexpr int IndexedValues = 9;
+constexpr int CopyValues = IndexedValues;
 constexpr double CopyCell = 0.02;
 // Candidates drawn between two merges (and progress reports), and per task within them.
 constexpr std::size_t BatchCandidates = 1 << 15;
@@ -100,7 +102,8 @@ Range bridgingRange(double p, double nearest, double farthest, double cosMu, dou
 
 // A link p and the link q that bridges [nearest, farthest] with it within the transmission
 // angle: p drawn log-uniformly below what the nearest distance allows, a few times if need be.
-bool drawBridge(Draws& draw, double nearest, double farthest, double cosMu, double sinMu, double& p, double& q)
+bool drawBridge(Draws& draw, double nearest, double farthest, double cosMu, double sinMu, double& p,
+                double& q)
 {
     const double longest = std::min(LongestLink, nearest / sinMu);
     if (!(longest > ShortestLink))
@@ -143,8 +146,8 @@ bool drawEntry(std::uint64_t k, AtlasEntry& entry)
     d.f = d.g = d.h = d.i = 1;
     for (std::size_t j = 0; j < AtlasSamples; ++j) {
         // Dyads 1 and 2 must close; the later ones are closed below with their real links.
-        const int unclosed
-            = firstUnclosedDyad(d, branches, 2 * std::numbers::pi * static_cast<double>(j) / AtlasSamples, poses[j]);
+        const int unclosed = firstUnclosedDyad(
+            d, branches, 2 * std::numbers::pi * static_cast<double>(j) / AtlasSamples, poses[j]);
         if ((unclosed >= 0 && unclosed < 2) || !std::isfinite(poses[j].x[TriangleApexSlot]))
             return false;
     }
@@ -314,29 +317,41 @@ std::vector<AtlasEntry> buildAtlasEntries(const AtlasBuildSettings& settings)
 
 // ---- Lookup ----
 
-// nanoflann reads the descriptors where they lie, in the entries.
+// The indexed descriptor values, packed apart from the rest of the entries so that a search
+// walks 36 bytes an entry, not 160.
 struct DescriptorSource {
-    const std::vector<AtlasEntry>* entries;
-    std::size_t kdtree_get_point_count() const { return entries->size(); }
+    std::vector<float> values;  // IndexedValues per entry
+    std::size_t kdtree_get_point_count() const { return values.size() / IndexedValues; }
     float kdtree_get_pt(std::size_t index, std::size_t dim) const
     {
-        return (*entries)[index].descriptor[dim];
+        return values[index * IndexedValues + dim];
     }
     template <class Box> bool kdtree_get_bbox(Box&) const { return false; }
 };
 
-// An exact k-d tree (nanoflann): deterministic, built in a second or two from the entries, so it
-// is never stored, and exact, so a lookup gives the same nearest entries as a full scan would.
-// The descriptor's later harmonics are small, which keeps the tree effective in its dimensions.
+// An exact k-d tree (nanoflann) over the leading descriptor values, the first three harmonics,
+// which hold most of a shape: a k-d tree is fast in a handful of dimensions and slows towards a
+// scan in twenty. Those found are then ranked by the whole descriptor. Deterministic (one
+// answer for one query, ties by entry number), built in a second or two, so never stored.
+// hnswlib would search all dimensions at once but is approximate, and its build of a million
+// points takes minutes; FAISS's exact search is the scan this avoids.
 struct Atlas::Index {
     using Tree = nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<float, DescriptorSource>,
-                                                     DescriptorSource, DescriptorSize, std::uint32_t>;
+                                                     DescriptorSource, IndexedValues, std::uint32_t>;
     DescriptorSource source;
     Tree tree;
     explicit Index(const std::vector<AtlasEntry>& entries)
-        : source{&entries}, tree(DescriptorSize, source, nanoflann::KDTreeSingleIndexAdaptorParams(32))
+        : source{packed(entries)}, tree(IndexedValues, source, nanoflann::KDTreeSingleIndexAdaptorParams(16))
     {
         tree.buildIndex();
+    }
+    static std::vector<float> packed(const std::vector<AtlasEntry>& entries)
+    {
+        std::vector<float> values;
+        values.reserve(entries.size() * IndexedValues);
+        for (const AtlasEntry& e : entries)
+            values.insert(values.end(), e.descriptor.begin(), e.descriptor.begin() + IndexedValues);
+        return values;
     }
 };
 
@@ -354,8 +369,9 @@ std::vector<AtlasMatch> Atlas::nearest(const std::vector<TargetPoint>& points,
     std::vector<AtlasMatch> matches;
     if (!index_ || count <= 0)
         return matches;
-    // Asked for more than wanted, since the requirements leave some out.
-    const std::size_t asked = std::min(entries_.size(), static_cast<std::size_t>(count) * 2 + 16);
+    // Asked for more than wanted: the whole descriptor ranks them again, and the requirements
+    // leave some out.
+    const std::size_t asked = std::min(entries_.size(), static_cast<std::size_t>(count) * 3 + 32);
     struct Found {
         float distance;
         std::uint32_t entry;
@@ -374,8 +390,11 @@ std::vector<AtlasMatch> Atlas::nearest(const std::vector<TargetPoint>& points,
                 = half ? halfTurnReading(shapes[backwards].values) : shapes[backwards].values;
             const std::size_t n
                 = index_->tree.knnSearch(query.data(), asked, indices.data(), distances.data());
-            for (std::size_t k = 0; k < n; ++k)
-                found.push_back({distances[k], indices[k], backwards | (half << 1)});
+            for (std::size_t k = 0; k < n; ++k) {
+                const auto whole
+                    = static_cast<float>(descriptorDistance2(query, entries_[indices[k]].descriptor));
+                found.push_back({whole, indices[k], backwards | (half << 1)});
+            }
         }
     }
     std::sort(found.begin(), found.end(), [](const Found& p, const Found& q) {
