@@ -2,6 +2,10 @@
 // Benchmark's repetitions): recoverable point sets from random clicked linkages, moved and scaled,
 // and the literature's straight line and ten-point closed curve. One thread, as on one core.
 //   build/bench/bench_fit [SETS] [FIRST_SEED] [TIME_LIMIT_SECONDS] [published|trace|recoverable|stop]
+// The published curves and the trace start from the atlas in the cache when it is there (as
+// `quorvel atlas` leaves it), unless QUORVEL_BENCH_NO_ATLAS is set: the same fits as
+// `quorvel fit` and `quorvel fit --no-atlas`.
+#include "fit/atlas.h"
 #include "fit/path_fit.h"
 #include "model/kinematics.h"
 #include "model/motion.h"
@@ -19,6 +23,9 @@
 #include <vector>
 
 namespace {
+
+// The atlas the fits start from, or null; read once, before any fit's clock starts.
+const fit::Atlas* benchAtlas = nullptr;
 
 // Eight joints clicked at random in the sketch area, clear of its edges.
 InputSketch randomClicks(std::mt19937_64& random)
@@ -188,6 +195,8 @@ void fitPublishedCurves(double timeLimit, std::uint64_t seed)
                 static_cast<unsigned long long>(seed));
     for (const PublishedCurve& curve : publishedCurves()) {
         fit::FitSettings settings;
+        settings.threads = 1;
+        settings.atlas = benchAtlas;
         settings.timeLimit = timeLimit;
         settings.seed = seed;
         const fit::FitResult result = fit::fitPoints(curve.targets, settings);
@@ -239,6 +248,8 @@ void fitNoisyTrace(int count, double noise, double timeLimit, std::uint64_t seed
         p.y += gauss(random);
     }
     fit::FitSettings settings;
+    settings.threads = 1;
+    settings.atlas = benchAtlas;
     settings.timeLimit = timeLimit;
     const fit::FitResult result = fit::fitPoints(targets, settings);
     std::printf(
@@ -254,6 +265,15 @@ void fitNoisyTrace(int count, double noise, double timeLimit, std::uint64_t seed
 int main(int argc, char* argv[])
 {
     const int sets = argc > 1 ? std::atoi(argv[1]) : 10;
+    std::unique_ptr<fit::Atlas> atlas;
+    if (!std::getenv("QUORVEL_BENCH_NO_ATLAS")) {
+        const std::size_t wanted = fit::atlasEntriesWanted();
+        fit::AtlasReading reading = fit::readAtlasFile(fit::atlasPath(wanted), wanted);
+        if (reading.state == fit::AtlasFileState::Ready)
+            atlas = std::make_unique<fit::Atlas>(std::move(reading.entries));
+    }
+    benchAtlas = atlas.get();
+    std::printf("atlas: %s\n", atlas ? std::to_string(atlas->size()).c_str() : "none");
     const unsigned long long firstSeed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
     fit::FitSettings settings;
     settings.threads = 1;
