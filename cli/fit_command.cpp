@@ -2,11 +2,13 @@
 // line for a user at a terminal, and the answer as JSON and as a linkage file.
 #include "cli/fit_command.h"
 
+#include "cli/atlas_command.h"
 #include "cli/json_writer.h"
 #include "cli/messages.h"
 #include "cli/options.h"
 #include "files/linkage_file.h"
 #include "files/number_format.h"
+#include "fit/atlas.h"
 #include "fit/path_fit.h"
 #include "model/kinematics.h"
 #include "platform/file_io.h"
@@ -85,6 +87,9 @@ const Option Output{{QStringLiteral("o"), QStringLiteral("output")},
                     QStringLiteral("FILE"),
                     QStringLiteral("also write the first answer's linkage file, for\n"
                                    "curve --linkage and Open")};
+const Option NoAtlas{{QStringLiteral("no-atlas")},
+                     {},
+                     QStringLiteral("start from random linkages only, never from the atlas")};
 // The declared highest is the most --answers takes; a line is held to its own --answers.
 const NumberOption<int> WriteAnswer{{{QStringLiteral("write-answer")},
                                      QStringLiteral("K"),
@@ -202,9 +207,9 @@ QString writeLinkage(const QString& path, const fit::FitAnswer& answer)
 
 const std::vector<const Option*>& fitOptions()
 {
-    static const std::vector<const Option*> options{&Points,     &Crank, &MinTransmission, &MaxSize, &Order,
-                                                    &Answers,    &Seed,  &TimeLimit,       &Threads, &Output,
-                                                    &WriteAnswer};
+    static const std::vector<const Option*> options{
+        &Points, &Crank,     &MinTransmission, &MaxSize, &Order,  &Answers,
+        &Seed,   &TimeLimit, &Threads,         &NoAtlas, &Output, &WriteAnswer};
     return options;
 }
 
@@ -258,6 +263,10 @@ int runFit(const QStringList& arguments)
 
     // A user at a terminal sees the search go on; a pipe or a log gets only the answer.
     const bool terminal = isatty(fileno(stderr)) == 1;
+    // Opened (or built, saying so) before the fit, whose time limit starts after.
+    const std::unique_ptr<fit::Atlas> atlas
+        = parser.isSet(NoAtlas) ? nullptr : atlasForFit("quorvel fit", terminal);
+    settings.atlas = atlas.get();
     if (terminal) {
         settings.progress = [](const fit::FitProgress& progress) {
             if (progress.bestError >= 0)
