@@ -352,6 +352,7 @@ int main(int argc, char* argv[])
     // Whatever passes the points: the recoverable sets come from clicked linkages, most of them
     // rockers.
     settings.requirements = fit::Requirements::relaxed();
+    settings.atlas = benchAtlas;
 
     // A fifth argument runs one part only: published, trace, recoverable or stop.
     const std::string only = argc > 4 ? argv[4] : "";

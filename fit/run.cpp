@@ -145,9 +145,13 @@ void runStarts(const Problem& problem, const std::vector<TargetPoint>& points, c
             StartResult result;
             bool converged = false;
             try {
-                const auto index = static_cast<std::size_t>(start);
+                // Atlas and random starts take turns: the atlas finds the shapes it holds, the
+                // random starts those it cannot (a stretch of a larger loop, say), and neither
+                // waits for the other to run out.
+                const auto index = static_cast<std::size_t>(start / 2);
+                const bool fromTheAtlas = start % 2 == 0 && index < fromAtlas.size();
                 result = runStart(problem, settings.seed, start, control,
-                                  index < fromAtlas.size() ? &fromAtlas[index] : nullptr);
+                                  fromTheAtlas ? &fromAtlas[index] : nullptr);
                 converged = startConverged(problem, points, result);
             } catch (...) {
                 result = StartResult{};
