@@ -173,9 +173,7 @@ void FitDialog::loadPoints()
     if (path.isEmpty())
         return;
     QByteArray bytes;
-    // One byte past the limit is enough for the reader to refuse a larger file.
-    if (const auto reason
-        = platform::readFileStart(path, static_cast<qint64>(fit::MaxPointsFileBytes) + 1, bytes)) {
+    if (const auto reason = platform::readCappedFile(path, fit::MaxPointsFileBytes, bytes)) {
         platform::messageBox(QStringLiteral("Cannot load %1: %2.").arg(QFileInfo(path).fileName(), *reason));
         return;
     }
