@@ -3,18 +3,17 @@
 #include "cli/batch.h"
 
 #include "cli/forces_json.h"
-#include "cli/json_number.h"
+#include "cli/json_writer.h"
 #include "cli/kinematics_json.h"
 #include "cli/vector_state.h"
 #include "files/coupler_curve.h"
 #include "files/json_reader.h"
 #include "files/linkage_file.h"
 #include "files/number_format.h"
+#include "model/figure.h"
 #include "model/message_text.h"
 
 #include <QByteArray>
-#include <QJsonArray>
-#include <QJsonDocument>
 
 #include <bit>
 #include <cerrno>
@@ -53,11 +52,8 @@ void appendLineNumber(std::string& out, long long lineNumber)
 void appendErrorLine(std::string& out, long long lineNumber, const std::string& error)
 {
     appendLineNumber(out, lineNumber);
-    // Qt's writer escapes the message as JSON wants it; the array's brackets are dropped.
-    const QByteArray quoted
-        = QJsonDocument(QJsonArray{QString::fromStdString(error)}).toJson(QJsonDocument::Compact);
     out += ",\"error\":";
-    out.append(quoted.constData() + 1, static_cast<std::size_t>(quoted.size() - 2));
+    appendJsonString(out, error);
     out += "}\n";
 }
 
@@ -190,8 +186,9 @@ void answerBatchLine(std::string& out, std::string_view line, long long lineNumb
         couplerStart.push_back(out.size() + 1);  // past the comma that would follow
     out += ']';
     if (joints) {
-        // Formatting dominates this answer. Ground joints 1, 4 and 7 keep their place in every row,
-        // so their text is made once and copied while a row holds the same bits.
+        // Formatting dominates this answer. The figure's ground joints keep their place in every
+        // row, so their text is made once and copied while a row holds the same bits.
+        const LinkageFigure figure = linkageFigure(model);
         struct GroundText {
             std::uint64_t x = 0, y = 0;
             std::string text;
@@ -207,7 +204,7 @@ void answerBatchLine(std::string& out, std::string_view line, long long lineNumb
                     const std::size_t start = couplerStart[static_cast<std::size_t>(step)];
                     const std::size_t end = couplerStart[static_cast<std::size_t>(step) + 1] - 1;
                     out.append(out, start, end - start);
-                } else if (slot == PivotSlot || slot == GroundBSlot || slot == GroundGSlot) {
+                } else if (figure.ground[static_cast<std::size_t>(slot)]) {
                     GroundText& known = ground[joint];
                     const auto x = std::bit_cast<std::uint64_t>(jointX(model, step, joint));
                     const auto y = std::bit_cast<std::uint64_t>(jointY(model, step, joint));
@@ -229,9 +226,9 @@ void answerBatchLine(std::string& out, std::string_view line, long long lineNumb
         const Kinematics motion = analyseKinematics(model);
         if (forces) {
             const ForcesSummary summary = analyseForces(model, motion, *forces).summary;
-            appendMotionSummaryJson(out, model, motion.summary, &summary, true);
+            appendMotionSummaryJson(out, model, motion.summary, &summary, JsonLayout::Compact);
         } else {
-            appendKinematicsSummaryJson(out, motion.summary, true);
+            appendKinematicsSummaryJson(out, motion.summary, JsonLayout::Compact);
         }
     }
     out += "}\n";

@@ -116,8 +116,6 @@ inline double pointAngle(const Problem& problem, const double* x, std::size_t po
                                 : x[LinkageVariables + point];
 }
 
-double squaredDistanceToSegment(double px, double py, double ax, double ay, double bx, double by);
-
 // ---- Feasibility (feasibility.cpp) ----
 
 // How far inside its limit positions every dyad must stay: the drawn curve is solved at other
@@ -305,7 +303,22 @@ struct StartResult {
     int orderDirection = 0;  // as Objective's
 };
 
-StartResult runStart(const Problem& problem, std::uint64_t seed, int start, const RunControl& control);
+// A start from a linkage of the atlas, mapped onto the points: the fifteen variables and the
+// branches, all within the search's box.
+struct AtlasStart {
+    std::vector<double> x;
+    StephensonBranches branches{};
+};
+
+// The atlas's nearest linkages to the points' shape that keep the requirements, closest first,
+// as starts; those outside the search's box are left out. Prescribed timing takes only those
+// that run the points' way round, since the crank angles say which way that is.
+std::vector<AtlasStart> atlasStarts(const Problem& problem, const Atlas& atlas,
+                                    const Requirements& requirements);
+
+// From the atlas start when one is given (the same for every seed), else from a random one.
+StartResult runStart(const Problem& problem, std::uint64_t seed, int start, const RunControl& control,
+                     const AtlasStart* atlasStart = nullptr);
 
 // Polishes a finished start's answer again for RefineIterations, keeping it only when it is
 // still of its motion within the requirements and closer than before.
@@ -352,13 +365,18 @@ struct JudgedAnswer {
 std::optional<JudgedAnswer> judgeAnswer(const Problem& problem, const std::vector<TargetPoint>& points,
                                         const StartResult& start);
 
-// Each point's distance from a polyline (the drawn curve's rows), and how far the points are
-// from being passed in order along it taken as a closed loop, in one pass.
+// Each point's distance from the drawn curve, and how far the points are from being passed in
+// order along its rows taken as a closed loop, in one pass.
 struct NearestOnCurve {
     CurveDistance distance;
     double roundsBeyondOne = 0;
 };
-NearestOnCurve nearestOnCurve(const std::vector<TargetPoint>& points, const std::vector<TargetPoint>& curve);
+NearestOnCurve nearestOnCurve(const std::vector<TargetPoint>& points, const DrawnCurve& curve);
+
+// The curve the animation draws for this linkage at JudgingStepPosition, moved by (originX,
+// originY).
+DrawnCurve judgedCurve(const DimensionSet& dimensions, const InputSketch& sketch, double originX,
+                       double originY);
 
 // Whether two starts' answers are one: every variable within DistinctFraction of the span, and
 // the same branches.

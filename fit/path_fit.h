@@ -16,6 +16,8 @@
 
 namespace fit {
 
+class Atlas;  // fit/atlas.h
+
 // The step-size trackbar position whose curve judges a fit: the finest the animation draws.
 inline constexpr int JudgingStepPosition = 100;
 // The side of the sketch area the fitted linkage's clicks are scaled into (the input page's).
@@ -40,7 +42,7 @@ struct FitAnswer {
     InputSketch clicks{};  // clickCount 8, in a FitSketchSize sketch, y down
     double originX = 0;    // joint 1 in the points' frame
     double originY = 0;
-    double errorMax = 0;  // each point's distance to the polyline of the solved rows
+    double errorMax = 0;  // each point's distance to the drawn curve
     double errorRms = 0;
     CrankMotion crank = CrankMotion::NotAssembled;
     double crankRangeDeg = 0;
@@ -58,10 +60,13 @@ struct FitProgress {
     long long evaluations = 0;
 };
 
+// The machine's cores, 1 when it does not say: the answer is the same on any count.
+int defaultThreads();
+
 struct FitSettings {
     std::uint64_t seed = 1;
     double timeLimit = 10;  // seconds
-    int threads = 1;
+    int threads = defaultThreads();
     // Independent starts, each a global search and a polish, unless one converges sooner. A
     // start's result depends only on the seed and its number, never on the thread that ran it.
     int maxStarts = 1000;
@@ -72,6 +77,9 @@ struct FitSettings {
     Requirements requirements;
     // How many distinct answers to give at most (1 to MaxAnswers).
     int answers = DefaultAnswers;
+    // The first starts are the atlas's nearest linkages to the points' shape, the rest random;
+    // none: random starts only. Not owned; it must outlive the fit.
+    const Atlas* atlas = nullptr;
 };
 
 // Converged: an answer passes every point; Settled: an approximate fit whose starts have stopped
@@ -85,13 +93,15 @@ struct FitResult {
     double originX = 0;    // joint 1 in the points' frame
     double originY = 0;
     // Measured on the curve the animation draws at JudgingStepPosition, moved by the origin:
-    // each point's distance to the polyline of the solved rows.
+    // each point's distance to it (distanceToCurve).
     double errorMax = 0;
     double errorRms = 0;
     long long evaluations = 0;
     int starts = 0;  // starts whose results were weighed
     double seconds = 0;
     FitStop stopped = FitStop::Budget;
+    // The points the fit was run on, that its answers are measured against.
+    TargetPoints targets;
     // Distinct answers, those that meet every requirement first, each group by errorMax; the
     // fields above repeat the first. Two answers are distinct when one of their fifteen variables
     // (the thirteen dimensions and joint 1's place) differs by more than DistinctFraction of the
@@ -116,18 +126,11 @@ inline constexpr double DistinctFraction = 0.02;
 // the thread count, unless the time limit or the stop flag cuts the search short.
 FitResult fitPoints(const TargetPoints& targets, const FitSettings& settings);
 
-// What judges a fit, for the fit itself and for anyone checking one: the largest and the root
-// mean square distance of the points from the polyline of the linkage's rows swept at
-// JudgingStepPosition and moved by (originX, originY). Infinite when nothing is swept. Measured
-// in units of the points' span, so that tiny and huge points are measured as well as any.
-struct CurveDistance {
-    double max = 0;
-    double rms = 0;
-};
+// What judges a fit, for the fit itself and for anyone checking one: distanceToCurve from the
+// points to the curve the animation draws for this linkage at JudgingStepPosition, moved by
+// (originX, originY), closed where the frame closes it. Infinite when nothing is swept.
 CurveDistance distanceToDrawnCurve(const std::vector<TargetPoint>& points, const DimensionSet& dimensions,
                                    const InputSketch& sketch, double originX, double originY);
-CurveDistance distanceToPolyline(const std::vector<TargetPoint>& points,
-                                 const std::vector<TargetPoint>& curve);
 
 // The curve the animation draws for this linkage at JudgingStepPosition, one point a solved row,
 // moved by (originX, originY) into the points' frame.
@@ -142,7 +145,7 @@ FitAnswer measureAnswer(const std::vector<TargetPoint>& points, const DimensionS
                         const Requirements& requirements);
 
 // Whether the coupler point passes the points in the order given, one way round within one round
-// of the curve (a closed polyline, as the sweep's rows are): how many rounds beyond one it takes,
+// of the curve (its rows taken as a closed loop): how many rounds beyond one it takes,
 // 0 when in order.
 double roundsBeyondOne(const std::vector<TargetPoint>& points, const std::vector<TargetPoint>& curve);
 
