@@ -2,6 +2,7 @@
 // shortest round-trip form straight into the answer's text (thousands of curves a second).
 #include "cli/batch.h"
 
+#include "cli/forces_json.h"
 #include "cli/json_number.h"
 #include "cli/kinematics_json.h"
 #include "cli/vector_state.h"
@@ -156,7 +157,7 @@ std::string readBatchLine(std::string_view line, CurveRequest& request)
 }
 
 void answerBatchLine(std::string& out, std::string_view line, long long lineNumber, bool joints,
-                     LinkageModel& model, bool kinematics)
+                     LinkageModel& model, bool kinematics, const ForceInputs* forces)
 {
     CurveRequest request;
     if (std::string error = readBatchLine(line, request); !error.empty()) {
@@ -223,14 +224,21 @@ void answerBatchLine(std::string& out, std::string_view line, long long lineNumb
         }
         out += ']';
     }
-    if (kinematics) {
+    if (kinematics || forces) {
         out += ",\"summary\":";
-        appendKinematicsSummaryJson(out, analyseKinematics(model).summary, true);
+        const Kinematics motion = analyseKinematics(model);
+        if (forces) {
+            const ForcesSummary summary = analyseForces(model, motion, *forces).summary;
+            appendMotionSummaryJson(out, model, motion.summary, &summary, true);
+        } else {
+            appendKinematicsSummaryJson(out, motion.summary, true);
+        }
     }
     out += "}\n";
 }
 
-BatchEnd runBatch(std::FILE* input, platform::FileWriter& output, bool joints, bool kinematics)
+BatchEnd runBatch(std::FILE* input, platform::FileWriter& output, bool joints, bool kinematics,
+                  const ForceInputs* forces)
 {
     auto model = std::make_unique<LinkageModel>();
     LineReader reader(input);
@@ -243,7 +251,7 @@ BatchEnd runBatch(std::FILE* input, platform::FileWriter& output, bool joints, b
             appendErrorLine(answer, lineNumber,
                             "the line is longer than " + megabytesText(MaxBatchLineBytes));
         else
-            answerBatchLine(answer, line, lineNumber, joints, *model, kinematics);
+            answerBatchLine(answer, line, lineNumber, joints, *model, kinematics, forces);
         if (!output.write(answer.data(), static_cast<qint64>(answer.size())))
             return {true, 0};
     }

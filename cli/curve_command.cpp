@@ -4,12 +4,15 @@
 
 #include "cli/batch.h"
 #include "cli/curve_request.h"
+#include "cli/force_options.h"
+#include "cli/forces_json.h"
 #include "cli/json_number.h"
 #include "cli/kinematics_json.h"
 #include "cli/messages.h"
 #include "cli/options.h"
 #include "cli/vector_state.h"
 #include "files/coupler_curve.h"
+#include "files/forces_csv.h"
 #include "files/kinematics_csv.h"
 #include "files/linkage_file.h"
 #include "files/number_format.h"
@@ -81,9 +84,17 @@ const Option KinematicsOption{
                    "coupler_speed_max, coupler_acceleration_max; not with svg\n"
                    "e.g. quorvel curve --kinematics --format json -o motion.json")};
 
+// The forces of a curve and the inputs they were computed for.
+struct ForcesResult {
+    ForceInputs inputs;
+    Forces forces;
+};
+
 // The rows of the CSV with the inputs they come from; with kinematics (not null), each row gains
-// the kinematics columns and the document their summary.
-std::string curveJson(const CurveRequest& request, const LinkageModel& model, const Kinematics* kinematics)
+// the kinematics columns and the document their summary; with forces (not null, and only with
+// kinematics) the force columns after them, the forces' inputs and their summary.
+std::string curveJson(const CurveRequest& request, const LinkageModel& model, const Kinematics* kinematics,
+                      const ForcesResult* forces)
 {
     std::string out = "{\n  ";
     appendDimensionsEntry(out, request.dimensions, DimensionsBraces::Tight);
@@ -104,6 +115,10 @@ std::string curveJson(const CurveRequest& request, const LinkageModel& model, co
     out += ",\n  \"steps\": ";
     appendNumber(out, model.stepCount);
     out += model.stepCount > 0 ? ",\n  \"assembled\": true" : ",\n  \"assembled\": false";
+    if (forces) {
+        out += ",\n  \"force_inputs\": ";
+        appendForceInputsJson(out, forces->inputs);
+    }
     out += ",\n  \"columns\": [\"step\", \"crank_deg\"";
     for (int joint = 1; joint <= JointCount; ++joint) {
         for (const char axis : {'x', 'y'}) {
@@ -115,6 +130,13 @@ std::string curveJson(const CurveRequest& request, const LinkageModel& model, co
     }
     if (kinematics) {
         for (const std::string& name : kinematicsColumnNames()) {
+            out += ", \"";
+            out += name;
+            out += '"';
+        }
+    }
+    if (forces) {
+        for (const std::string& name : forceColumnNames()) {
             out += ", \"";
             out += name;
             out += '"';
@@ -138,12 +160,19 @@ std::string curveJson(const CurveRequest& request, const LinkageModel& model, co
                 appendJsonNumber(out, value);
             }
         }
+        if (forces) {
+            for (const double value : forceValues(forces->forces.rows[static_cast<std::size_t>(step)])) {
+                out += ", ";
+                appendJsonNumber(out, value);
+            }
+        }
         out += ']';
     }
     out += model.stepCount > 0 ? "\n  ]" : "]";
     if (kinematics) {
         out += ",\n  \"summary\": ";
-        appendKinematicsSummaryJson(out, kinematics->summary, false);
+        appendMotionSummaryJson(out, model, kinematics->summary, forces ? &forces->forces.summary : nullptr,
+                                false);
     }
     out += "\n}\n";
     return out;
@@ -170,8 +199,12 @@ QString readLinkageFrom(const QString& path, CurveRequest& request)
 
 const std::vector<const Option*>& curveOptions()
 {
-    static const std::vector<const Option*> options{&Linkage, &Dimensions, &Clicks, &StepPosition,    &Format,
-                                                    &Output,  &Batch,      &Joints, &KinematicsOption};
+    static const std::vector<const Option*> options = [] {
+        std::vector<const Option*> made{&Linkage, &Dimensions, &Clicks, &StepPosition,    &Format,
+                                        &Output,  &Batch,      &Joints, &KinematicsOption};
+        made.insert(made.end(), forceOptions().begin(), forceOptions().end());
+        return made;
+    }();
     return options;
 }
 
@@ -195,6 +228,13 @@ int runCurve(const QStringList& arguments)
                              out.errorString()));
     };
     const QString formatName = parser.value(Format);
+    const bool withForces = parser.isSet(ForcesOption);
+    if (!withForces && forceInputGiven(parser))
+        return fail(ExitUsage,
+                    QStringLiteral("--density, --length-unit, --rpm, --gravity and --load are for --forces"));
+    ForceInputs forceInputs;
+    if (QString error = readForceInputs(parser, forceInputs); !error.isEmpty())
+        return fail(ExitUsage, error);
     if (parser.isSet(Batch)) {
         for (const Option* single :
              std::initializer_list<const Option*>{&Linkage, &Dimensions, &Clicks, &StepPosition}) {
@@ -209,7 +249,8 @@ int runCurve(const QStringList& arguments)
                         QStringLiteral("--batch writes --format jsonl, not %1").arg(quoted(formatName)));
         if (!out.open())
             return cannotWrite();
-        const BatchEnd end = runBatch(stdin, out, parser.isSet(Joints), parser.isSet(KinematicsOption));
+        const BatchEnd end = runBatch(stdin, out, parser.isSet(Joints), parser.isSet(KinematicsOption),
+                                      withForces ? &forceInputs : nullptr);
         if (end.writeFailed)
             return cannotWrite();
         if (end.readError != 0)
@@ -229,6 +270,8 @@ int runCurve(const QStringList& arguments)
                         .arg(quoted(formatName)));
     if (chosenFormat == QLatin1String("svg") && parser.isSet(KinematicsOption))
         return fail(ExitUsage, QStringLiteral("--kinematics writes csv or json, not svg"));
+    if (chosenFormat == QLatin1String("svg") && withForces)
+        return fail(ExitUsage, QStringLiteral("--forces writes csv or json, not svg"));
     if (parser.isSet(Linkage) && parser.isSet(Dimensions))
         return fail(ExitUsage, QStringLiteral("--linkage and --dimensions cannot both give the linkage"));
 
@@ -261,14 +304,20 @@ int runCurve(const QStringList& arguments)
     auto model = std::make_unique<LinkageModel>();
     clearUpperVectorState();
     sweepLinkage(*model, request.dimensions, request.sketch, request.stepPosition);
+    // The forces are computed from the kinematics, which they bring with them.
     std::optional<Kinematics> kinematics;
-    if (parser.isSet(KinematicsOption))
+    if (parser.isSet(KinematicsOption) || withForces)
         kinematics = analyseKinematics(*model);
+    std::optional<ForcesResult> forces;
+    if (withForces)
+        forces = ForcesResult{forceInputs, analyseForces(*model, *kinematics, forceInputs)};
     std::string text;
     if (chosenFormat == QLatin1String("csv"))
-        text = kinematics ? kinematicsCsv(*model, *kinematics) : couplerCurveCsv(*model);
+        text = forces    ? forcesCsv(*model, *kinematics, forces->forces)
+            : kinematics ? kinematicsCsv(*model, *kinematics)
+                         : couplerCurveCsv(*model);
     else if (chosenFormat == QLatin1String("json"))
-        text = curveJson(request, *model, kinematics ? &*kinematics : nullptr);
+        text = curveJson(request, *model, kinematics ? &*kinematics : nullptr, forces ? &*forces : nullptr);
     else
         text = couplerCurveSvg(*model, shownStep(*model));
 

@@ -71,7 +71,8 @@ QString readClickList(const QString& text, InputSketch& sketch)
     InputSketch read = sketch;
     for (int k = 0; k < 2 * JointCount; ++k) {
         int value = 0;
-        if (!readWholeText(items[k], value) || value < ClickLimits.lowest || value > ClickLimits.highest)
+        if (!readWholeText(items[k].trimmed(), value) || value < ClickLimits.lowest
+            || value > ClickLimits.highest)
             return QStringLiteral("--clicks: %1 is not %2")
                 .arg(quoted(items[k].trimmed()), limitsText(ClickLimits));
         const int joint = k / 2 + 1;

@@ -21,7 +21,9 @@ constexpr qsizetype HelpColumn = 25;
 
 template <typename Number> bool readWhole(const QString& text, Number& value)
 {
-    const std::string bytes = text.trimmed().toStdString();
+    // Blanks around the value are refused as a plus sign is: the whole value is the number, so a
+    // script that pads its numbers is told so rather than read one way here and another elsewhere.
+    const std::string bytes = text.toStdString();
     const char* first = bytes.data();
     const char* last = first + bytes.size();
     Number read{};
@@ -134,6 +136,13 @@ std::optional<int> CommandLine::parse(const QStringList& arguments)
         return fail(
             ExitUsage,
             QStringLiteral("unexpected argument %1").arg(quoted(parser_.positionalArguments().first())));
+    // An empty name is a fault of the command line, not of the disk: said here, before anything is
+    // read or written, rather than as a file that cannot be opened under a name that shows nothing.
+    for (const Option* option : options_) {
+        if (option->valueName == QLatin1String("FILE") && isSet(*option) && value(*option).isEmpty())
+            return fail(ExitUsage,
+                        QStringLiteral("--%1 \"\": the file name is empty").arg(option->names.last()));
+    }
     return std::nullopt;
 }
 

@@ -72,8 +72,8 @@ int printHelp(const char* program);
 QString optionsHelp(const std::vector<const Option*>& options);
 
 // A number written by one rule for every option and every list of the command line: the whole
-// text, blanks around it aside, in the C locale; no plus sign, no hexadecimal, no thousands
-// separator. Gives false when the text is not such a number (or lies beyond the type's range).
+// text in the C locale; no blanks around it, no plus sign, no hexadecimal, no thousands
+// separator (a list's own blanks after its commas are the list's, taken off before). Gives false when the text is not such a number (or lies beyond the type's range).
 bool readWholeText(const QString& text, int& value);
 bool readWholeText(const QString& text, std::uint64_t& value);
 bool readWholeText(const QString& text, double& value);

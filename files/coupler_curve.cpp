@@ -3,6 +3,7 @@
 #include "files/coupler_curve.h"
 
 #include "files/number_format.h"
+#include "model/bounding_box.h"
 #include "model/crank_angle.h"
 
 #include <algorithm>
@@ -19,26 +20,6 @@ constexpr char LinkColour[] = "#0000ff";
 constexpr int Links[][2] = {{1, 2}, {2, 3}, {3, 4}, {2, 5}, {5, 3}, {5, 6}, {6, 7}, {5, 8}, {8, 6}};
 constexpr int GroundJoints[] = {1, 4, 7};
 constexpr int MovingJoints[] = {2, 3, 5, 6};
-
-struct Bounds {
-    double minX = 0, minY = 0, maxX = 0, maxY = 0;
-    bool any = false;
-    void add(double x, double y)
-    {
-        if (!std::isfinite(x) || !std::isfinite(y))
-            return;
-        if (!any) {
-            minX = maxX = x;
-            minY = maxY = y;
-            any = true;
-            return;
-        }
-        minX = std::min(minX, x);
-        maxX = std::max(maxX, x);
-        minY = std::min(minY, y);
-        maxY = std::max(maxY, y);
-    }
-};
 
 bool finitePoint(double x, double y) { return std::isfinite(x) && std::isfinite(y); }
 
@@ -89,15 +70,15 @@ std::string couplerCurveSvg(const LinkageModel& model, int step)
     const int steps = solvedSteps(model);
     const bool linkageShown = step >= 0 && step < steps;
 
-    Bounds bounds;
+    BoundingBox bounds;
     for (int row = 0; row < steps; ++row)
         for (int joint = 1; joint <= JointCount; ++joint)
             bounds.add(jointX(model, row, joint), jointY(model, row, joint));
     // The ground joints stand where they are even when nothing could be solved.
     for (int joint : GroundJoints)
         bounds.add(jointX(model, 0, joint), jointY(model, 0, joint));
-    const double spanX = bounds.maxX - bounds.minX;
-    const double spanY = bounds.maxY - bounds.minY;
+    const double spanX = bounds.width();
+    const double spanY = bounds.height();
     double span = std::max(spanX, spanY);
     if (!(span > 0.0) || !std::isfinite(span))
         span = 1.0;

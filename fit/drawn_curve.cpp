@@ -31,21 +31,17 @@ int roundedPixel(double value)
 // The eight joints of a model's first solved row, scaled into the sketch area with a margin, y down.
 InputSketch clicksOfFirstRow(const LinkageModel& model)
 {
-    double minX = 0, maxX = 0, minY = 0, maxY = 0;
-    for (int slot = 0; slot < JointCount; ++slot) {
-        minX = std::min(minX, model.pointX[0][slot]);
-        maxX = std::max(maxX, model.pointX[0][slot]);
-        minY = std::min(minY, model.pointY[0][slot]);
-        maxY = std::max(maxY, model.pointY[0][slot]);
-    }
-    const double scale = (FitSketchSize - 2 * SketchMargin) / std::max(maxX - minX, maxY - minY);
+    BoundingBox box;
+    for (int slot = 0; slot < JointCount; ++slot)
+        box.add(model.pointX[0][slot], model.pointY[0][slot]);
+    const double scale = (FitSketchSize - 2 * SketchMargin) / box.span();
     InputSketch sketch{};
     sketch.clickCount = JointCount;
     sketch.inputAreaSize = FitSketchSize;
     for (int joint = 1; joint <= JointCount; ++joint) {
         const int slot = SlotOfJoint[joint];
-        sketch.clickX[joint] = roundedPixel(SketchMargin + (model.pointX[0][slot] - minX) * scale);
-        sketch.clickY[joint] = roundedPixel(SketchMargin + (maxY - model.pointY[0][slot]) * scale);
+        sketch.clickX[joint] = roundedPixel(SketchMargin + (model.pointX[0][slot] - box.minX) * scale);
+        sketch.clickY[joint] = roundedPixel(SketchMargin + (box.maxY - model.pointY[0][slot]) * scale);
     }
     return sketch;
 }

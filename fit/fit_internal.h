@@ -5,6 +5,7 @@
 #pragma once
 
 #include "fit/path_fit.h"
+#include "model/bounding_box.h"
 #include "model/pose.h"
 
 #include <algorithm>
@@ -147,24 +148,13 @@ double violationFor(Motion motion, const DimensionSet& d, const StephensonBranch
 // Joint 5's distance from ground joint G in a pose: the dyad 5-6-7 bridges it.
 double apexDistanceFromG(const DimensionSet& d, const Pose& pose);
 
-// The bounding box of every joint over the poses added: the linkage's extent.
-struct Extent {
-    double minX = std::numeric_limits<double>::infinity(), minY = minX;
-    double maxX = -minX, maxY = -minX;
-    void add(double x, double y)
-    {
-        minX = std::min(minX, x);
-        maxX = std::max(maxX, x);
-        minY = std::min(minY, y);
-        maxY = std::max(maxY, y);
-    }
-    void add(const Pose& pose)
-    {
-        for (int slot = 0; slot < JointCount; ++slot)
-            add(pose.x[slot], pose.y[slot]);
-    }
-    double diagonal() const { return maxX >= minX ? std::hypot(maxX - minX, maxY - minY) : 0.0; }
-};
+// Adds every joint of a pose to a linkage's extent: the bounding box of its joints over the poses
+// added.
+inline void addJoints(BoundingBox& extent, const Pose& pose)
+{
+    for (int slot = 0; slot < JointCount; ++slot)
+        extent.add(pose.x[slot], pose.y[slot]);
+}
 
 // How far the points' positions along a closed curve of length `length` are from being passed
 // in order, one way round: add each point's position in turn. A step back of at most `slack`

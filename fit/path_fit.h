@@ -3,6 +3,7 @@
 // then a least-squares polish by Ceres; the answer is judged on the curve the animation draws.
 #pragma once
 
+#include "fit/requirements.h"
 #include "fit/target_points.h"
 #include "model/kinematics.h"
 #include "model/linkage.h"
@@ -30,42 +31,8 @@ inline constexpr double MaxTimeLimit = 86400;  // seconds: a day
 inline constexpr int MaxThreads = 64;
 inline constexpr int MaxStarts = 100000;
 
-// What a designer asks of an answer besides passing the points. The search keeps to them (they
-// are constraints of every start, not a filter afterwards); an answer that still misses one is
-// ranked after those that meet them all, and says which it misses and by how much.
-enum class CrankRequirement { FullTurn, Any };
-enum class OrderRequirement { Given, Any };
-
-struct Requirements {
-    // FullTurn: the crank turns round without meeting a limit position, so a motor can drive it.
-    CrankRequirement crank = CrankRequirement::FullTurn;
-    // The worst transmission angle over the whole motion (the smaller of mu and 180 - mu at joints
-    // 3 and 6), degrees: 90 is ideal, 0 locks. By default the program's one threshold for poor.
-    double minTransmissionDeg = PoorTransmissionDeg;
-    // The diagonal of the bounding box of every joint over the whole motion, ground pivots
-    // included, divided by the diagonal of the points' bounding box.
-    double maxSize = 5;
-    // Given: the coupler point passes the points in the order given, one way round, within one
-    // round of its curve.
-    OrderRequirement order = OrderRequirement::Given;
-
-    // Whatever linkage passes the points: today's exact fits of rocking linkages among them.
-    static Requirements relaxed() { return {CrankRequirement::Any, 0, MaxSizeLimit, OrderRequirement::Any}; }
-    static constexpr double MaxTransmissionLimit = 80;  // degrees: no dyad stays nearer 90 throughout
-    static constexpr double MinSizeLimit = 1;           // no linkage is smaller than its curve
-    static constexpr double MaxSizeLimit = 1e9;
-};
-
 inline constexpr int DefaultAnswers = 5;
 inline constexpr int MaxAnswers = 20;
-
-// A requirement an answer misses and by how much: "crank" (degrees of a turn the crank does not
-// reach), "transmission" (degrees below the least allowed), "size" (spans beyond the largest
-// allowed), "order" (rounds of the curve beyond one that passing the points in order takes).
-struct Miss {
-    std::string requirement;
-    double by = 0;
-};
 
 // One answer, measured on the sweep the animation draws at JudgingStepPosition.
 struct FitAnswer {

@@ -115,7 +115,9 @@ TargetPointsReading readTargetPoints(std::string_view text)
         const std::string_view line = trimmed(text.substr(0, end));
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         ++lineNumber;
-        if (line.empty())
+        // Published benchmark files open with `#` lines saying where the points come from, and some
+        // note a source between the points too.
+        if (line.empty() || line.front() == '#')
             continue;
         const std::string where = "line " + std::to_string(lineNumber) + ": ";
         const std::vector<std::string_view> parts = fields(line);
@@ -155,15 +157,9 @@ std::string checkTargetPoints(const TargetPoints& targets) { return checked(targ
 
 PointBox pointBox(const std::vector<TargetPoint>& points)
 {
-    if (points.empty())
-        return {};
-    PointBox box{points[0].x, points[0].x, points[0].y, points[0].y};
-    for (const TargetPoint& p : points) {
-        box.minX = std::min(box.minX, p.x);
-        box.maxX = std::max(box.maxX, p.x);
-        box.minY = std::min(box.minY, p.y);
-        box.maxY = std::max(box.maxY, p.y);
-    }
+    PointBox box;
+    for (const TargetPoint& p : points)
+        box.add(p.x, p.y);
     return box;
 }
 

@@ -3,6 +3,8 @@
 // fit dialog read points files through this one reader.
 #pragma once
 
+#include "model/bounding_box.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <limits>
@@ -45,8 +47,8 @@ struct TargetPointsReading {
 };
 
 // Strict and all-or-nothing: a UTF-8 byte-order mark (as spreadsheets save CSV) is skipped, then
-// the header `x,y` or `x,y,crank_deg`, then one point a line in the C locale; blank lines are
-// skipped. Text longer than MaxPointsFileBytes is refused. The points must then pass
+// the header `x,y` or `x,y,crank_deg`, then one point a line in the C locale; blank lines and
+// lines that start with `#` (comments, before or after the header) are skipped. Text longer than MaxPointsFileBytes is refused. The points must then pass
 // checkTargetPoints, whose messages about crank angles name the lines.
 TargetPointsReading readTargetPoints(std::string_view text);
 
@@ -62,10 +64,7 @@ std::string checkTargetPoints(const TargetPoints& targets);
 bool crankAnglesInOrder(const std::vector<double>& crankDegrees);
 
 // The points' bounding box; all zero for no points.
-struct PointBox {
-    double minX = 0, maxX = 0, minY = 0, maxY = 0;
-    double span() const { return std::max(maxX - minX, maxY - minY); }
-};
+using PointBox = BoundingBox;
 PointBox pointBox(const std::vector<TargetPoint>& points);
 
 // The larger side of the points' bounding box: the unit of every tolerance of the fit.

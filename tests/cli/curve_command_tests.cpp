@@ -510,6 +510,10 @@ TEST(CurveErrors, OneLineOnStandardErrorNothingOnStandardOutput)
          "--clicks: \"-1\" is not a whole number of pixels from 0 to 16777215"},
         {{"--step-position", "101"}, 2, "--step-position \"101\" is not a whole number from 0 to 100"},
         {{"--step-position", "fifty"}, 2, "--step-position \"fifty\" is not a whole number from 0 to 100"},
+        // An empty file name is the command line's fault, named before anything is read or written.
+        {{"--linkage", ""}, 2, "--linkage \"\": the file name is empty"},
+        {{"-o", ""}, 2, "--output \"\": the file name is empty"},
+        {{"--batch", "--output="}, 2, "--output \"\": the file name is empty"},
         {{"--linkage", missing}, 1, missing + ": cannot be read (No such file or directory)"},
         {{"--linkage", folder.path()}, 1, folder.path() + ": cannot be read"},
         {{"--linkage", bad}, 1, bad + ": dimension \"Bx\" is missing"},
@@ -836,8 +840,9 @@ TEST(CommandLine, NumberOptionsTakeAndRefuseTheSameTexts)
         bool taken;
     };
     const NumberCase cases[] = {
-        {"2", true},    {" 2 ", true}, {"+2", false},  {"2.0", false}, {"0x2", false},
-        {"2e0", false}, {"", false},   {"two", false}, {"2 2", false}, {"99999999999999999999", false},
+        {"2", true},   {" 2 ", false}, {" 2", false},  {"2 ", false},
+        {"+2", false}, {"2.0", false}, {"0x2", false}, {"2e0", false},
+        {"", false},   {"two", false}, {"2 2", false}, {"99999999999999999999", false},
     };
     for (const NumberCase& c : cases) {
         SCOPED_TRACE(c.text);
