@@ -434,6 +434,11 @@ FitDialog::FitDialog(QWidget* parent) : QDialog(parent)
     askedLayout->addRow(QStringLiteral("Least transmission angle"), leastTransmission_);
     askedLayout->addRow(QStringLiteral("Largest size"), largestSize_);
     askedLayout->addRow(inOrder_);
+    // The answers listed say what they miss of the requirements as they read now.
+    connect(fullTurn_, &QCheckBox::toggled, this, [this] { judgeAgain(); });
+    connect(leastTransmission_, &QSpinBox::valueChanged, this, [this] { judgeAgain(); });
+    connect(largestSize_, &QDoubleSpinBox::valueChanged, this, [this] { judgeAgain(); });
+    connect(inOrder_, &QCheckBox::toggled, this, [this] { judgeAgain(); });
 
     load_ = new QPushButton(QStringLiteral("Load points..."), this);
     clear_ = new QPushButton(QStringLiteral("Clear points"), this);
@@ -447,7 +452,7 @@ FitDialog::FitDialog(QWidget* parent) : QDialog(parent)
 
     answers_ = new QTableWidget(0, AnswerColumns, this);
     answers_->setAccessibleName(QStringLiteral("Answers"));
-    answers_->setHorizontalHeaderLabels({QStringLiteral("Error"), QStringLiteral("Crank"),
+    answers_->setHorizontalHeaderLabels({QStringLiteral("Error (% of span)"), QStringLiteral("Crank"),
                                          QStringLiteral("Transmission"), QStringLiteral("Size"),
                                          QStringLiteral("Meets")});
     answers_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -645,7 +650,7 @@ void FitDialog::showProgress(int run, const fit::FitProgress& progress)
     const double share = progress.timeLimit > 0 ? progress.seconds / progress.timeLimit : 1.0;
     progress_->setValue(static_cast<int>(std::clamp(share, 0.0, 1.0) * ProgressSteps));
     if (progress.bestError >= 0)
-        status_->setText(QStringLiteral("Fitting... best error %1").arg(errorText(progress.bestError)));
+        status_->setText(QStringLiteral("Fitting... best error %1 units").arg(errorText(progress.bestError)));
 }
 
 void FitDialog::finishFit(int run, const fit::FitResult& result)
@@ -692,6 +697,23 @@ void FitDialog::listAnswers()
     }
 }
 
+void FitDialog::judgeAgain()
+{
+    // What was measured of each answer stays; only what it misses follows the requirements, so
+    // no fit runs again.
+    if (worker_ || result_.answers.empty())
+        return;
+    fit::TargetPoints targets;
+    targets.points = targetPointsOf(plot_->points());
+    targets.crankDegrees = crankDegrees_;
+    const fit::Requirements asked = fit::requirementsFor(targets, requirements());
+    for (fit::FitAnswer& answer : result_.answers)
+        fit::judgeAnswer(answer, asked);
+    const int selected = answers_->currentRow();
+    listAnswers();
+    answers_->selectRow(selected);
+}
+
 // The selected answer is the one previewed and the one "Use" hands over: it fills the result's
 // own fields, which the input page reads.
 void FitDialog::selectAnswer(int row)
@@ -700,8 +722,15 @@ void FitDialog::selectAnswer(int row)
         return;
     const fit::FitAnswer& answer = result_.answers[static_cast<std::size_t>(row)];
     result_.hold(answer);
-    status_->setText(QStringLiteral("Largest error %1, rms %2 (%3, %4 s)")
-                         .arg(errorText(answer.errorMax), errorText(answer.errorRms),
+    // In the points' own units, which the linkage takes, and as the share of their span the table
+    // shows.
+    const double span = fit::pointSpan(targetPointsOf(plot_->points()));
+    const QString share = span > 0 && std::isfinite(answer.errorMax / span)
+        ? QStringLiteral(" (%1 % of the points' span)")
+              .arg(QString::number(answer.errorMax / span * 100, 'g', 3))
+        : QString();
+    status_->setText(QStringLiteral("Largest error %1 units%2, rms %3 units (%4, %5 s)")
+                         .arg(errorText(answer.errorMax), share, errorText(answer.errorRms),
                               QString::fromStdString(fit::stopName(result_.stopped)),
                               QString::number(result_.seconds, 'f', 2)));
     plot_->setPreview(previewOf(answer));

@@ -131,6 +131,7 @@ private:
     void stopAndWait();
     void setRunning(bool running);
     void listAnswers();
+    void judgeAgain();
     void selectAnswer(int row);
 
     FitPlot* plot_;

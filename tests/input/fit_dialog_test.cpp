@@ -241,6 +241,14 @@ struct StandInFit {
                 answer.transmissionMinDeg = l.transmissionMinDeg;
                 answer.size = l.size;
                 answer.misses = l.misses;
+                // Measured in order unless the listed misses say by how much it is not.
+                answer.inOrder = true;
+                for (const fit::Miss& miss : l.misses) {
+                    if (miss.kind == fit::Requirement::Order) {
+                        answer.inOrder = false;
+                        answer.roundsBeyond = miss.by;
+                    }
+                }
                 result.answers.push_back(answer);
             }
             result.found = true;
@@ -812,6 +820,33 @@ private slots:
                     }
                     QCOMPARE(table->selectionModel()->selectedRows().size(), 1);
                     QCOMPARE(table->selectionModel()->selectedRows().front().row(), 0);
+                    QVERIFY(dialog->findChild<QLabel*>()->text().startsWith(
+                        "Largest error " + QString::number(standIn.given.answers[0].errorMax, 'g', 3)
+                        + " units (0.52 % of the points' span), rms "));
+
+                    // Asked for more transmission, the answers say at once what they miss now, and
+                    // no fit runs; asked as before, they meet it again.
+                    QSpinBox* least = nullptr;
+                    for (QSpinBox* box : dialog->findChildren<QSpinBox*>()) {
+                        if (box->accessibleName() == QStringLiteral("Least transmission angle"))
+                            least = box;
+                    }
+                    QVERIFY(least);
+                    const auto ask = [&](const QString& degrees) {
+                        QTest::mouseClick(least, Qt::LeftButton);
+                        QTest::keyClick(least, Qt::Key_A, Qt::ControlModifier);
+                        QTest::keyClicks(least, degrees);
+                    };
+                    ask(QStringLiteral("35"));
+                    QCOMPARE(table->item(0, 4)->text(), "transmission " + minus + "1\u00b0");
+                    QCOMPARE(table->item(3, 4)->text(), "transmission " + minus + "5\u00b0");
+                    QCOMPARE(table->item(2, 4)->text(), QStringLiteral("order +0.5 rounds"));
+                    QVERIFY(button(*dialog, "Use")->isEnabled());
+                    QCOMPARE(table->rowCount(), 4);
+                    ask(QStringLiteral("30"));
+                    QCOMPARE(table->item(0, 4)->text(), QStringLiteral("yes"));
+                    QCOMPARE(table->item(3, 4)->text(), QStringLiteral("yes"));
+                    QCOMPARE(table->selectionModel()->selectedRows().front().row(), 0);
                     const std::vector<fit::FitAnswer>& answers = standIn.given.answers;
                     firstShown = {blueShare(dialog->plot(), curveOf(answers[0])),
                                   blueShare(dialog->plot(), curveOf(answers[1]))};
@@ -837,7 +872,7 @@ private slots:
         QVERIFY2(script.finished(), qPrintable(script.stuckAt()));
         QVERIFY(!script.timedOut());
 
-        QCOMPARE(headers, QStringList({"Error", "Crank", "Transmission", "Size", "Meets"}));
+        QCOMPARE(headers, QStringList({"Error (% of span)", "Crank", "Transmission", "Size", "Meets"}));
         QCOMPARE(cells.size(), std::size_t(4));
         QCOMPARE(cells[0], QStringList({"0.52 %", "full turn", "34\u00b0", "2.8", "yes"}));
         QCOMPARE(
