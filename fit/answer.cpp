@@ -30,7 +30,8 @@ double worstTransmission(const KinematicsSummary& summary)
 
 double roundsBeyondOne(const std::vector<TargetPoint>& points, const std::vector<TargetPoint>& curve)
 {
-    return detail::nearestOnCurve(points, curve).roundsBeyondOne;
+    // Only the places along the loop count here, which the join does not change.
+    return detail::nearestOnCurve(points, DrawnCurve{curve, true}).roundsBeyondOne;
 }
 
 FitAnswer measureAnswer(const std::vector<TargetPoint>& points, const DimensionSet& dimensions,
@@ -46,16 +47,12 @@ FitAnswer measureAnswer(const std::vector<TargetPoint>& points, const DimensionS
     auto model = std::make_unique<LinkageModel>();
     sweepLinkage(*model, dimensions, sketch, JudgingStepPosition);
     const int rows = solvedSteps(*model);
-    std::vector<TargetPoint> curve;
-    curve.reserve(static_cast<std::size_t>(rows));
     BoundingBox extent;
-    for (int row = 0; row < rows; ++row) {
-        curve.push_back(
-            {model->pointX[row][CouplerPointSlot] + originX, model->pointY[row][CouplerPointSlot] + originY});
+    for (int row = 0; row < rows; ++row)
         for (int slot = 0; slot < UsedSlots; ++slot)
             extent.add(model->pointX[row][slot], model->pointY[row][slot]);
-    }
-    const detail::NearestOnCurve nearest = detail::nearestOnCurve(points, curve);
+    const detail::NearestOnCurve nearest
+        = detail::nearestOnCurve(points, drawnCouplerCurve(*model, originX, originY));
     answer.errorMax = nearest.distance.max;
     answer.errorRms = nearest.distance.rms;
     const KinematicsSummary summary = analyseKinematics(*model).summary;

@@ -116,8 +116,6 @@ inline double pointAngle(const Problem& problem, const double* x, std::size_t po
                                 : x[LinkageVariables + point];
 }
 
-double squaredDistanceToSegment(double px, double py, double ax, double ay, double bx, double by);
-
 // ---- Feasibility (feasibility.cpp) ----
 
 // How far inside its limit positions every dyad must stay: the drawn curve is solved at other
@@ -352,13 +350,18 @@ struct JudgedAnswer {
 std::optional<JudgedAnswer> judgeAnswer(const Problem& problem, const std::vector<TargetPoint>& points,
                                         const StartResult& start);
 
-// Each point's distance from a polyline (the drawn curve's rows), and how far the points are
-// from being passed in order along it taken as a closed loop, in one pass.
+// Each point's distance from the drawn curve, and how far the points are from being passed in
+// order along its rows taken as a closed loop, in one pass.
 struct NearestOnCurve {
     CurveDistance distance;
     double roundsBeyondOne = 0;
 };
-NearestOnCurve nearestOnCurve(const std::vector<TargetPoint>& points, const std::vector<TargetPoint>& curve);
+NearestOnCurve nearestOnCurve(const std::vector<TargetPoint>& points, const DrawnCurve& curve);
+
+// The curve the animation draws for this linkage at JudgingStepPosition, moved by (originX,
+// originY).
+DrawnCurve judgedCurve(const DimensionSet& dimensions, const InputSketch& sketch, double originX,
+                       double originY);
 
 // Whether two starts' answers are one: every variable within DistinctFraction of the span, and
 // the same branches.

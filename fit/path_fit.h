@@ -40,7 +40,7 @@ struct FitAnswer {
     InputSketch clicks{};  // clickCount 8, in a FitSketchSize sketch, y down
     double originX = 0;    // joint 1 in the points' frame
     double originY = 0;
-    double errorMax = 0;  // each point's distance to the polyline of the solved rows
+    double errorMax = 0;  // each point's distance to the drawn curve
     double errorRms = 0;
     CrankMotion crank = CrankMotion::NotAssembled;
     double crankRangeDeg = 0;
@@ -86,7 +86,7 @@ struct FitResult {
     double originX = 0;    // joint 1 in the points' frame
     double originY = 0;
     // Measured on the curve the animation draws at JudgingStepPosition, moved by the origin:
-    // each point's distance to the polyline of the solved rows.
+    // each point's distance to it (distanceToCurve).
     double errorMax = 0;
     double errorRms = 0;
     long long evaluations = 0;
@@ -117,18 +117,11 @@ inline constexpr double DistinctFraction = 0.02;
 // the thread count, unless the time limit or the stop flag cuts the search short.
 FitResult fitPoints(const TargetPoints& targets, const FitSettings& settings);
 
-// What judges a fit, for the fit itself and for anyone checking one: the largest and the root
-// mean square distance of the points from the polyline of the linkage's rows swept at
-// JudgingStepPosition and moved by (originX, originY). Infinite when nothing is swept. Measured
-// in units of the points' span, so that tiny and huge points are measured as well as any.
-struct CurveDistance {
-    double max = 0;
-    double rms = 0;
-};
+// What judges a fit, for the fit itself and for anyone checking one: distanceToCurve from the
+// points to the curve the animation draws for this linkage at JudgingStepPosition, moved by
+// (originX, originY), closed where the frame closes it. Infinite when nothing is swept.
 CurveDistance distanceToDrawnCurve(const std::vector<TargetPoint>& points, const DimensionSet& dimensions,
                                    const InputSketch& sketch, double originX, double originY);
-CurveDistance distanceToPolyline(const std::vector<TargetPoint>& points,
-                                 const std::vector<TargetPoint>& curve);
 
 // The curve the animation draws for this linkage at JudgingStepPosition, one point a solved row,
 // moved by (originX, originY) into the points' frame.
@@ -147,7 +140,7 @@ FitAnswer measureAnswer(const std::vector<TargetPoint>& points, const DimensionS
 void judgeAnswer(FitAnswer& answer, const Requirements& requirements);
 
 // Whether the coupler point passes the points in the order given, one way round within one round
-// of the curve (a closed polyline, as the sweep's rows are): how many rounds beyond one it takes,
+// of the curve (its rows taken as a closed loop): how many rounds beyond one it takes,
 // 0 when in order.
 double roundsBeyondOne(const std::vector<TargetPoint>& points, const std::vector<TargetPoint>& curve);
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "model/bounding_box.h"
+#include "model/curve_distance.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -29,10 +30,8 @@ inline constexpr std::size_t MaxPointsFileBytes = 1024 * 1024;
 inline constexpr double MinPointSpan = 1e3 * std::numeric_limits<double>::min();
 inline constexpr double MaxPointSpan = 1e-3 * std::numeric_limits<double>::max();
 
-struct TargetPoint {
-    double x = 0;
-    double y = 0;
-};
+// A point in the plane, as the drawn curve's rows are.
+using TargetPoint = CurvePoint;
 
 struct TargetPoints {
     std::vector<TargetPoint> points;  // y up, any units

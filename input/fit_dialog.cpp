@@ -510,6 +510,7 @@ FitDialog::FitDialog(QWidget* parent) : QDialog(parent)
         status_->setText(crankDegrees_.empty()
                              ? QStringLiteral("%1 points").arg(plot_->points().size())
                              : QStringLiteral("%1 points with crank angles").arg(plot_->points().size()));
+        showWhetherOrderCanBeAsked();
     });
     connect(plot_, &FitPlot::clickRefused, this, [this] {
         status_->setText(QStringLiteral("A fit takes at most %1 points: the click is not added.")
@@ -586,6 +587,26 @@ fit::Requirements FitDialog::requirements() const
     asked.maxSize = largestSize_->value();
     asked.order = inOrder_->isChecked() ? fit::OrderRequirement::Given : fit::OrderRequirement::Any;
     return asked;
+}
+
+void FitDialog::showWhetherOrderCanBeAsked()
+{
+    const bool askable = fit::orderCanBeAsked({targetPointsOf(plot_->points()), crankDegrees_});
+    if (askable == !orderRefused_)
+        return;
+    orderRefused_ = !askable;
+    // A box left checked would say the fit keeps an order it cannot ask, and every answer's
+    // "Meets" would then say yes to it; the command line refuses the same request outright.
+    if (orderRefused_)
+        orderWanted_ = inOrder_->isChecked();
+    inOrder_->setChecked(orderRefused_ ? false : orderWanted_);
+    inOrder_->setEnabled(!orderRefused_);
+    const QString why = QStringLiteral("The crank angles pass the points out of order, so Points in order "
+                                       "cannot be asked of them.");
+    inOrder_->setToolTip(orderRefused_ ? why : QString());
+    if (orderRefused_)
+        status_->setText(
+            QStringLiteral("%1 points with crank angles. %2").arg(plot_->points().size()).arg(why));
 }
 
 // While a fit runs, the points and what is asked of them stay as the fit read them.
