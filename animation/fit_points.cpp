@@ -45,9 +45,10 @@ void drawFitPoints(QPainter& painter, const ViewState& view, const std::vector<F
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(QPen(QColor(0, 130, 0), 1.5));
+    const ViewTransform transform = viewTransform(view);
     for (const FitPoint& p : points) {
-        const double x = view.pixelScale * p.x + view.originX;
-        const double y = -view.pixelScale * p.y + view.originY;
+        const double x = transform.pixelX(p.x);
+        const double y = transform.pixelY(p.y);
         if (!(std::abs(x) < DrawLimit && std::abs(y) < DrawLimit))
             continue;
         painter.drawLine(QPointF(x - CrossArm, y - CrossArm), QPointF(x + CrossArm, y + CrossArm));

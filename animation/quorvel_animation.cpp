@@ -178,7 +178,6 @@ void quorvel_animation::showLinkageState(const LinkageState& state)
         records_.model.currentFrame = rows > 1 ? std::clamp(row, 1, rows - 1) : 0;
         records_.model.savedFrame = records_.model.currentFrame;
     }
-    fitDistanceDue_ = true;
     invalidate();
 }
 
@@ -236,8 +235,11 @@ void quorvel_animation::paintDragMarks(QPainter& painter)
 
 void quorvel_animation::paintFitPoints(QPainter& painter)
 {
-    if (std::exchange(fitDistanceDue_, false))
+    // Measured again only when the sweep or the points changed, not on every tick.
+    if (measuredSweep_.changed(records_.model) || measuredPoints_ != records_.fitPoints) {
+        measuredPoints_ = records_.fitPoints;
         fitDistance_ = largestCurveDistance(records_.model, records_.fitPoints);
+    }
     drawFitPoints(painter, records_.view, records_.fitPoints);
     painter.setFont(frameTitleFont());
     painter.setPen(QColor(0, 130, 0));
@@ -306,7 +308,6 @@ void quorvel_animation::onStepSizeReleased()
     // The next paint sweeps with the new step and puts the frame at the same fraction of the turn.
     updateData(true);
     releaseStepSize(records_.model, stepPos);
-    fitDistanceDue_ = true;
     setTimer(AnimationTimer, timerPeriodFor(speedPos));
 }
 
@@ -326,7 +327,6 @@ void quorvel_animation::onLButtonDown(QPoint point)
 void quorvel_animation::mouseMoveEvent(QMouseEvent* event)
 {
     if (pointer_.move(event->position().toPoint(), stepPos)) {
-        fitDistanceDue_ = true;
         showPointer();
         invalidate();
     }
@@ -369,10 +369,8 @@ void quorvel_animation::addJointKeys()
 
 void quorvel_animation::onJointKey(QPoint by)
 {
-    if (pointer_.nudge(by, stepPos)) {
-        fitDistanceDue_ = true;
+    if (pointer_.nudge(by, stepPos))
         invalidate();
-    }
 }
 
 void quorvel_animation::keyReleaseEvent(QKeyEvent* event)

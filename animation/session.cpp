@@ -66,11 +66,10 @@ bool motionFitsView(const LinkageModel& model, const ViewState& view, std::span<
         return true;
     const double side = view.viewWidth;
     const auto inside = [side](double pixel) { return pixel >= 0 && pixel <= side; };
-    const auto pixelX = [&view](double x) { return view.pixelScale * x + view.originX; };
-    const auto pixelY = [&view](double y) { return -view.pixelScale * y + view.originY; };
+    const ViewTransform transform = viewTransform(view);
     // A NaN from an infinite scale fails these as well.
-    return inside(pixelX(extent.left)) && inside(pixelX(extent.right)) && inside(pixelY(extent.top))
-        && inside(pixelY(extent.bottom));
+    return inside(transform.pixelX(extent.left)) && inside(transform.pixelX(extent.right))
+        && inside(transform.pixelY(extent.top)) && inside(transform.pixelY(extent.bottom));
 }
 
 bool frameView(const LinkageModel& model, ViewState& view, std::span<const FitPoint> points)

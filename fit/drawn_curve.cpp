@@ -3,6 +3,7 @@
 // the dialog previews the same curve.
 #include "fit/fit_internal.h"
 
+#include "model/figure.h"
 #include "model/motion.h"
 
 #include <cmath>
@@ -34,14 +35,16 @@ InputSketch clicksOfFirstRow(const LinkageModel& model)
     BoundingBox box;
     for (int slot = 0; slot < JointCount; ++slot)
         box.add(model.pointX[0][slot], model.pointY[0][slot]);
-    const double scale = (FitSketchSize - 2 * SketchMargin) / box.span();
+    // The sketch's y runs down: the box's top is the model's largest y, turned.
+    const SquarePlacement place
+        = placeInSquare(box.minX, -box.maxY, box.span(), FitSketchSize - 2 * SketchMargin, SketchMargin);
     InputSketch sketch{};
     sketch.clickCount = JointCount;
     sketch.inputAreaSize = FitSketchSize;
     for (int joint = 1; joint <= JointCount; ++joint) {
         const int slot = SlotOfJoint[joint];
-        sketch.clickX[joint] = roundedPixel(SketchMargin + (model.pointX[0][slot] - box.minX) * scale);
-        sketch.clickY[joint] = roundedPixel(SketchMargin + (box.maxY - model.pointY[0][slot]) * scale);
+        sketch.clickX[joint] = roundedPixel(place.x(model.pointX[0][slot]));
+        sketch.clickY[joint] = roundedPixel(place.y(-model.pointY[0][slot]));
     }
     return sketch;
 }

@@ -21,6 +21,7 @@ class Page;
 struct FitPoint {
     double x = 0;
     double y = 0;
+    bool operator==(const FitPoint&) const = default;
 };
 
 // The linkage as the user entered it, whole: what one step puts back.

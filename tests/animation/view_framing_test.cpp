@@ -48,8 +48,8 @@ std::vector<FitPoint> pointsAbove(const DimensionSet& dimensions, double shift)
 // A cross of the fit's points is drawn at this one.
 bool crossAt(const QImage& seen, const ViewState& view, const FitPoint& p)
 {
-    const double x = view.pixelScale * p.x + view.originX;
-    const double y = -view.pixelScale * p.y + view.originY;
+    const double x = viewTransform(view).pixelX(p.x);
+    const double y = viewTransform(view).pixelY(p.y);
     if (!(x >= 2 && y >= 2 && x < seen.width() - 4 && y < seen.height() - 4))
         return false;
     const QRgb pixel = seen.pixel(QPoint(int(std::lround(x)), int(std::lround(y))) + QPoint(2, 2));
