@@ -3,7 +3,7 @@
 #include "cli/batch.h"
 
 #include "cli/forces_json.h"
-#include "cli/json_number.h"
+#include "cli/json_writer.h"
 #include "cli/kinematics_json.h"
 #include "cli/vector_state.h"
 #include "files/coupler_curve.h"
@@ -14,8 +14,6 @@
 #include "model/message_text.h"
 
 #include <QByteArray>
-#include <QJsonArray>
-#include <QJsonDocument>
 
 #include <bit>
 #include <cerrno>
@@ -54,11 +52,8 @@ void appendLineNumber(std::string& out, long long lineNumber)
 void appendErrorLine(std::string& out, long long lineNumber, const std::string& error)
 {
     appendLineNumber(out, lineNumber);
-    // Qt's writer escapes the message as JSON wants it; the array's brackets are dropped.
-    const QByteArray quoted
-        = QJsonDocument(QJsonArray{QString::fromStdString(error)}).toJson(QJsonDocument::Compact);
     out += ",\"error\":";
-    out.append(quoted.constData() + 1, static_cast<std::size_t>(quoted.size() - 2));
+    appendJsonString(out, error);
     out += "}\n";
 }
 

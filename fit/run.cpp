@@ -130,7 +130,8 @@ std::vector<FitAnswer> chooseAnswers(const Problem& problem, const TargetPoints&
 // start up to the first that converged is finished, whichever thread ran it. A start that fails
 // (it cannot allocate, say) counts as unfinished; it never ends the program.
 void runStarts(const Problem& problem, const std::vector<TargetPoint>& points, const FitSettings& settings,
-               const RunControl& control, Clock::time_point began, double limit, Search& search)
+               const std::vector<AtlasStart>& fromAtlas, const RunControl& control, Clock::time_point began,
+               double limit, Search& search)
 {
     auto worker = [&](bool reports) {
         for (;;) {
@@ -144,7 +145,13 @@ void runStarts(const Problem& problem, const std::vector<TargetPoint>& points, c
             StartResult result;
             bool converged = false;
             try {
-                result = runStart(problem, settings.seed, start, control);
+                // Atlas and random starts take turns: the atlas finds the shapes it holds, the
+                // random starts those it cannot (a stretch of a larger loop, say), and neither
+                // waits for the other to run out.
+                const auto index = static_cast<std::size_t>(start / 2);
+                const bool fromTheAtlas = start % 2 == 0 && index < fromAtlas.size();
+                result = runStart(problem, settings.seed, start, control,
+                                  fromTheAtlas ? &fromAtlas[index] : nullptr);
                 converged = startConverged(problem, points, result);
             } catch (...) {
                 result = StartResult{};
@@ -238,6 +245,12 @@ void detail::SettleRule::add(double worstPoint)
         settledAt_ = added_;
 }
 
+int defaultThreads()
+{
+    return static_cast<int>(
+        std::clamp(std::thread::hardware_concurrency(), 1u, static_cast<unsigned>(MaxThreads)));
+}
+
 std::string stopName(FitStop stop)
 {
     switch (stop) {
@@ -276,7 +289,10 @@ FitResult fitPoints(const TargetPoints& targets, const FitSettings& settings)
             + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit * share));
         return part;
     };
-    runStarts(problem, search.points, settings, until(1 - RefineShare), began, limit, run);
+    const std::vector<AtlasStart> fromAtlas = settings.atlas
+        ? atlasStarts(problem, *settings.atlas, asked.requirements)
+        : std::vector<AtlasStart>{};
+    runStarts(problem, search.points, settings, fromAtlas, until(1 - RefineShare), began, limit, run);
 
     long long evaluations = 0;
     std::vector<int> order = weighedClosestFirst(run, evaluations);
