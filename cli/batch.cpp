@@ -226,9 +226,9 @@ void answerBatchLine(std::string& out, std::string_view line, long long lineNumb
         const Kinematics motion = analyseKinematics(model);
         if (forces) {
             const ForcesSummary summary = analyseForces(model, motion, *forces).summary;
-            appendMotionSummaryJson(out, model, motion.summary, &summary, true);
+            appendMotionSummaryJson(out, model, motion.summary, &summary, JsonLayout::Compact);
         } else {
-            appendKinematicsSummaryJson(out, motion.summary, true);
+            appendKinematicsSummaryJson(out, motion.summary, JsonLayout::Compact);
         }
     }
     out += "}\n";

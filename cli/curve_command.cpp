@@ -166,7 +166,7 @@ std::string curveJson(const CurveRequest& request, const LinkageModel& model, co
     if (kinematics) {
         out += ",\n  \"summary\": ";
         appendMotionSummaryJson(out, model, kinematics->summary, forces ? &forces->forces.summary : nullptr,
-                                false);
+                                JsonLayout::Spaced);
     }
     out += "\n}\n";
     return out;

@@ -147,9 +147,12 @@ void runStarts(const Problem& problem, const std::vector<TargetPoint>& points, c
             try {
                 // Atlas and random starts take turns: the atlas finds the shapes it holds, the
                 // random starts those it cannot (a stretch of a larger loop, say), and neither
-                // waits for the other to run out.
-                const auto index = static_cast<std::size_t>(start / 2);
-                const bool fromTheAtlas = start % 2 == 0 && index < fromAtlas.size();
+                // waits for the other to run out. The atlas holds full turns only: where rockers
+                // are allowed, it takes one turn in four (measured on bench/bench_fit's
+                // recoverable sets, mostly rockers, which one in two slowed twofold).
+                const int turn = problem.limits.rockingAllowed ? 4 : 2;
+                const auto index = static_cast<std::size_t>(start / turn);
+                const bool fromTheAtlas = start % turn == 0 && index < fromAtlas.size();
                 result = runStart(problem, settings.seed, start, control,
                                   fromTheAtlas ? &fromAtlas[index] : nullptr);
                 converged = startConverged(problem, points, result);
@@ -299,6 +302,7 @@ FitResult fitPoints(const TargetPoints& targets, const FitSettings& settings)
     if (run.firstConverged == maxStarts)
         refineClosest(problem, run.starts, order, until(1 - JudgingShare), evaluations);
     FitResult result;
+    result.targets = targets;
     result.answers = chooseAnswers(problem, search, targets, run.starts, order, control, asked);
     if (!result.answers.empty()) {
         result.found = true;

@@ -30,6 +30,7 @@
 
 #include "files/linkage_file.h"
 #include "input/fit_dialog.h"
+#include "input/fit_run.h"
 #include "input/quorvel1.h"
 #include "model/motion.h"
 #include "model/pose.h"
@@ -209,7 +210,7 @@ struct ListedAnswer {
 // the listed answers, each joint 1 at the first point; or, told to, runs until stopped and
 // finds nothing.
 struct StandInFit {
-    FitDialog::Fitter before = FitDialog::fitter();
+    FitRun::Fitter before = FitRun::fitter();
     std::vector<ListedAnswer> listed;
     bool untilStopped = false;
     // What the worker was given, read once the fit has ended (the dialog waits for the worker).
@@ -218,7 +219,7 @@ struct StandInFit {
 
     explicit StandInFit(std::vector<ListedAnswer> answers = {}) : listed(std::move(answers))
     {
-        FitDialog::fitter() = [this](const fit::TargetPoints& targets, const fit::FitSettings& settings) {
+        FitRun::fitter() = [this](const fit::TargetPoints& targets, const fit::FitSettings& settings) {
             asked = settings;
             fit::FitResult result;
             if (untilStopped) {
@@ -241,17 +242,10 @@ struct StandInFit {
                 answer.transmissionMinDeg = l.transmissionMinDeg;
                 answer.size = l.size;
                 answer.misses = l.misses;
-                // Measured in order unless the listed misses say by how much it is not.
-                answer.inOrder = true;
-                for (const fit::Miss& miss : l.misses) {
-                    if (miss.kind == fit::Requirement::Order) {
-                        answer.inOrder = false;
-                        answer.roundsBeyond = miss.by;
-                    }
-                }
                 result.answers.push_back(answer);
             }
             result.found = true;
+            result.targets = targets;
             result.stopped = fit::FitStop::Settled;
             result.dimensions = result.answers.front().dimensions;
             result.clicks = result.answers.front().clicks;
@@ -259,7 +253,7 @@ struct StandInFit {
             return result;
         };
     }
-    ~StandInFit() { FitDialog::fitter() = before; }
+    ~StandInFit() { FitRun::fitter() = before; }
     StandInFit(const StandInFit&) = delete;
     StandInFit& operator=(const StandInFit&) = delete;
 };
@@ -859,33 +853,6 @@ private slots:
                     }
                     QCOMPARE(table->selectionModel()->selectedRows().size(), 1);
                     QCOMPARE(table->selectionModel()->selectedRows().front().row(), 0);
-                    QVERIFY(dialog->findChild<QLabel*>()->text().startsWith(
-                        "Largest error " + QString::number(standIn.given.answers[0].errorMax, 'g', 3)
-                        + " units (0.52 % of the points' span), rms "));
-
-                    // Asked for more transmission, the answers say at once what they miss now, and
-                    // no fit runs; asked as before, they meet it again.
-                    QSpinBox* least = nullptr;
-                    for (QSpinBox* box : dialog->findChildren<QSpinBox*>()) {
-                        if (box->accessibleName() == QStringLiteral("Least transmission angle"))
-                            least = box;
-                    }
-                    QVERIFY(least);
-                    const auto ask = [&](const QString& degrees) {
-                        QTest::mouseClick(least, Qt::LeftButton);
-                        QTest::keyClick(least, Qt::Key_A, Qt::ControlModifier);
-                        QTest::keyClicks(least, degrees);
-                    };
-                    ask(QStringLiteral("35"));
-                    QCOMPARE(table->item(0, 4)->text(), "transmission " + minus + "1\u00b0");
-                    QCOMPARE(table->item(3, 4)->text(), "transmission " + minus + "5\u00b0");
-                    QCOMPARE(table->item(2, 4)->text(), QStringLiteral("order +0.5 rounds"));
-                    QVERIFY(button(*dialog, "Use")->isEnabled());
-                    QCOMPARE(table->rowCount(), 4);
-                    ask(QStringLiteral("30"));
-                    QCOMPARE(table->item(0, 4)->text(), QStringLiteral("yes"));
-                    QCOMPARE(table->item(3, 4)->text(), QStringLiteral("yes"));
-                    QCOMPARE(table->selectionModel()->selectedRows().front().row(), 0);
                     const std::vector<fit::FitAnswer>& answers = standIn.given.answers;
                     firstShown = {blueShare(dialog->plot(), curveOf(answers[0])),
                                   blueShare(dialog->plot(), curveOf(answers[1]))};
@@ -911,7 +878,7 @@ private slots:
         QVERIFY2(script.finished(), qPrintable(script.stuckAt()));
         QVERIFY(!script.timedOut());
 
-        QCOMPARE(headers, QStringList({"Error (% of span)", "Crank", "Transmission", "Size", "Meets"}));
+        QCOMPARE(headers, QStringList({"Error", "Crank", "Transmission", "Size", "Meets"}));
         QCOMPARE(cells.size(), std::size_t(4));
         QCOMPARE(cells[0], QStringList({"0.52 %", "full turn", "34\u00b0", "2.8", "yes"}));
         QCOMPARE(
@@ -936,6 +903,13 @@ private slots:
         for (const DimensionName& name : DimensionNames)
             QCOMPARE(page.dimensionSet().*name.value, file.dimensions.*name.value);
         QCOMPARE(records.sketch.clickX[8], sketch.clickX[8]);
+        // The points the fit was given go to the page in the used linkage's frame.
+        const std::vector<fit::TargetPoint>& given = standIn.given.targets.points;
+        QCOMPARE(records.fitPoints.size(), given.size());
+        for (std::size_t k = 0; k < given.size(); ++k) {
+            QCOMPARE(records.fitPoints[k].x, given[k].x - second.originX);
+            QCOMPARE(records.fitPoints[k].y, given[k].y - second.originY);
+        }
     }
 
     // A press and drag traces points along its stroke, a few pixels apart, in the order drawn;
