@@ -61,25 +61,19 @@ FitAnswer measureAnswer(const std::vector<TargetPoint>& points, const DimensionS
     answer.transmissionMinDeg = rows > 0 ? worstTransmission(summary) : 0;
     const double diagonal = pointBox(points).diagonal();
     answer.size = diagonal > 0 ? extent.diagonal() / diagonal : std::numeric_limits<double>::infinity();
-    answer.roundsBeyond = rows > 0 ? nearest.roundsBeyondOne : 1;
-    answer.inOrder = rows > 0 && answer.roundsBeyond == 0;
-    judgeAnswer(answer, requirements);
-    return answer;
-}
+    const double beyond = nearest.roundsBeyondOne;
+    answer.inOrder = rows > 0 && beyond == 0;
 
-void judgeAnswer(FitAnswer& answer, const Requirements& requirements)
-{
-    const bool swept = answer.crank != CrankMotion::NotAssembled;
-    answer.misses.clear();
     if (requirements.crank == CrankRequirement::FullTurn && answer.crank != CrankMotion::FullTurn)
-        answer.misses.push_back(missOf(Requirement::Crank, 360 - (swept ? answer.crankRangeDeg : 0)));
+        answer.misses.push_back(missOf(Requirement::Crank, 360 - (rows > 0 ? answer.crankRangeDeg : 0)));
     if (answer.transmissionMinDeg < requirements.minTransmissionDeg)
         answer.misses.push_back(
             missOf(Requirement::Transmission, requirements.minTransmissionDeg - answer.transmissionMinDeg));
     if (answer.size > requirements.maxSize)
         answer.misses.push_back(missOf(Requirement::Size, answer.size - requirements.maxSize));
     if (requirements.order == OrderRequirement::Given && !answer.inOrder)
-        answer.misses.push_back(missOf(Requirement::Order, answer.roundsBeyond));
+        answer.misses.push_back(missOf(Requirement::Order, rows > 0 ? beyond : 1));
+    return answer;
 }
 
 namespace detail {

@@ -49,7 +49,6 @@ struct FitAnswer {
     double transmissionMinDeg = 0;
     double size = 0;
     bool inOrder = false;
-    double roundsBeyond = 0;   // of the curve beyond one to pass the points in order; 1 unswept
     std::vector<Miss> misses;  // empty: meets every requirement
     bool meets() const { return misses.empty(); }
 };
@@ -144,10 +143,6 @@ std::vector<TargetPoint> drawnCurve(const DimensionSet& dimensions, const InputS
 FitAnswer measureAnswer(const std::vector<TargetPoint>& points, const DimensionSet& dimensions,
                         const InputSketch& sketch, double originX, double originY,
                         const Requirements& requirements);
-
-// What an answer misses of `requirements`, from what was measured of it: asked again when the
-// designer changes the requirements, without measuring or fitting anew.
-void judgeAnswer(FitAnswer& answer, const Requirements& requirements);
 
 // Whether the coupler point passes the points in the order given, one way round within one round
 // of the curve (its rows taken as a closed loop): how many rounds beyond one it takes,
