@@ -241,8 +241,10 @@ int runCurve(const QStringList& arguments)
                         QStringLiteral("--batch writes --format jsonl, not %1").arg(quoted(formatName)));
         if (!out.open())
             return cannotWrite();
-        const BatchEnd end = runBatch(stdin, out, parser.isSet(Joints), parser.isSet(KinematicsOption),
-                                      withForces ? &forceInputs : nullptr);
+        const BatchEnd end = runBatch(stdin, out,
+                                      {.joints = parser.isSet(Joints),
+                                       .kinematics = parser.isSet(KinematicsOption),
+                                       .forces = withForces ? &forceInputs : nullptr});
         if (end.writeFailed)
             return cannotWrite();
         if (end.readError != 0)
