@@ -100,6 +100,8 @@ struct FitResult {
     int starts = 0;  // starts whose results were weighed
     double seconds = 0;
     FitStop stopped = FitStop::Budget;
+    // The points the fit was run on, that its answers are measured against.
+    TargetPoints targets;
     // Distinct answers, those that meet every requirement first, each group by errorMax; the
     // fields above repeat the first. Two answers are distinct when one of their fifteen variables
     // (the thirteen dimensions and joint 1's place) differs by more than DistinctFraction of the

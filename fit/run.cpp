@@ -302,6 +302,7 @@ FitResult fitPoints(const TargetPoints& targets, const FitSettings& settings)
     if (run.firstConverged == maxStarts)
         refineClosest(problem, run.starts, order, until(1 - JudgingShare), evaluations);
     FitResult result;
+    result.targets = targets;
     result.answers = chooseAnswers(problem, search, targets, run.starts, order, control, asked);
     if (!result.answers.empty()) {
         result.found = true;
