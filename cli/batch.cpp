@@ -152,8 +152,8 @@ std::string readBatchLine(std::string_view line, CurveRequest& request)
     return {};
 }
 
-void answerBatchLine(std::string& out, std::string_view line, long long lineNumber, bool joints,
-                     LinkageModel& model, bool kinematics, const ForceInputs* forces)
+void answerBatchLine(std::string& out, std::string_view line, long long lineNumber, const BatchFields& fields,
+                     LinkageModel& model)
 {
     CurveRequest request;
     if (std::string error = readBatchLine(line, request); !error.empty()) {
@@ -173,19 +173,19 @@ void answerBatchLine(std::string& out, std::string_view line, long long lineNumb
     out += ",\"coupler\":[";
     // With every joint asked for, each coupler point's text is kept to be copied into its row.
     std::vector<std::size_t> couplerStart;
-    if (joints)
+    if (fields.joints)
         couplerStart.reserve(static_cast<std::size_t>(steps) + 1);
     for (int step = 0; step < steps; ++step) {
         if (step > 0)
             out += ',';
-        if (joints)
+        if (fields.joints)
             couplerStart.push_back(out.size());
         appendPoint(out, model, step, JointCount);
     }
-    if (joints)
+    if (fields.joints)
         couplerStart.push_back(out.size() + 1);  // past the comma that would follow
     out += ']';
-    if (joints) {
+    if (fields.joints) {
         // Formatting dominates this answer. The figure's ground joints keep their place in every
         // row, so their text is made once and copied while a row holds the same bits.
         const LinkageFigure figure = linkageFigure(model);
@@ -221,11 +221,11 @@ void answerBatchLine(std::string& out, std::string_view line, long long lineNumb
         }
         out += ']';
     }
-    if (kinematics || forces) {
+    if (fields.kinematics || fields.forces) {
         out += ",\"summary\":";
         const Kinematics motion = analyseKinematics(model);
-        if (forces) {
-            const ForcesSummary summary = analyseForces(model, motion, *forces).summary;
+        if (fields.forces) {
+            const ForcesSummary summary = analyseForces(model, motion, *fields.forces).summary;
             appendMotionSummaryJson(out, model, motion.summary, &summary, JsonLayout::Compact);
         } else {
             appendKinematicsSummaryJson(out, motion.summary, JsonLayout::Compact);
@@ -234,8 +234,7 @@ void answerBatchLine(std::string& out, std::string_view line, long long lineNumb
     out += "}\n";
 }
 
-BatchEnd runBatch(std::FILE* input, platform::FileWriter& output, bool joints, bool kinematics,
-                  const ForceInputs* forces)
+BatchEnd runBatch(std::FILE* input, platform::FileWriter& output, const BatchFields& fields)
 {
     auto model = std::make_unique<LinkageModel>();
     LineReader reader(input);
@@ -248,7 +247,7 @@ BatchEnd runBatch(std::FILE* input, platform::FileWriter& output, bool joints, b
             appendErrorLine(answer, lineNumber,
                             "the line is longer than " + megabytesText(MaxBatchLineBytes));
         else
-            answerBatchLine(answer, line, lineNumber, joints, *model, kinematics, forces);
+            answerBatchLine(answer, line, lineNumber, fields, *model);
         if (!output.write(answer.data(), static_cast<qint64>(answer.size())))
             return {true, 0};
     }
