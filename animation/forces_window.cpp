@@ -431,7 +431,7 @@ void addForcesItems(platform::Page& page, ProcessRecords& records)
 {
     if (!page.systemMenu())
         return;
-    platform::addMenuItem(page, QStringLiteral("&Forces..."), {},
+    platform::addMenuItem(page, QStringLiteral("F&orces..."), {},
                           [&page, &records] { openForcesWindow(page, records); });
     QAction* arrows = platform::addMenuItem(page, QStringLiteral("Force &arrows"), {}, [] {});
     if (arrows) {

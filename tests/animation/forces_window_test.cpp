@@ -148,11 +148,11 @@ private slots:
         ChosenFile chosen;
         QByteArray exported, expected;
         run([&](Page& page) {
-            QVERIFY(menuItem(page, QStringLiteral("&Forces...")));
+            QVERIFY(menuItem(page, QStringLiteral("F&orces...")));
             QVERIFY(!shown<ForcesWindow>());
             chooseFromWindowMenu(page, QStringLiteral("&Kinematics..."));
             QVERIFY(shown<KinematicsWindow>());
-            chooseFromWindowMenu(page, QStringLiteral("&Forces..."));
+            chooseFromWindowMenu(page, QStringLiteral("F&orces..."));
             QPointer<ForcesWindow> window = shown<ForcesWindow>();
             QVERIFY(window);
             QCOMPARE(window->windowTitle(), QStringLiteral("Forces"));
