@@ -10,8 +10,8 @@
 
 #include <vector>
 
-// The largest distance, in model units, from the polyline of the solved coupler rows (closed as
-// the frame closes it) to the points; infinite when nothing is solved or there is no point.
+// The largest distance, in model units, from the drawn coupler curve to the points (the measure
+// the fit judges by, distanceToCurve); infinite when nothing is solved or there is no point.
 double largestCurveDistance(const LinkageModel& model, const std::vector<FitPoint>& points);
 
 // A cross of a few pixels at each point, at the view's scale and origin (logical pixels).

@@ -8,6 +8,7 @@
 // or the rasteriser.
 #include "animation/frame_renderer.h"
 
+#include "model/figure.h"
 #include "model/motion.h"
 
 #include <QPainter>
@@ -69,17 +70,21 @@ public:
     FramePainter(QPaintDevice& target, QImage* image, const LinkageModel& model, const ViewState& view,
                  double ratio)
         : painter(&target), ratio(ratio), image_(image), model_(model), view_(view),
-          low_(-ClipMargin * ratio), high_((view.viewWidth + ClipMargin) * ratio)
+          transform_(viewTransform(view)), low_(-ClipMargin * ratio),
+          high_((view.viewWidth + ClipMargin) * ratio)
     {
         painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setRenderHint(QPainter::TextAntialiasing, false);
     }
 
-    // Device position of joint slot j at step row s, before truncation: y is turned upwards.
+    // Device position of joint slot j at step row s, before truncation; the pivot stands at the
+    // origin.
     Point at(int row, int slot) const
     {
-        return {(view_.pixelScale * model_.pointX[row][slot] + view_.originX) * ratio,
-                (-view_.pixelScale * model_.pointY[row][slot] + view_.originY) * ratio};
+        if (slot == PivotSlot)
+            return origin();
+        return {transform_.pixelX(model_.pointX[row][slot]) * ratio,
+                transform_.pixelY(model_.pointY[row][slot]) * ratio};
     }
     Point origin() const { return {view_.originX * ratio, view_.originY * ratio}; }
 
@@ -272,11 +277,10 @@ private:
     QImage* const image_;
     const LinkageModel& model_;
     const ViewState& view_;
+    const ViewTransform transform_;
     const double low_;
     const double high_;
 };
-
-int validSlot(int slot) { return slot >= 0 && slot < MaxPointSlots ? slot : 0; }
 
 // The frame on any paint device, at `ratio` device pixels per logical pixel; `image` is the
 // target when it is a raster image.
@@ -304,45 +308,35 @@ void drawFrameOn(QPaintDevice& target, QImage* image, double ratio, const Linkag
         painter.setBackgroundMode(Qt::TransparentMode);
     }
 
-    const int dyadCount = model.dyadCount >= 1 && model.dyadCount < MaxDyads ? model.dyadCount : 0;
-    const int coupler = dyadCount > 0 ? validSlot(model.dyads[dyadCount].targetPoint) : 0;
-    const int stepCount = solvedSteps(model);
+    const LinkageFigure figure = linkageFigure(model);
+    const int coupler = figure.couplerSlot;
 
-    // Coupler curve through every solved step, closed back to step 0 by the curve's closure rule.
+    // Coupler curve through every solved step, closed back to step 0 where the figure closes it.
     {
         std::vector<Point> curve;
-        curve.reserve(stepCount + 2);
-        curve.push_back(frame.at(0, coupler));
-        for (int i = 1; i < stepCount; ++i)
-            curve.push_back(frame.at(i, coupler));
-        if (curveClosed(model))
-            curve.push_back(frame.at(0, coupler));
+        curve.reserve(static_cast<std::size_t>(figure.curvePointCount()));
+        for (int i = 0; i < figure.curvePointCount(); ++i)
+            curve.push_back(frame.at(figure.curveRow(i), coupler));
         frame.curve(curve.data(), int(curve.size()), pens.curvePen.color().rgb(),
                     std::clamp(pens.curvePen.widthF(), 1.0, 8.0) * ratio / 2);
     }
 
-    // Outer rings: the pivot, and every slot whose x is the same in the first and the last row,
-    // which only the ground joints are written into. Drawn at step 0.
+    // Outer rings round the ground joints, drawn at step 0.
     const double groundRadius = 2 * view.jointRadius;
     frame.select(pens.jointPen);
-    frame.ring(frame.origin(), groundRadius);
-    for (int p = 1; p < coupler; ++p) {
-        if (model.pointX[0][p] == model.pointX[MaxSteps - 1][p])
+    for (int p = 0; p < figure.jointSlotCount(); ++p) {
+        if (figure.ground[static_cast<std::size_t>(p)])
             frame.ring(frame.at(0, p), groundRadius);
     }
 
     // With no solved step there is nothing of the moving linkage to show.
     const int row = shownStep(model);
 
-    // Links: the crank, then each dyad as the two links that meet at its solved joint.
     if (row >= 0) {
         frame.select(pens.linkPen);
-        frame.line(frame.origin(), frame.at(row, validSlot(model.dyads[1].firstPoint)));
-        for (int k = 1; k <= dyadCount; ++k) {
-            const Dyad& dyad = model.dyads[k];
-            const Point target = frame.at(row, validSlot(dyad.targetPoint));
-            frame.line(frame.at(row, validSlot(dyad.firstPoint)), target);
-            frame.line(target, frame.at(row, validSlot(dyad.secondPoint)));
+        for (int k = 0; k < figure.linkCount; ++k) {
+            const FigureLink& link = figure.links[static_cast<std::size_t>(k)];
+            frame.line(frame.at(row, link.from), frame.at(row, link.to));
         }
     }
 
@@ -371,8 +365,7 @@ QPointF jointInFrame(const LinkageModel& model, const ViewState& view, int joint
     if (row < 0)
         return {std::nan(""), std::nan("")};
     // The same place FramePainter::at gives at ratio 1.
-    return {view.pixelScale * model.pointX[row][slot] + view.originX,
-            -view.pixelScale * model.pointY[row][slot] + view.originY};
+    return viewTransform(view).toPixel(model.pointX[row][slot], model.pointY[row][slot]);
 }
 
 double jointMarkRadius(const ViewState& view, int joint)

@@ -4,6 +4,8 @@
 
 #include "animation/frame_renderer.h"
 #include "files/linkage_file.h"
+#include "model/bounding_box.h"
+#include "model/figure.h"
 #include "model/motion.h"
 
 #include <algorithm>
@@ -47,15 +49,14 @@ bool meetsAt(const InputSketch& sketch, int joint, double DimensionSet::*field)
 int nearestRow(const LinkageModel& model, const ViewState& view, const InputSketch& sketch)
 {
     const int rows = solvedSteps(model);
+    const ViewTransform transform = viewTransform(view);
     int best = 0;
     double bestSum = std::numeric_limits<double>::infinity();
     for (int row = 0; row < rows; ++row) {
         double sum = 0.0;
         for (int joint = 2; joint <= JointCount; ++joint) {
-            const double x
-                = view.pixelScale * jointX(model, row, joint) + view.originX - sketch.clickX[joint];
-            const double y
-                = -view.pixelScale * jointY(model, row, joint) + view.originY - sketch.clickY[joint];
+            const double x = transform.pixelX(jointX(model, row, joint)) - sketch.clickX[joint];
+            const double y = transform.pixelY(jointY(model, row, joint)) - sketch.clickY[joint];
             sum += x * x + y * y;
         }
         if (sum < bestSum) {
@@ -87,30 +88,21 @@ std::optional<InputSketch> frameSketch(const LinkageModel& model, const ViewStat
 
 InputSketch sketchInArea(const InputSketch& frame, int areaSide)
 {
-    int left = frame.clickX[1];
-    int right = left;
-    int top = frame.clickY[1];
-    int bottom = top;
-    for (int joint = 2; joint <= JointCount; ++joint) {
-        left = std::min(left, frame.clickX[joint]);
-        right = std::max(right, frame.clickX[joint]);
-        top = std::min(top, frame.clickY[joint]);
-        bottom = std::max(bottom, frame.clickY[joint]);
-    }
-    // One scale for both axes and no mirror, so every dyad closes on the side it closed on; a
-    // tenth of the area stays free round the figure.
+    BoundingBox box;
+    for (int joint = 1; joint <= JointCount; ++joint)
+        box.add(frame.clickX[joint], frame.clickY[joint]);
+    // No mirror, so every dyad closes on the side it closed on; a tenth of the area stays free
+    // round the figure.
     const double side = std::max(1, areaSide);
-    const double span = std::max({1.0, double(right) - left, double(bottom) - top});
-    const double scale = 0.8 * side / span;
+    const double span = std::max({1.0, box.width(), box.height()});
+    const SquarePlacement place = placeInSquare(box.minX, box.minY, span, 0.8 * side, 0.1 * side);
     InputSketch sketch{};
     sketch.clickCount = JointCount;
     sketch.inputAreaSize = areaSide;
     for (int joint = 1; joint <= JointCount; ++joint) {
         // Within the area by construction, so the conversions hold.
-        sketch.clickX[joint]
-            = static_cast<std::int32_t>(std::lround(0.1 * side + (frame.clickX[joint] - left) * scale));
-        sketch.clickY[joint]
-            = static_cast<std::int32_t>(std::lround(0.1 * side + (frame.clickY[joint] - top) * scale));
+        sketch.clickX[joint] = static_cast<std::int32_t>(std::lround(place.x(frame.clickX[joint])));
+        sketch.clickY[joint] = static_cast<std::int32_t>(std::lround(place.y(frame.clickY[joint])));
     }
     return sketch;
 }
@@ -189,7 +181,11 @@ JointMove moveJoint(LinkageModel& model, ViewState& shownView, const DragStart& 
     // Row 0 would make the next frame sweep again from the start.
     scratch.currentFrame = solvedSteps(scratch) > 1 ? std::max(row, 1) : row;
     scratch.savedFrame = scratch.currentFrame;
+    // The rows are new to the model: it counts them as its own next sweep, so that a view that
+    // follows the model's count never takes the scratch model's count for one it has drawn.
+    const std::uint32_t sweeps = model.sweepCount;
     model = scratch;
+    model.sweepCount = sweeps + 1;
     shownView.originX = view.originX;
     shownView.originY = view.originY;
     move.accepted = true;

@@ -173,10 +173,8 @@ void KinematicsWindow::follow()
     // Rows change only by a sweep, and each sweep counts itself: a re-sweep at another step
     // size, the first sweep of another linkage after Back and Submit, a re-sweep that took the
     // other branches with the same row count.
-    if (!drawnSweep_ || *drawnSweep_ != model_.sweepCount) {
-        drawnSweep_ = model_.sweepCount;
+    if (drawnSweep_.changed(model_))
         reload();
-    }
     const int row = shownStep(model_);
     const double angle = row >= 0 && static_cast<std::size_t>(row) < angles_.size()
         ? angles_[static_cast<std::size_t>(row)]

@@ -4,12 +4,12 @@
 #pragma once
 
 #include "model/kinematics.h"
+#include "model/motion.h"
 #include "records/process_records.h"
 
 #include <QWidget>
 
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 class QChart;
@@ -86,8 +86,8 @@ private:
     const LinkageModel& model_;
     Kinematics kinematics_;
     std::vector<double> angles_;
-    // The model's sweepCount when the plots were drawn; none before the first.
-    std::optional<std::uint32_t> drawnSweep_;
+    // The sweep the plots were drawn from.
+    SweepWatch drawnSweep_;
     double markerAngle_;
     double lowestAngle_ = 0;
     double highestAngle_ = 0;

@@ -163,7 +163,6 @@ void quorvel_animation::showLinkageState(const LinkageState& state)
         records_.model.currentFrame = rows > 1 ? std::clamp(row, 1, rows - 1) : 0;
         records_.model.savedFrame = records_.model.currentFrame;
     }
-    fitDistanceDue_ = true;
     invalidate();
 }
 
@@ -212,8 +211,11 @@ void quorvel_animation::paintDragMarks(QPainter& painter)
 
 void quorvel_animation::paintFitPoints(QPainter& painter)
 {
-    if (std::exchange(fitDistanceDue_, false))
+    // Measured again only when the sweep or the points changed, not on every tick.
+    if (measuredSweep_.changed(records_.model) || measuredPoints_ != records_.fitPoints) {
+        measuredPoints_ = records_.fitPoints;
         fitDistance_ = largestCurveDistance(records_.model, records_.fitPoints);
+    }
     drawFitPoints(painter, records_.view, records_.fitPoints);
     painter.setFont(frameTitleFont());
     painter.setPen(QColor(0, 130, 0));
@@ -270,7 +272,6 @@ void quorvel_animation::onStepSizeReleased()
     // The next paint sweeps with the new step and puts the frame at the same fraction of the turn.
     updateData(true);
     releaseStepSize(records_.model, stepPos);
-    fitDistanceDue_ = true;
     setTimer(AnimationTimer, timerPeriodFor(speedPos));
 }
 
@@ -290,7 +291,6 @@ void quorvel_animation::onLButtonDown(QPoint point)
 void quorvel_animation::mouseMoveEvent(QMouseEvent* event)
 {
     if (pointer_.move(event->position().toPoint(), stepPos)) {
-        fitDistanceDue_ = true;
         showPointer();
         invalidate();
     }
@@ -333,10 +333,8 @@ void quorvel_animation::addJointKeys()
 
 void quorvel_animation::onJointKey(QPoint by)
 {
-    if (pointer_.nudge(by, stepPos)) {
-        fitDistanceDue_ = true;
+    if (pointer_.nudge(by, stepPos))
         invalidate();
-    }
 }
 
 void quorvel_animation::keyReleaseEvent(QKeyEvent* event)

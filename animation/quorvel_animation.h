@@ -79,8 +79,9 @@ private:
     // The keys of the keyboard's drag; they take their keys from the trackbars only while "Drag
     // joints" is on.
     std::vector<QAction*> jointKeys_;
-    // The largest distance from the curve to the fit's points, measured again after each change
-    // of the sweep rather than on every tick.
+    // The largest distance from the curve to the fit's points, and the sweep and the points it
+    // was measured with.
     double fitDistance_ = 0.0;
-    bool fitDistanceDue_ = true;
+    SweepWatch measuredSweep_;
+    std::vector<FitPoint> measuredPoints_;
 };

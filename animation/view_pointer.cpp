@@ -64,13 +64,13 @@ void ViewPointer::dragTo(QPoint point, int stepPos)
         // The fit's points stay where they are on the page; joint 1 dragged moves the model's
         // frame under them.
         if (dragged_ == 1 && !before_.fitPoints.empty()) {
-            const double scale = records_.view.pixelScale;
-            const double dx = (point.x() - start_.origin.x()) / scale;
-            const double dy = -(point.y() - start_.origin.y()) / scale;
+            const ViewTransform fromStart{records_.view.pixelScale, double(start_.origin.x()),
+                                          double(start_.origin.y())};
+            const QPointF moved = fromStart.toModel(point);
             records_.fitPoints = before_.fitPoints;
             for (FitPoint& p : records_.fitPoints) {
-                p.x -= dx;
-                p.y -= dy;
+                p.x -= moved.x();
+                p.y -= moved.y();
             }
         }
     }

@@ -173,8 +173,8 @@ std::string missesOf(const fit::FitResult& result)
     std::string text;
     for (const fit::Miss& miss : result.answers.front().misses) {
         char part[80];
-        std::snprintf(part, sizeof part, "%s%s %.3g", text.empty() ? "" : ", ", miss.requirement.c_str(),
-                      miss.by);
+        std::snprintf(part, sizeof part, "%s%s %.3g", text.empty() ? "" : ", ",
+                      std::string(fit::requirementName(miss.kind)).c_str(), miss.by);
         text += part;
     }
     return text.empty() ? "-" : text;

@@ -10,6 +10,7 @@
 #include "files/json_reader.h"
 #include "files/linkage_file.h"
 #include "files/number_format.h"
+#include "model/figure.h"
 #include "model/message_text.h"
 
 #include <QByteArray>
@@ -190,8 +191,9 @@ void answerBatchLine(std::string& out, std::string_view line, long long lineNumb
         couplerStart.push_back(out.size() + 1);  // past the comma that would follow
     out += ']';
     if (joints) {
-        // Formatting dominates this answer. Ground joints 1, 4 and 7 keep their place in every row,
-        // so their text is made once and copied while a row holds the same bits.
+        // Formatting dominates this answer. The figure's ground joints keep their place in every
+        // row, so their text is made once and copied while a row holds the same bits.
+        const LinkageFigure figure = linkageFigure(model);
         struct GroundText {
             std::uint64_t x = 0, y = 0;
             std::string text;
@@ -207,7 +209,7 @@ void answerBatchLine(std::string& out, std::string_view line, long long lineNumb
                     const std::size_t start = couplerStart[static_cast<std::size_t>(step)];
                     const std::size_t end = couplerStart[static_cast<std::size_t>(step) + 1] - 1;
                     out.append(out, start, end - start);
-                } else if (slot == PivotSlot || slot == GroundBSlot || slot == GroundGSlot) {
+                } else if (figure.ground[static_cast<std::size_t>(slot)]) {
                     GroundText& known = ground[joint];
                     const auto x = std::bit_cast<std::uint64_t>(jointX(model, step, joint));
                     const auto y = std::bit_cast<std::uint64_t>(jointY(model, step, joint));

@@ -160,7 +160,7 @@ void appendAnswer(std::string& out, const fit::FitAnswer& answer)
         out += ", \"misses\": [";
         for (std::size_t k = 0; k < answer.misses.size(); ++k) {
             out += k > 0 ? ", {\"requirement\": " : "{\"requirement\": ";
-            appendJsonString(out, answer.misses[k].requirement);
+            appendJsonString(out, std::string(fit::requirementName(answer.misses[k].kind)));
             out += ", \"by\": ";
             appendJsonNumber(out, answer.misses[k].by);
             out += '}';
@@ -269,17 +269,15 @@ int runFit(const QStringList& arguments)
     fit::TargetPoints targets;
     if (QString error = readPointsFrom(parser.value(Points), targets); !error.isEmpty())
         return fail(ExitInput, error);
-    // Prescribed timing fixes the order in which the curve passes the points: asked for the file's
-    // order when the angles do not give it, the fit could only fail. Without --order, a file of
-    // such angles is fitted in the order its angles give, as it always was.
-    if (!targets.crankDegrees.empty() && !fit::crankAnglesInOrder(targets.crankDegrees)) {
-        if (parser.isSet(Order) && requirements.order == fit::OrderRequirement::Given)
-            return fail(ExitUsage,
-                        QStringLiteral("--order given contradicts the crank angles of %1, which do not "
-                                       "pass the points one way round within one turn")
-                            .arg(parser.value(Points)));
-        requirements.order = fit::OrderRequirement::Any;
-    }
+    // Asked for the file's order where its crank angles fix another, the fit could only fail.
+    // Without --order, a file of such angles is fitted in the order its angles give.
+    if (parser.isSet(Order) && requirements.order == fit::OrderRequirement::Given
+        && !fit::orderCanBeAsked(targets))
+        return fail(ExitUsage,
+                    QStringLiteral("--order given contradicts the crank angles of %1, which do not "
+                                   "pass the points one way round within one turn")
+                        .arg(parser.value(Points)));
+    requirements = fit::requirementsFor(targets, requirements);
 
     // A user at a terminal sees the search go on; a pipe or a log gets only the answer.
     const bool terminal = isatty(fileno(stderr)) == 1;

@@ -3,7 +3,9 @@
 #include "files/coupler_curve.h"
 
 #include "files/number_format.h"
+#include "model/bounding_box.h"
 #include "model/crank_angle.h"
+#include "model/figure.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,32 +15,6 @@ namespace {
 // The frame's colours: white ground, red curve, blue links and joint outlines.
 constexpr char CurveColour[] = "#ff0000";
 constexpr char LinkColour[] = "#0000ff";
-
-// The links drawn at a step: the crank (joints 1-2) and the two links of each dyad, as figure
-// joint numbers.
-constexpr int Links[][2] = {{1, 2}, {2, 3}, {3, 4}, {2, 5}, {5, 3}, {5, 6}, {6, 7}, {5, 8}, {8, 6}};
-constexpr int GroundJoints[] = {1, 4, 7};
-constexpr int MovingJoints[] = {2, 3, 5, 6};
-
-struct Bounds {
-    double minX = 0, minY = 0, maxX = 0, maxY = 0;
-    bool any = false;
-    void add(double x, double y)
-    {
-        if (!std::isfinite(x) || !std::isfinite(y))
-            return;
-        if (!any) {
-            minX = maxX = x;
-            minY = maxY = y;
-            any = true;
-            return;
-        }
-        minX = std::min(minX, x);
-        maxX = std::max(maxX, x);
-        minY = std::min(minY, y);
-        maxY = std::max(maxY, y);
-    }
-};
 
 bool finitePoint(double x, double y) { return std::isfinite(x) && std::isfinite(y); }
 
@@ -89,15 +65,18 @@ std::string couplerCurveSvg(const LinkageModel& model, int step)
     const int steps = solvedSteps(model);
     const bool linkageShown = step >= 0 && step < steps;
 
-    Bounds bounds;
+    BoundingBox bounds;
     for (int row = 0; row < steps; ++row)
         for (int joint = 1; joint <= JointCount; ++joint)
             bounds.add(jointX(model, row, joint), jointY(model, row, joint));
     // The ground joints stand where they are even when nothing could be solved.
-    for (int joint : GroundJoints)
-        bounds.add(jointX(model, 0, joint), jointY(model, 0, joint));
-    const double spanX = bounds.maxX - bounds.minX;
-    const double spanY = bounds.maxY - bounds.minY;
+    const LinkageFigure figure = linkageFigure(model);
+    const auto groundOf = [&](int slot) { return figure.ground[static_cast<std::size_t>(slot)]; };
+    for (int slot = 0; slot < JointCount; ++slot)
+        if (groundOf(slot))
+            bounds.add(model.pointX[0][slot], model.pointY[0][slot]);
+    const double spanX = bounds.width();
+    const double spanY = bounds.height();
     double span = std::max(spanX, spanY);
     if (!(span > 0.0) || !std::isfinite(span))
         span = 1.0;
@@ -149,8 +128,8 @@ std::string couplerCurveSvg(const LinkageModel& model, int step)
     out += " points=\"";
     bool first = true;
     const auto point = [&](int row) {
-        const double x = jointX(model, row, 8);
-        const double y = jointY(model, row, 8);
+        const double x = model.pointX[row][figure.couplerSlot];
+        const double y = model.pointY[row][figure.couplerSlot];
         if (!finitePoint(x, y))
             return;
         if (!first)
@@ -160,10 +139,8 @@ std::string couplerCurveSvg(const LinkageModel& model, int step)
         out += ',';
         appendNumber(out, y);
     };
-    for (int row = 0; row < steps; ++row)
-        point(row);
-    if (steps > 0 && curveClosed(model))
-        point(0);
+    for (int i = 0; i < figure.curvePointCount(); ++i)
+        point(figure.curveRow(i));
     out += "\"/>\n";
 
     // A group of the linkage's shapes in its blue, white inside where they are closed.
@@ -192,18 +169,24 @@ std::string couplerCurveSvg(const LinkageModel& model, int step)
         out += "/>\n";
     };
 
+    // Ground joints at row 0, the moving joints at the step shown; the coupler point has no circle.
+    const auto circles = [&](bool ground, int row, double radius) {
+        for (int slot = 0; slot < figure.jointSlotCount(); ++slot)
+            if (groundOf(slot) == ground)
+                circle(model.pointX[row][slot], model.pointY[row][slot], radius);
+    };
     openGroup("ground-joints", "#ffffff", pixel);
-    for (int joint : GroundJoints)
-        circle(jointX(model, 0, joint), jointY(model, 0, joint), 8 * pixel);
+    circles(true, 0, 8 * pixel);
     out += "</g>\n";
 
     if (linkageShown) {
         openGroup("links", nullptr, 3 * pixel);
-        for (const auto& link : Links) {
-            const double x1 = jointX(model, step, link[0]);
-            const double y1 = jointY(model, step, link[0]);
-            const double x2 = jointX(model, step, link[1]);
-            const double y2 = jointY(model, step, link[1]);
+        for (int k = 0; k < figure.linkCount; ++k) {
+            const FigureLink& link = figure.links[static_cast<std::size_t>(k)];
+            const double x1 = model.pointX[step][link.from];
+            const double y1 = model.pointY[step][link.from];
+            const double x2 = model.pointX[step][link.to];
+            const double y2 = model.pointY[step][link.to];
             if (!finitePoint(x1, y1) || !finitePoint(x2, y2))
                 continue;
             out += "<line";
@@ -217,12 +200,9 @@ std::string couplerCurveSvg(const LinkageModel& model, int step)
     }
 
     openGroup("joints", "#ffffff", pixel);
-    for (int joint : GroundJoints)
-        circle(jointX(model, 0, joint), jointY(model, 0, joint), 4 * pixel);
-    if (linkageShown) {
-        for (int joint : MovingJoints)
-            circle(jointX(model, step, joint), jointY(model, step, joint), 4 * pixel);
-    }
+    circles(true, 0, 4 * pixel);
+    if (linkageShown)
+        circles(false, step, 4 * pixel);
     out += "</g>\n</g>\n</svg>\n";
     return out;
 }

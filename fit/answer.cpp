@@ -30,7 +30,8 @@ double worstTransmission(const KinematicsSummary& summary)
 
 double roundsBeyondOne(const std::vector<TargetPoint>& points, const std::vector<TargetPoint>& curve)
 {
-    return detail::nearestOnCurve(points, curve).roundsBeyondOne;
+    // Only the places along the loop count here, which the join does not change.
+    return detail::nearestOnCurve(points, DrawnCurve{curve, true}).roundsBeyondOne;
 }
 
 FitAnswer measureAnswer(const std::vector<TargetPoint>& points, const DimensionSet& dimensions,
@@ -46,37 +47,32 @@ FitAnswer measureAnswer(const std::vector<TargetPoint>& points, const DimensionS
     auto model = std::make_unique<LinkageModel>();
     sweepLinkage(*model, dimensions, sketch, JudgingStepPosition);
     const int rows = solvedSteps(*model);
-    std::vector<TargetPoint> curve;
-    curve.reserve(static_cast<std::size_t>(rows));
-    detail::Extent extent;
-    for (int row = 0; row < rows; ++row) {
-        curve.push_back(
-            {model->pointX[row][CouplerPointSlot] + originX, model->pointY[row][CouplerPointSlot] + originY});
+    BoundingBox extent;
+    for (int row = 0; row < rows; ++row)
         for (int slot = 0; slot < UsedSlots; ++slot)
             extent.add(model->pointX[row][slot], model->pointY[row][slot]);
-    }
-    const detail::NearestOnCurve nearest = detail::nearestOnCurve(points, curve);
+    const detail::NearestOnCurve nearest
+        = detail::nearestOnCurve(points, drawnCouplerCurve(*model, originX, originY));
     answer.errorMax = nearest.distance.max;
     answer.errorRms = nearest.distance.rms;
     const KinematicsSummary summary = analyseKinematics(*model).summary;
     answer.crank = summary.crank;
     answer.crankRangeDeg = summary.crankRangeDeg;
     answer.transmissionMinDeg = rows > 0 ? worstTransmission(summary) : 0;
-    const PointBox box = pointBox(points);
-    const double diagonal = std::hypot(box.maxX - box.minX, box.maxY - box.minY);
+    const double diagonal = pointBox(points).diagonal();
     answer.size = diagonal > 0 ? extent.diagonal() / diagonal : std::numeric_limits<double>::infinity();
     const double beyond = nearest.roundsBeyondOne;
     answer.inOrder = rows > 0 && beyond == 0;
 
     if (requirements.crank == CrankRequirement::FullTurn && answer.crank != CrankMotion::FullTurn)
-        answer.misses.push_back({"crank", 360 - (rows > 0 ? answer.crankRangeDeg : 0)});
+        answer.misses.push_back(missOf(Requirement::Crank, 360 - (rows > 0 ? answer.crankRangeDeg : 0)));
     if (answer.transmissionMinDeg < requirements.minTransmissionDeg)
         answer.misses.push_back(
-            {"transmission", requirements.minTransmissionDeg - answer.transmissionMinDeg});
+            missOf(Requirement::Transmission, requirements.minTransmissionDeg - answer.transmissionMinDeg));
     if (answer.size > requirements.maxSize)
-        answer.misses.push_back({"size", answer.size - requirements.maxSize});
+        answer.misses.push_back(missOf(Requirement::Size, answer.size - requirements.maxSize));
     if (requirements.order == OrderRequirement::Given && !answer.inOrder)
-        answer.misses.push_back({"order", rows > 0 ? beyond : 1});
+        answer.misses.push_back(missOf(Requirement::Order, rows > 0 ? beyond : 1));
     return answer;
 }
 

@@ -3,6 +3,7 @@
 // the dialog previews the same curve.
 #include "fit/fit_internal.h"
 
+#include "model/figure.h"
 #include "model/motion.h"
 
 #include <cmath>
@@ -31,21 +32,19 @@ int roundedPixel(double value)
 // The eight joints of a model's first solved row, scaled into the sketch area with a margin, y down.
 InputSketch clicksOfFirstRow(const LinkageModel& model)
 {
-    double minX = 0, maxX = 0, minY = 0, maxY = 0;
-    for (int slot = 0; slot < JointCount; ++slot) {
-        minX = std::min(minX, model.pointX[0][slot]);
-        maxX = std::max(maxX, model.pointX[0][slot]);
-        minY = std::min(minY, model.pointY[0][slot]);
-        maxY = std::max(maxY, model.pointY[0][slot]);
-    }
-    const double scale = (FitSketchSize - 2 * SketchMargin) / std::max(maxX - minX, maxY - minY);
+    BoundingBox box;
+    for (int slot = 0; slot < JointCount; ++slot)
+        box.add(model.pointX[0][slot], model.pointY[0][slot]);
+    // The sketch's y runs down: the box's top is the model's largest y, turned.
+    const SquarePlacement place
+        = placeInSquare(box.minX, -box.maxY, box.span(), FitSketchSize - 2 * SketchMargin, SketchMargin);
     InputSketch sketch{};
     sketch.clickCount = JointCount;
     sketch.inputAreaSize = FitSketchSize;
     for (int joint = 1; joint <= JointCount; ++joint) {
         const int slot = SlotOfJoint[joint];
-        sketch.clickX[joint] = roundedPixel(SketchMargin + (model.pointX[0][slot] - minX) * scale);
-        sketch.clickY[joint] = roundedPixel(SketchMargin + (maxY - model.pointY[0][slot]) * scale);
+        sketch.clickX[joint] = roundedPixel(place.x(model.pointX[0][slot]));
+        sketch.clickY[joint] = roundedPixel(place.y(-model.pointY[0][slot]));
     }
     return sketch;
 }
@@ -55,73 +54,35 @@ InputSketch clicksOfFirstRow(const LinkageModel& model)
 std::vector<TargetPoint> drawnCurve(const DimensionSet& dimensions, const InputSketch& sketch, double originX,
                                     double originY)
 {
-    auto model = std::make_unique<LinkageModel>();
-    sweepLinkage(*model, dimensions, sketch, JudgingStepPosition);
-    const int rows = solvedSteps(*model);
-    std::vector<TargetPoint> curve;
-    curve.reserve(static_cast<std::size_t>(rows));
-    for (int row = 0; row < rows; ++row)
-        curve.push_back(
-            {model->pointX[row][CouplerPointSlot] + originX, model->pointY[row][CouplerPointSlot] + originY});
-    return curve;
-}
-
-CurveDistance distanceToPolyline(const std::vector<TargetPoint>& points,
-                                 const std::vector<TargetPoint>& curve)
-{
-    return detail::nearestOnCurve(points, curve).distance;
+    return detail::judgedCurve(dimensions, sketch, originX, originY).points;
 }
 
 CurveDistance distanceToDrawnCurve(const std::vector<TargetPoint>& points, const DimensionSet& dimensions,
                                    const InputSketch& sketch, double originX, double originY)
 {
-    return distanceToPolyline(points, drawnCurve(dimensions, sketch, originX, originY));
+    return distanceToCurve(points, detail::judgedCurve(dimensions, sketch, originX, originY));
 }
 
 namespace detail {
 
-NearestOnCurve nearestOnCurve(const std::vector<TargetPoint>& points, const std::vector<TargetPoint>& curve)
+DrawnCurve judgedCurve(const DimensionSet& dimensions, const InputSketch& sketch, double originX,
+                       double originY)
 {
-    constexpr double Infinite = std::numeric_limits<double>::infinity();
+    auto model = std::make_unique<LinkageModel>();
+    sweepLinkage(*model, dimensions, sketch, JudgingStepPosition);
+    return drawnCouplerCurve(*model, originX, originY);
+}
+
+NearestOnCurve nearestOnCurve(const std::vector<TargetPoint>& points, const DrawnCurve& curve)
+{
     NearestOnCurve nearest;
-    if (curve.empty() || points.empty()) {
-        nearest.distance = {Infinite, Infinite};
-        return nearest;
-    }
-    // Squares in units of the points' span, so that a distance neither vanishes nor overflows
-    // where the points are tiny or huge.
-    const double span = pointBox(points).span();
-    const double unit = span > 0 && std::isfinite(span) ? span : 1.0;
-    const std::size_t n = curve.size();
-    std::vector<TargetPoint> scaled(n);
-    for (std::size_t k = 0; k < n; ++k)
-        scaled[k] = {curve[k].x / unit, curve[k].y / unit};
+    std::vector<std::size_t> segments;
+    nearest.distance = distanceToCurve(points, curve, &segments);
+    const std::size_t n = curve.points.size();
     const double length = static_cast<double>(n);
     OrderTally tally(length, OrderSlack * length);
-    double sum = 0, worst = 0;
-    for (const TargetPoint& p : points) {
-        const double px = p.x / unit, py = p.y / unit;
-        double onOpen = Infinite, onClosed = Infinite, position = 0;
-        for (std::size_t k = 0; k < n; ++k) {
-            // The open polyline judges the distance, as the drawn curve is; the closing segment
-            // only places a point along the loop.
-            const TargetPoint& a = scaled[k];
-            const TargetPoint& b = scaled[k + 1 < n ? k + 1 : 0];
-            const double d2 = squaredDistanceToSegment(px, py, a.x, a.y, b.x, b.y);
-            if (d2 < onClosed) {
-                onClosed = d2;
-                position = static_cast<double>(k);
-            }
-            if (k + 1 < n)
-                onOpen = std::min(onOpen, d2);
-        }
-        if (n == 1)
-            onOpen = onClosed;
-        sum += onOpen;
-        worst = std::max(worst, onOpen);
-        tally.add(position);
-    }
-    nearest.distance = {std::sqrt(worst) * unit, std::sqrt(sum / static_cast<double>(points.size())) * unit};
+    for (std::size_t segment : segments)
+        tally.add(static_cast<double>(segment));
     nearest.roundsBeyondOne = points.size() > 1 && n > 1 ? tally.roundsBeyondOne() : 0;
     return nearest;
 }

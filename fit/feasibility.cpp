@@ -60,7 +60,7 @@ double fullTurnViolation(const DimensionSet& d, const StephensonBranches& branch
         return v;
     // Joint 5's distance from G has no closed form, nor has the linkage's extent: sampled.
     Pose pose{};
-    Extent extent;
+    BoundingBox extent;
     for (int j = 0; j < Samples; ++j) {
         const bool closed = solvePose(d, branches, sampleAngle(j), pose);
         const double toG = apexDistanceFromG(d, pose);
@@ -68,7 +68,7 @@ double fullTurnViolation(const DimensionSet& d, const StephensonBranches& branch
             + transmissionShortfall(d.f, d.g, toG, limits);
         if (!closed && v == 0)
             v = ClosingMargin;
-        extent.add(pose);
+        addJoints(extent, pose);
         if (curveX) {
             curveX[j] = pose.x[CouplerPointSlot];
             curveY[j] = pose.y[CouplerPointSlot];

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "fit/path_fit.h"
+#include "model/bounding_box.h"
 #include "model/pose.h"
 
 #include <algorithm>
@@ -115,8 +116,6 @@ inline double pointAngle(const Problem& problem, const double* x, std::size_t po
                                 : x[LinkageVariables + point];
 }
 
-double squaredDistanceToSegment(double px, double py, double ax, double ay, double bx, double by);
-
 // ---- Feasibility (feasibility.cpp) ----
 
 // How far inside its limit positions every dyad must stay: the drawn curve is solved at other
@@ -147,24 +146,13 @@ double violationFor(Motion motion, const DimensionSet& d, const StephensonBranch
 // Joint 5's distance from ground joint G in a pose: the dyad 5-6-7 bridges it.
 double apexDistanceFromG(const DimensionSet& d, const Pose& pose);
 
-// The bounding box of every joint over the poses added: the linkage's extent.
-struct Extent {
-    double minX = std::numeric_limits<double>::infinity(), minY = minX;
-    double maxX = -minX, maxY = -minX;
-    void add(double x, double y)
-    {
-        minX = std::min(minX, x);
-        maxX = std::max(maxX, x);
-        minY = std::min(minY, y);
-        maxY = std::max(maxY, y);
-    }
-    void add(const Pose& pose)
-    {
-        for (int slot = 0; slot < JointCount; ++slot)
-            add(pose.x[slot], pose.y[slot]);
-    }
-    double diagonal() const { return maxX >= minX ? std::hypot(maxX - minX, maxY - minY) : 0.0; }
-};
+// Adds every joint of a pose to a linkage's extent: the bounding box of its joints over the poses
+// added.
+inline void addJoints(BoundingBox& extent, const Pose& pose)
+{
+    for (int slot = 0; slot < JointCount; ++slot)
+        extent.add(pose.x[slot], pose.y[slot]);
+}
 
 // How far the points' positions along a closed curve of length `length` are from being passed
 // in order, one way round: add each point's position in turn. A step back of at most `slack`
@@ -362,13 +350,18 @@ struct JudgedAnswer {
 std::optional<JudgedAnswer> judgeAnswer(const Problem& problem, const std::vector<TargetPoint>& points,
                                         const StartResult& start);
 
-// Each point's distance from a polyline (the drawn curve's rows), and how far the points are
-// from being passed in order along it taken as a closed loop, in one pass.
+// Each point's distance from the drawn curve, and how far the points are from being passed in
+// order along its rows taken as a closed loop, in one pass.
 struct NearestOnCurve {
     CurveDistance distance;
     double roundsBeyondOne = 0;
 };
-NearestOnCurve nearestOnCurve(const std::vector<TargetPoint>& points, const std::vector<TargetPoint>& curve);
+NearestOnCurve nearestOnCurve(const std::vector<TargetPoint>& points, const DrawnCurve& curve);
+
+// The curve the animation draws for this linkage at JudgingStepPosition, moved by (originX,
+// originY).
+DrawnCurve judgedCurve(const DimensionSet& dimensions, const InputSketch& sketch, double originX,
+                       double originY);
 
 // Whether two starts' answers are one: every variable within DistinctFraction of the span, and
 // the same branches.

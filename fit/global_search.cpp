@@ -11,7 +11,7 @@ namespace {
 constexpr double Infeasible = 1e4;
 // What passing the points out of order costs per round of the curve beyond one: as much as
 // every point a tenth of the span from the curve, so the order weighs as much as the shape.
-constexpr double OrderWeight = 0.01;
+constexpr double OrderWeightPerRound = 0.01;
 // The budget of a start's global stage, measured on bench/bench_fit: it only brings the curve near
 // the points. Prescribed timing has no sampled curve to lean on and needs longer.
 constexpr int SampledEvaluations = 200;
@@ -51,7 +51,7 @@ double sampledCurveObjective(unsigned, const double* x, double*, void* data)
         order.add(nearest);
     }
     if (problem.limits.inOrder)
-        sum += OrderWeight * order.roundsBeyondOne();
+        sum += OrderWeightPerRound * order.roundsBeyondOne();
     return sum;
 }
 

@@ -3,6 +3,7 @@
 // then a least-squares polish by Ceres; the answer is judged on the curve the animation draws.
 #pragma once
 
+#include "fit/requirements.h"
 #include "fit/target_points.h"
 #include "model/kinematics.h"
 #include "model/linkage.h"
@@ -30,42 +31,8 @@ inline constexpr double MaxTimeLimit = 86400;  // seconds: a day
 inline constexpr int MaxThreads = 64;
 inline constexpr int MaxStarts = 100000;
 
-// What a designer asks of an answer besides passing the points. The search keeps to them (they
-// are constraints of every start, not a filter afterwards); an answer that still misses one is
-// ranked after those that meet them all, and says which it misses and by how much.
-enum class CrankRequirement { FullTurn, Any };
-enum class OrderRequirement { Given, Any };
-
-struct Requirements {
-    // FullTurn: the crank turns round without meeting a limit position, so a motor can drive it.
-    CrankRequirement crank = CrankRequirement::FullTurn;
-    // The worst transmission angle over the whole motion (the smaller of mu and 180 - mu at joints
-    // 3 and 6), degrees: 90 is ideal, 0 locks.
-    double minTransmissionDeg = 30;
-    // The diagonal of the bounding box of every joint over the whole motion, ground pivots
-    // included, divided by the diagonal of the points' bounding box.
-    double maxSize = 5;
-    // Given: the coupler point passes the points in the order given, one way round, within one
-    // round of its curve.
-    OrderRequirement order = OrderRequirement::Given;
-
-    // Whatever linkage passes the points: today's exact fits of rocking linkages among them.
-    static Requirements relaxed() { return {CrankRequirement::Any, 0, MaxSizeLimit, OrderRequirement::Any}; }
-    static constexpr double MaxTransmissionLimit = 80;  // degrees: no dyad stays nearer 90 throughout
-    static constexpr double MinSizeLimit = 1;           // no linkage is smaller than its curve
-    static constexpr double MaxSizeLimit = 1e9;
-};
-
 inline constexpr int DefaultAnswers = 5;
 inline constexpr int MaxAnswers = 20;
-
-// A requirement an answer misses and by how much: "crank" (degrees of a turn the crank does not
-// reach), "transmission" (degrees below the least allowed), "size" (spans beyond the largest
-// allowed), "order" (rounds of the curve beyond one that passing the points in order takes).
-struct Miss {
-    std::string requirement;
-    double by = 0;
-};
 
 // One answer, measured on the sweep the animation draws at JudgingStepPosition.
 struct FitAnswer {
@@ -73,7 +40,7 @@ struct FitAnswer {
     InputSketch clicks{};  // clickCount 8, in a FitSketchSize sketch, y down
     double originX = 0;    // joint 1 in the points' frame
     double originY = 0;
-    double errorMax = 0;  // each point's distance to the polyline of the solved rows
+    double errorMax = 0;  // each point's distance to the drawn curve
     double errorRms = 0;
     CrankMotion crank = CrankMotion::NotAssembled;
     double crankRangeDeg = 0;
@@ -118,7 +85,7 @@ struct FitResult {
     double originX = 0;    // joint 1 in the points' frame
     double originY = 0;
     // Measured on the curve the animation draws at JudgingStepPosition, moved by the origin:
-    // each point's distance to the polyline of the solved rows.
+    // each point's distance to it (distanceToCurve).
     double errorMax = 0;
     double errorRms = 0;
     long long evaluations = 0;
@@ -149,18 +116,11 @@ inline constexpr double DistinctFraction = 0.02;
 // the thread count, unless the time limit or the stop flag cuts the search short.
 FitResult fitPoints(const TargetPoints& targets, const FitSettings& settings);
 
-// What judges a fit, for the fit itself and for anyone checking one: the largest and the root
-// mean square distance of the points from the polyline of the linkage's rows swept at
-// JudgingStepPosition and moved by (originX, originY). Infinite when nothing is swept. Measured
-// in units of the points' span, so that tiny and huge points are measured as well as any.
-struct CurveDistance {
-    double max = 0;
-    double rms = 0;
-};
+// What judges a fit, for the fit itself and for anyone checking one: distanceToCurve from the
+// points to the curve the animation draws for this linkage at JudgingStepPosition, moved by
+// (originX, originY), closed where the frame closes it. Infinite when nothing is swept.
 CurveDistance distanceToDrawnCurve(const std::vector<TargetPoint>& points, const DimensionSet& dimensions,
                                    const InputSketch& sketch, double originX, double originY);
-CurveDistance distanceToPolyline(const std::vector<TargetPoint>& points,
-                                 const std::vector<TargetPoint>& curve);
 
 // The curve the animation draws for this linkage at JudgingStepPosition, one point a solved row,
 // moved by (originX, originY) into the points' frame.
@@ -175,7 +135,7 @@ FitAnswer measureAnswer(const std::vector<TargetPoint>& points, const DimensionS
                         const Requirements& requirements);
 
 // Whether the coupler point passes the points in the order given, one way round within one round
-// of the curve (a closed polyline, as the sweep's rows are): how many rounds beyond one it takes,
+// of the curve (its rows taken as a closed loop): how many rounds beyond one it takes,
 // 0 when in order.
 double roundsBeyondOne(const std::vector<TargetPoint>& points, const std::vector<TargetPoint>& curve);
 

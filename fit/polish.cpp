@@ -13,7 +13,7 @@ constexpr double FeasibilityWeight = 1e3;
 // A point's residual where its pose cannot close, in units of the span.
 constexpr double Unclosed = 1e3;
 // What a radian out of order costs: as much as a point a tenth of the span from where it should be.
-constexpr double OrderWeight = 0.1;
+constexpr double OrderWeightPerRadian = 0.1;
 
 struct PointResidual {
     const Problem* problem;
@@ -80,7 +80,7 @@ struct OrderResidual {
     bool operator()(const double* earlier, const double* later, double* residual) const
     {
         const double behind = allowed - direction * (later[0] - earlier[0]);
-        residual[0] = OrderWeight * (allowed == 0 ? std::max(0.0, behind) : std::max(0.0, -behind));
+        residual[0] = OrderWeightPerRadian * (allowed == 0 ? std::max(0.0, behind) : std::max(0.0, -behind));
         return true;
     }
 };

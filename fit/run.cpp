@@ -258,11 +258,8 @@ FitResult fitPoints(const TargetPoints& targets, const FitSettings& settings)
     control.deadline
         = began + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit));
     control.stop = settings.stop;
-    // Prescribed crank angles that do not run one way round within a turn fix an order of their
-    // own: the points cannot be passed in the order given, and nothing the search does changes it.
     FitSettings asked = settings;
-    if (!targets.crankDegrees.empty() && !crankAnglesInOrder(targets.crankDegrees))
-        asked.requirements.order = OrderRequirement::Any;
+    asked.requirements = requirementsFor(targets, settings.requirements);
     const TargetPoints search = searchPoints(targets);
     const Problem problem = problemOf(targets, asked.requirements);
     const int maxStarts = std::clamp(settings.maxStarts, 1, MaxStarts);

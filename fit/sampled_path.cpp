@@ -11,7 +11,8 @@ namespace {
 
 // The path as the sweep moves a rocking candidate, at the search's samples: ends after a full
 // turn, once back where it began (same angle, branches and direction), or at MaxPathSamples.
-void followPath(const DimensionSet& d, const StephensonBranches& start, SampledPath& path, Extent& extent)
+void followPath(const DimensionSet& d, const StephensonBranches& start, SampledPath& path,
+                BoundingBox& extent)
 {
     path.count = 0;
     StephensonBranches branches = start;
@@ -27,7 +28,7 @@ void followPath(const DimensionSet& d, const StephensonBranches& start, SampledP
             }
             path.add(pose.x[CouplerPointSlot], pose.y[CouplerPointSlot], sampleAngle(walk.angleIndex),
                      branches);
-            extent.add(pose);
+            addJoints(extent, pose);
         }
         walk.advance(unclosed < 0 ? nullptr : &branches[static_cast<std::size_t>(unclosed)]);
         if (walk.angleIndex >= Samples) {
@@ -59,7 +60,7 @@ double candidatePath(const DimensionSet& d, const StephensonBranches& branches, 
     const double v = linkViolation(d);
     if (v > 0)
         return v;
-    Extent extent;
+    BoundingBox extent;
     followPath(d, branches, path, extent);
     if (path.count < MinPathSamples) {
         const int missing = MinPathSamples - path.count;

@@ -157,15 +157,9 @@ std::string checkTargetPoints(const TargetPoints& targets) { return checked(targ
 
 PointBox pointBox(const std::vector<TargetPoint>& points)
 {
-    if (points.empty())
-        return {};
-    PointBox box{points[0].x, points[0].x, points[0].y, points[0].y};
-    for (const TargetPoint& p : points) {
-        box.minX = std::min(box.minX, p.x);
-        box.maxX = std::max(box.maxX, p.x);
-        box.minY = std::min(box.minY, p.y);
-        box.maxY = std::max(box.maxY, p.y);
-    }
+    PointBox box;
+    for (const TargetPoint& p : points)
+        box.add(p.x, p.y);
     return box;
 }
 

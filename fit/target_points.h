@@ -3,6 +3,9 @@
 // fit dialog read points files through this one reader.
 #pragma once
 
+#include "model/bounding_box.h"
+#include "model/curve_distance.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <limits>
@@ -27,10 +30,8 @@ inline constexpr std::size_t MaxPointsFileBytes = 1024 * 1024;
 inline constexpr double MinPointSpan = 1e3 * std::numeric_limits<double>::min();
 inline constexpr double MaxPointSpan = 1e-3 * std::numeric_limits<double>::max();
 
-struct TargetPoint {
-    double x = 0;
-    double y = 0;
-};
+// A point in the plane, as the drawn curve's rows are.
+using TargetPoint = CurvePoint;
 
 struct TargetPoints {
     std::vector<TargetPoint> points;  // y up, any units
@@ -62,10 +63,7 @@ std::string checkTargetPoints(const TargetPoints& targets);
 bool crankAnglesInOrder(const std::vector<double>& crankDegrees);
 
 // The points' bounding box; all zero for no points.
-struct PointBox {
-    double minX = 0, maxX = 0, minY = 0, maxY = 0;
-    double span() const { return std::max(maxX - minX, maxY - minY); }
-};
+using PointBox = BoundingBox;
 PointBox pointBox(const std::vector<TargetPoint>& points);
 
 // The larger side of the points' bounding box: the unit of every tolerance of the fit.

@@ -25,6 +25,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "model/figure.h"
 #include "model/motion.h"
 #include "platform/dialog_colors.h"
 #include "platform/file_choice.h"
@@ -121,37 +122,28 @@ LinkagePreview previewOf(const fit::FitAnswer& answer)
 {
     auto model = std::make_unique<LinkageModel>();
     sweepLinkage(*model, answer.dimensions, answer.clicks, fit::JudgingStepPosition);
+    const LinkageFigure figure = linkageFigure(*model);
     LinkagePreview preview;
-    const int rows = solvedSteps(*model);
     const auto at = [&](int row, int slot) {
         return QPointF(model->pointX[row][slot] + answer.originX, model->pointY[row][slot] + answer.originY);
     };
-    for (int row = 0; row < rows; ++row) {
+    for (int row = 0; row < figure.curveRows; ++row) {
         std::array<QPointF, JointCount> joints;
         for (int slot = 0; slot < JointCount; ++slot)
             joints[static_cast<std::size_t>(slot)] = at(row, slot);
         preview.rows.push_back(joints);
-        // The same curve as fit::drawnCurve, from the same rows.
-        preview.curve.push_back(joints[CouplerPointSlot]);
     }
-    // Closed back to its first row as the animation closes it.
-    if (rows > 1 && curveClosed(*model))
-        preview.curve.push_back(preview.curve.front());
-    // The links the animation draws: the crank, then each dyad as the two links that meet at its
-    // solved joint. A slot outside the joints a row holds is no link of this linkage.
-    const auto link = [&](int from, int to) {
-        if (from >= 0 && from < JointCount && to >= 0 && to < JointCount)
-            preview.links.emplace_back(from, to);
-    };
-    const int dyads = model->dyadCount >= 1 && model->dyadCount < MaxDyads ? model->dyadCount : 0;
-    if (dyads > 0)
-        link(PivotSlot, model->dyads[1].firstPoint);
-    for (int k = 1; k <= dyads; ++k) {
-        const Dyad& dyad = model->dyads[k];
-        link(dyad.firstPoint, dyad.targetPoint);
-        link(dyad.targetPoint, dyad.secondPoint);
+    for (int i = 0; i < figure.curvePointCount(); ++i)
+        preview.curve.push_back(at(figure.curveRow(i), figure.couplerSlot));
+    // A slot outside the joints a row holds is no link of this linkage.
+    for (int k = 0; k < figure.linkCount; ++k) {
+        const FigureLink& link = figure.links[static_cast<std::size_t>(k)];
+        if (link.from < JointCount && link.to < JointCount)
+            preview.links.emplace_back(link.from, link.to);
     }
-    preview.groundSlots = {PivotSlot, GroundBSlot, GroundGSlot};
+    for (int slot = 0; slot < JointCount; ++slot)
+        if (figure.ground[static_cast<std::size_t>(slot)])
+            preview.groundSlots.push_back(slot);
     return preview;
 }
 
@@ -505,6 +497,7 @@ FitDialog::FitDialog(QWidget* parent) : QDialog(parent)
         status_->setText(crankDegrees_.empty()
                              ? QStringLiteral("%1 points").arg(plot_->points().size())
                              : QStringLiteral("%1 points with crank angles").arg(plot_->points().size()));
+        showWhetherOrderCanBeAsked();
     });
     connect(plot_, &FitPlot::clickRefused, this, [this] {
         status_->setText(QStringLiteral("A fit takes at most %1 points: the click is not added.")
@@ -581,6 +574,26 @@ fit::Requirements FitDialog::requirements() const
     asked.maxSize = largestSize_->value();
     asked.order = inOrder_->isChecked() ? fit::OrderRequirement::Given : fit::OrderRequirement::Any;
     return asked;
+}
+
+void FitDialog::showWhetherOrderCanBeAsked()
+{
+    const bool askable = fit::orderCanBeAsked({targetPointsOf(plot_->points()), crankDegrees_});
+    if (askable == !orderRefused_)
+        return;
+    orderRefused_ = !askable;
+    // A box left checked would say the fit keeps an order it cannot ask, and every answer's
+    // "Meets" would then say yes to it; the command line refuses the same request outright.
+    if (orderRefused_)
+        orderWanted_ = inOrder_->isChecked();
+    inOrder_->setChecked(orderRefused_ ? false : orderWanted_);
+    inOrder_->setEnabled(!orderRefused_);
+    const QString why = QStringLiteral("The crank angles pass the points out of order, so Points in order "
+                                       "cannot be asked of them.");
+    inOrder_->setToolTip(orderRefused_ ? why : QString());
+    if (orderRefused_)
+        status_->setText(
+            QStringLiteral("%1 points with crank angles. %2").arg(plot_->points().size()).arg(why));
 }
 
 // While a fit runs, the points and what is asked of them stay as the fit read them.

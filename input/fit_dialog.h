@@ -130,6 +130,8 @@ private:
     void finishFit(int run, const fit::FitResult& result);
     void stopAndWait();
     void setRunning(bool running);
+    // "Points in order" as the points allow it, said on the status line when they do not.
+    void showWhetherOrderCanBeAsked();
     void listAnswers();
     void selectAnswer(int row);
 
@@ -149,6 +151,10 @@ private:
     // The loaded points' crank angles (prescribed timing), one for each point of the plot; empty
     // once a click adds a point that has none.
     std::vector<double> crankDegrees_;
+    // Set while those angles pass the points out of order, which "Points in order" cannot ask;
+    // what the box held before, given back once the points can be asked it again.
+    bool orderRefused_ = false;
+    bool orderWanted_ = true;
     std::unique_ptr<QThread> worker_;
     std::atomic<bool> stop_{false};
     int run_ = 0;                   // the fit under way or last finished

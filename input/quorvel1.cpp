@@ -284,6 +284,11 @@ void quorvel1::recordStep(const QString& text, const LinkageState& before)
 
 void quorvel1::onFieldCommitted(int id, double DimensionSet::*value, const QString& name)
 {
+    // A field left as the page wrote it is no edit: it shows 15 significant digits, so reading it
+    // back would round a fitted, opened or dragged value and record a step nobody made (and undoing
+    // that step would show the same text, whose next focus change records it again).
+    if (textUnchanged(id))
+        return;
     // Only a number the form would take: a refused text is told by Submit, as ever.
     double typed = 0;
     if (!platform::parseDouble(edit(id)->text().toStdString(), typed) || typed == dimensions_.*value)
@@ -301,8 +306,33 @@ void quorvel1::doDataExchange(platform::DataExchange& exchange)
     DimensionSet values = dimensions_;
     for (const FieldBinding& field : ExchangeOrder)
         exchange.text(field.id, values.*field.value);
-    if (exchange.saveAndValidate() && !exchange.failed())
-        dimensions_ = values;
+    if (!exchange.saveAndValidate()) {
+        for (std::size_t k = 0; k < std::size(ExchangeOrder); ++k) {
+            const QLineEdit* line = edit(ExchangeOrder[k].id);
+            shownTexts_[k] = line ? line->text() : QString();
+        }
+        return;
+    }
+    if (exchange.failed())
+        return;
+    // A text the user left as the page wrote it keeps the value it shows to 15 digits, bit for bit:
+    // a linkage opened, fitted or dragged is submitted as it is, not rounded by its own display.
+    for (const FieldBinding& field : ExchangeOrder) {
+        if (textUnchanged(field.id))
+            values.*field.value = dimensions_.*field.value;
+    }
+    dimensions_ = values;
+}
+
+bool quorvel1::textUnchanged(int id) const
+{
+    for (std::size_t k = 0; k < std::size(ExchangeOrder); ++k) {
+        if (ExchangeOrder[k].id == id) {
+            const QLineEdit* line = edit(id);
+            return line && !shownTexts_[k].isNull() && line->text() == shownTexts_[k];
+        }
+    }
+    return false;
 }
 
 bool quorvel1::onInitDialog()
@@ -392,7 +422,14 @@ void quorvel1::onLButtonDown(QPoint point)
     sketch.clickX[k] = point.x();
     sketch.clickY[k] = point.y();
     if (k == JointCount) {
-        dimensions_ = dimensionsFromSketch(sketch);
+        // The clicked linkage is what its fields show, to 15 digits, as Submit has always read it;
+        // only a linkage that comes whole from elsewhere keeps more bits than its fields show.
+        const DimensionSet clicked = dimensionsFromSketch(sketch);
+        for (const FieldBinding& field : ExchangeOrder) {
+            double shown = clicked.*field.value;
+            platform::parseDouble(platform::formatDouble(shown), shown);
+            dimensions_.*field.value = shown;
+        }
         updateData(false);
     }
     recordStep(QStringLiteral("click of joint %1").arg(k), before);

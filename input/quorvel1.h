@@ -2,6 +2,9 @@
 // form of thirteen dimensions, and Submit, which assembles the linkage and opens the animation page.
 #pragma once
 
+#include <QString>
+#include <array>
+
 #include "files/linkage_file.h"
 #include "model/linkage.h"
 #include "platform/page.h"
@@ -65,10 +68,14 @@ private:
     // Records the step just made from `before` to what the page now holds.
     void recordStep(const QString& text, const LinkageState& before);
     void onFieldCommitted(int id, double DimensionSet::*value, const QString& name);
+    // Whether the field still shows the text the page last wrote into it.
+    bool textUnchanged(int id) const;
     void onSubmit();
     void onClear();
 
     ProcessRecords& records_;
     Pages& pages_;
     DimensionSet dimensions_{};
+    // The texts the page last wrote into the thirteen fields, in exchange order.
+    std::array<QString, 13> shownTexts_{};
 };

@@ -8,6 +8,7 @@
 #include "model/pose.h"
 
 #include <cstdint>
+#include <optional>
 
 // Rows the animation advances per timer tick. The row a re-sweep resumes at is this far past the
 // saved fraction of the turn, as if the tick that asked for the re-sweep had already moved it.
@@ -61,3 +62,20 @@ void sweepLinkage(LinkageModel& model, const DimensionSet& dimensions, const Inp
 // clicks come from its first row).
 void sweepLinkageOnBranches(LinkageModel& model, const DimensionSet& dimensions,
                             const StephensonBranches& branches, int stepPosition = OpeningStepPosition);
+
+// What a view that follows the sweep keeps to know new rows from those it drew: the model's
+// sweepCount when it last looked (rows change only by a sweep, and each sweep counts itself).
+class SweepWatch {
+public:
+    // True the first time and whenever a sweep ran since the last call; it then takes the count.
+    bool changed(const LinkageModel& model)
+    {
+        if (seen_ && *seen_ == model.sweepCount)
+            return false;
+        seen_ = model.sweepCount;
+        return true;
+    }
+
+private:
+    std::optional<std::uint32_t> seen_;
+};

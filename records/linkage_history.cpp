@@ -4,7 +4,9 @@
 #include "platform/page.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QMenu>
 #include <QUndoCommand>
 #include <QUndoStack>
@@ -36,6 +38,33 @@ private:
     const LinkageState before_;
     const LinkageState after_;
     bool pushed_ = false;
+};
+
+// A field with the keyboard takes Ctrl+Z and Ctrl+Shift+Z for its own text undo, and one of the
+// input page's fields always has it: those keys would never reach the linkage. The field lets them
+// pass on to the page's actions; its text undo stays in its context menu.
+class UndoKeysPassFields : public QObject {
+public:
+    explicit UndoKeysPassFields(QObject* parent, QList<QKeySequence> keys)
+        : QObject(parent), keys_(std::move(keys))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const QKeySequence pressed(key->keyCombination());
+            // Left unaccepted, the override lets the shortcut map run the page's action.
+            if (keys_.contains(pressed))
+                return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QList<QKeySequence> keys_;
 };
 
 }  // namespace
@@ -102,4 +131,7 @@ void addUndoItems(platform::Page& page, LinkageHistory& history)
         // The page holds the action too, so its keys work while the menu is closed.
         page.addAction(action);
     }
+    auto* pass = new UndoKeysPassFields(&page, undo->shortcuts() + redo->shortcuts());
+    for (QLineEdit* field : page.findChildren<QLineEdit*>())
+        field->installEventFilter(pass);
 }

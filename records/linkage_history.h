@@ -21,6 +21,7 @@ class Page;
 struct FitPoint {
     double x = 0;
     double y = 0;
+    bool operator==(const FitPoint&) const = default;
 };
 
 // The linkage as the user entered it, whole: what one step puts back.
@@ -70,5 +71,6 @@ private:
 };
 
 // "Undo" and "Redo" at the end of the page's window menu, with what they would undo, and their
-// keys (Ctrl+Z; Ctrl+Shift+Z and Ctrl+Y) on the page while the menu is closed.
+// keys (Ctrl+Z; Ctrl+Shift+Z and Ctrl+Y) on the page while the menu is closed, whichever of the
+// page's fields has the keyboard.
 void addUndoItems(platform::Page& page, LinkageHistory& history);

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPen>
+#include <QPointF>
 
 // The view of the animation page. It outlives every page: a page opened again finds the surface
 // and the origin that the previous one left.
@@ -24,6 +25,30 @@ struct ViewState {
     double jointRadius = 0.0;
     double unitLength = 0.0;
 };
+
+// Model position to logical view pixel and back: `scale` pixels per model unit, the model origin
+// at pixel (originX, originY), y turned down. Every drawing over the view and every pointer on it
+// goes through one of these, so that a joint, a cross and a press meet on the same pixel.
+struct ViewTransform {
+    double scale;
+    double originX;
+    double originY;
+
+    double pixelX(double x) const { return scale * x + originX; }
+    double pixelY(double y) const { return -scale * y + originY; }
+    QPointF toPixel(double x, double y) const { return {pixelX(x), pixelY(y)}; }
+    // The model position drawn at `pixel`; not finite at a zero scale.
+    QPointF toModel(QPointF pixel) const
+    {
+        return {(pixel.x() - originX) / scale, -(pixel.y() - originY) / scale};
+    }
+};
+
+// The transform the view draws its frame with: its scale and origin.
+inline ViewTransform viewTransform(const ViewState& view)
+{
+    return {view.pixelScale, double(view.originX), double(view.originY)};
+}
 
 // The four solid pens shared by the animation page and the input page's sketch.
 struct DrawingPens {

@@ -110,6 +110,7 @@ private slots:
         QFETCH(QStringList, changed);
         run([&](Page& page) {
             const DimensionSet before = assembledDimensions(records->model);
+            const std::uint32_t sweepsBefore = records->model.sweepCount;
             const std::optional<InputSketch> shown = frameSketch(records->model, records->view);
             QVERIFY(shown);
             const QPoint from(shown->clickX[joint], shown->clickY[joint]);
@@ -120,6 +121,10 @@ private slots:
             releaseAt(page, to);
             const DimensionSet after = assembledDimensions(records->model);
             QCOMPARE(changedDimensions(before, after), changed);
+            // Each accepted place counts as a sweep of the model's own, whatever model the drag
+            // swept it in: the views that follow the count (the Kinematics window, the fit's
+            // distance) never take the new rows for the ones they drew.
+            QVERIFY(records->model.sweepCount > sweepsBefore);
 
             // The input page's linkage of the same eight places, at the frame's scale: its
             // dimensions from the places, its branches from the sketch, swept as Submit does.

@@ -2,12 +2,15 @@
 // and a committed field; on the animation page finished drags; and Back carrying a dragged
 // linkage to the input page, where its steps can be undone as well.
 #include <QAction>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "animation/frame_renderer.h"
 #include "animation/quorvel_animation.h"
+#include "files/linkage_file.h"
 #include "input/quorvel1.h"
 #include "tests/app/first_pages.h"
 #include "tests/support/figure.h"
@@ -144,6 +147,101 @@ private slots:
                 chooseFromMenu(input, step == QLatin1Char('u') ? Qt::Key_U : Qt::Key_D);
             compareSeen(inputSeen(input, records), steps[std::size_t(shows)]);
         });
+    }
+
+    // A field always has the keyboard on the input page; the undo keys still reach the linkage,
+    // not the field's text.
+    void undoKeysReachTheLinkageFromAField()
+    {
+        FreshPages fresh;
+        auto& [records, pages] = fresh;
+        quorvel1 page(records, pages);
+        runPage(page, [&](quorvel1& input) {
+            for (const QPoint joint : Figure)
+                clickAt(input, joint);
+            clickControl(input, quorvel1::IDC_clear);
+            QLineEdit* a = input.edit(quorvel1::IDC_s3_1);
+            a->setFocus();
+            QTRY_VERIFY(a->hasFocus());
+            const struct {
+                QKeyCombination key;
+                int clicks;  // what the sketch then holds
+            } keys[] = {{Qt::CTRL | Qt::Key_Z, JointCount}, {Qt::CTRL | Qt::SHIFT | Qt::Key_Z, 0},
+                        {Qt::CTRL | Qt::Key_Z, JointCount}, {Qt::CTRL | Qt::Key_Y, 0},
+                        {Qt::CTRL | Qt::Key_Z, JointCount}, {Qt::CTRL | Qt::Key_Z, JointCount - 1}};
+            for (const auto& step : keys) {
+                QTest::keyClick(a, step.key.key(), step.key.keyboardModifiers());
+                QCOMPARE(records.sketch.clickCount, step.clicks);
+                QVERIFY(a->hasFocus());
+            }
+            QCOMPARE(menuText(input, QStringLiteral("Redo")), QStringLiteral("Redo click of joint 8"));
+        });
+    }
+
+    // A linkage whose dimensions carry more digits than a field shows (a fit's, an opened file's):
+    // leaving its fields makes no step, Undo gets back past it, and Submit, a drag and Back keep it
+    // bit for bit and record only the drag.
+    void fieldsLeftUnchangedRecordNothingAndKeepEveryBit()
+    {
+        FreshPages fresh;
+        auto& [records, pages] = fresh;
+        InputSketch figure{};
+        for (int k = 0; k < JointCount; ++k) {
+            figure.clickX[k + 1] = Figure[std::size_t(k)].x();
+            figure.clickY[k + 1] = Figure[std::size_t(k)].y();
+        }
+        figure.clickCount = JointCount;
+        DimensionSet exact = dimensionsFromSketch(figure);
+        exact.a *= 1 + 1e-15;  // 17 digits, one bit or so from what the field shows
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("fitted.kelvara"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray::fromStdString(writeLinkageFile(linkageFileOf(exact, figure)).bytes));
+        }
+        const auto sameBits
+            = [](const DimensionSet& x, const DimensionSet& y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+        ModalScript script;
+        script.on<quorvel1>("the file opened, its fields left", [&](quorvel1& input) {
+            QVERIFY(input.openLinkage(path));
+            QLineEdit* a = input.edit(quorvel1::IDC_s3_1);
+            for (int round = 0; round < 3; ++round) {
+                a->setFocus();
+                QTest::keyClick(a, Qt::Key_Tab);
+                QTRY_VERIFY(!a->hasFocus());
+            }
+            QCOMPARE(menuText(input, QStringLiteral("Undo")), QStringLiteral("Undo Open linkage"));
+            chooseFromMenu(input, Qt::Key_U);
+            QCOMPARE(input.dimensionSet().a, DefaultDimensions.a);
+            QCOMPARE(menuText(input, QStringLiteral("Redo")), QStringLiteral("Redo Open linkage"));
+            chooseFromMenu(input, Qt::Key_D);
+            QVERIFY(sameBits(input.dimensionSet(), exact));
+            clickControl(input, quorvel1::IDC_submit);
+        });
+        script.on<quorvel_animation>("a drag", [&](quorvel_animation& page) {
+            QVERIFY(QTest::qWaitForWindowExposed(&page));
+            QVERIFY(sameBits(assembledDimensions(records.model), exact));
+            QTest::keyClick(page.windowHandle(), Qt::Key_D, Qt::ControlModifier);
+            dragJoint(page, records, 2, {6, -5});
+            clickControl(page, quorvel_animation::IDC_back);
+        });
+        script.on<quorvel1>("Back, the menu opened", [&](quorvel1& input) {
+            QVERIFY(QTest::qWaitForWindowExposed(&input));
+            const DimensionSet dragged = input.dimensionSet();
+            QCOMPARE(menuText(input, QStringLiteral("Undo")), QStringLiteral("Undo drag of joint 2"));
+            chooseFromMenu(input, Qt::Key_U);
+            QVERIFY(sameBits(input.dimensionSet(), exact));
+            QCOMPARE(menuText(input, QStringLiteral("Undo")), QStringLiteral("Undo Open linkage"));
+            QCOMPARE(menuText(input, QStringLiteral("Redo")), QStringLiteral("Redo drag of joint 2"));
+            chooseFromMenu(input, Qt::Key_D);
+            QVERIFY(sameBits(input.dimensionSet(), dragged));
+            endTopModal();
+        });
+        script.start();
+        platform::PageDriver::run(pages.input());
+        QVERIFY(!script.timedOut());
+        QVERIFY(script.finished());
     }
 
     // The points of a fit belong to the fitted linkage: a click that starts another one drops

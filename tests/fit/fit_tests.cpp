@@ -368,7 +368,7 @@ TEST(FitRequirements, EveryAnswerIsMeasuredAsASweepShowsItAndRankedByTheRequirem
             && answer.inOrder;
         EXPECT_EQ(answer.meets(), meetsApart);
         for (const fit::Miss& miss : answer.misses)
-            EXPECT_GT(miss.by, 0) << miss.requirement;
+            EXPECT_GT(miss.by, 0) << fit::requirementName(miss.kind);
         if (k > 0) {
             const fit::FitAnswer& before = result.answers[k - 1];
             // Those that meet every requirement first, each group closest first.
@@ -464,7 +464,7 @@ TEST(FitRequirements, AnAnswerSaysWhichRequirementItMissesAndByHowMuch)
             continue;
         }
         ASSERT_EQ(answer.misses.size(), 1u);
-        EXPECT_EQ(answer.misses[0].requirement, c.missed);
+        EXPECT_EQ(fit::requirementName(answer.misses[0].kind), c.missed);
         EXPECT_NEAR(answer.misses[0].by, std::string(c.missed) == "size" ? 0.1 : 1.0, 1e-9);
     }
     // The same points out of order.
@@ -475,7 +475,41 @@ TEST(FitRequirements, AnAnswerSaysWhichRequirementItMissesAndByHowMuch)
     const fit::FitAnswer outOfOrder = measure(shuffled.points, orderOnly);
     EXPECT_FALSE(outOfOrder.inOrder);
     ASSERT_EQ(outOfOrder.misses.size(), 1u);
-    EXPECT_EQ(outOfOrder.misses[0].requirement, "order");
+    EXPECT_EQ(outOfOrder.misses[0].kind, fit::Requirement::Order);
+    EXPECT_EQ(fit::requirementName(outOfOrder.misses[0].kind), "order");
+}
+
+// Prescribed crank angles out of order fix an order of their own: such points cannot be asked the
+// order given, and only the order of what was asked changes.
+TEST(FitRequirements, PointsAreAskedOnlyWhatTheyCanMeet)
+{
+    const std::vector<fit::TargetPoint> square{{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    struct {
+        const char* what;
+        std::vector<double> crankDegrees;
+        bool orderCanBeAsked;
+    } const cases[] = {
+        {"free timing", {}, true},
+        {"angles in order", {0, 90, 180, 270}, true},
+        {"angles out of order", {0, 180, 90, 270}, false},
+    };
+    fit::Requirements asked;
+    asked.crank = fit::CrankRequirement::Any;
+    asked.minTransmissionDeg = 12;
+    asked.maxSize = 7;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fit::TargetPoints targets{square, c.crankDegrees};
+        EXPECT_EQ(fit::orderCanBeAsked(targets), c.orderCanBeAsked);
+        for (const fit::OrderRequirement order : {fit::OrderRequirement::Given, fit::OrderRequirement::Any}) {
+            asked.order = order;
+            const fit::Requirements held = fit::requirementsFor(targets, asked);
+            EXPECT_EQ(held.order, c.orderCanBeAsked ? order : fit::OrderRequirement::Any);
+            EXPECT_EQ(held.crank, asked.crank);
+            EXPECT_EQ(held.minTransmissionDeg, asked.minTransmissionDeg);
+            EXPECT_EQ(held.maxSize, asked.maxSize);
+        }
+    }
 }
 
 struct OrderCase {

@@ -547,6 +547,37 @@ private slots:
         dialog.close();
     }
 
+    // Crank angles that pass the points out of order cannot be asked to keep the order, as the
+    // command line refuses: the box shows it unchecked, the status line says why, and the fit is
+    // asked no order. Points that can be asked it again get the box back as the user left it.
+    void crankAnglesOutOfOrderCannotAskTheOrder()
+    {
+        const ChosenFile chosen(timedPointsFile(folder, "out-of-order.csv",
+                                                {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {0, 180, 90, 270}));
+        StandInFit standIn;
+        standIn.untilStopped = true;
+        FitDialog dialog;
+        dialog.show();
+        QVERIFY(settle(&dialog));
+        auto* inOrderBox = control<QCheckBox>(dialog, "Points in order");
+        QVERIFY(inOrderBox && inOrderBox->isChecked());
+        QTest::mouseClick(button(dialog, "Load points..."), Qt::LeftButton);
+        QVERIFY(!inOrderBox->isChecked());
+        QVERIFY(!inOrderBox->isEnabled());
+        QLabel* status = dialog.findChild<QLabel*>();
+        QVERIFY2(status->text().contains("out of order"), qPrintable(status->text()));
+        QTest::mouseClick(button(dialog, "Fit"), Qt::LeftButton);
+        QTest::mouseClick(button(dialog, "Stop"), Qt::LeftButton);
+        QTRY_VERIFY(button(dialog, "Fit") && button(dialog, "Fit")->isEnabled());
+        QVERIFY(standIn.asked.requirements.order == fit::OrderRequirement::Any);
+        QVERIFY(!inOrderBox->isEnabled());
+        // A clicked point has no crank angle: the points are free of their timing again.
+        QTest::mouseClick(&dialog.plot(), Qt::LeftButton, {}, QPoint(30, 30));
+        QVERIFY(inOrderBox->isEnabled());
+        QVERIFY(inOrderBox->isChecked());
+        dialog.close();
+    }
+
     // The click past fit::MaxTargetPoints adds nothing and says so on the status line, whose text
     // a screen reader hears as the description of "Fit status".
     void clickPastTheLimitIsToldOnTheStatusLine()
@@ -762,11 +793,19 @@ private slots:
     void answersListedPreviewedAndUsed()
     {
         const QString minus(QChar(0x2212));
-        const std::vector<fit::Miss> threeMissed{{"crank", 141}, {"transmission", 12}, {"size", 1.3}};
+        const std::vector<fit::Miss> threeMissed{fit::missOf(fit::Requirement::Crank, 141),
+                                                 fit::missOf(fit::Requirement::Transmission, 12),
+                                                 fit::missOf(fit::Requirement::Size, 1.3)};
         StandInFit standIn({
             {withCouplerPoint(3, 2), 0.0052, CrankMotion::FullTurn, 360, 34, 2.8, {}},
             {withCouplerPoint(4, 4), 0.013, CrankMotion::Rocker, 219, 18, 6.3, threeMissed},
-            {withCouplerPoint(2, 4), 0.02, CrankMotion::FullTurn, 360, 41, 3.5, {{"order", 0.5}}},
+            {withCouplerPoint(2, 4),
+             0.02,
+             CrankMotion::FullTurn,
+             360,
+             41,
+             3.5,
+             {fit::missOf(fit::Requirement::Order, 0.5)}},
             {withCouplerPoint(3, 3), 1e-9, CrankMotion::FullTurn, 360, 30, 1.1, {}},
         });
         for (const ListedAnswer& listed : standIn.listed)
