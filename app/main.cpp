@@ -8,8 +8,8 @@
 
 int main(int argc, char* argv[])
 {
-    // --help, --version and `quorvel curve` are answered before any window exists, so they need no
-    // display; every other command line starts the pages as before.
+    // --help, --version, `quorvel curve` and `quorvel fit` are answered before any window exists, so
+    // they need no display; every other command line starts the pages as before.
     if (const std::optional<int> exitCode = cli::dispatch(argc, argv))
         return *exitCode;
     QApplication application(argc, argv);

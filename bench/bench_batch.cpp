@@ -29,7 +29,7 @@ void batchLine(benchmark::State& state, bool joints)
     long long lineNumber = 0;
     for (auto _ : state) {
         answer.clear();
-        cli::answerBatchLine(answer, DefaultLine, ++lineNumber, joints, *model);
+        cli::answerBatchLine(answer, DefaultLine, ++lineNumber, {.joints = joints}, *model);
         benchmark::DoNotOptimize(answer.data());
         benchmark::ClobberMemory();
     }

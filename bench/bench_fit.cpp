@@ -1,7 +1,11 @@
 // The path synthesis against its goals, as a timing program (one fit is far too long for Google
 // Benchmark's repetitions): recoverable point sets from random clicked linkages, moved and scaled,
 // and the literature's straight line and ten-point closed curve. One thread, as on one core.
-//   build/bench/bench_fit [SETS] [FIRST_SEED] [TIME_LIMIT_SECONDS] [published|trace|recoverable|stop]
+//   build/bench/bench_fit [SETS] [FIRST_SEED] [TIME_LIMIT_SECONDS] [published|trace|recoverable|stop|shapes]
+// The published curves and the trace start from the atlas in the cache when it is there (as
+// `quorvel atlas` leaves it), unless QUORVEL_BENCH_NO_ATLAS is set: the same fits as
+// `quorvel fit` and `quorvel fit --no-atlas`.
+#include "fit/atlas.h"
 #include "fit/path_fit.h"
 #include "model/kinematics.h"
 #include "model/motion.h"
@@ -10,15 +14,20 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <numbers>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
+
+// The atlas the fits start from, or null; read once, before any fit's clock starts.
+const fit::Atlas* benchAtlas = nullptr;
 
 // Eight joints clicked at random in the sketch area, clear of its edges.
 InputSketch randomClicks(std::mt19937_64& random)
@@ -188,6 +197,8 @@ void fitPublishedCurves(double timeLimit, std::uint64_t seed)
                 static_cast<unsigned long long>(seed));
     for (const PublishedCurve& curve : publishedCurves()) {
         fit::FitSettings settings;
+        settings.threads = 1;
+        settings.atlas = benchAtlas;
         settings.timeLimit = timeLimit;
         settings.seed = seed;
         const fit::FitResult result = fit::fitPoints(curve.targets, settings);
@@ -239,6 +250,8 @@ void fitNoisyTrace(int count, double noise, double timeLimit, std::uint64_t seed
         p.y += gauss(random);
     }
     fit::FitSettings settings;
+    settings.threads = 1;
+    settings.atlas = benchAtlas;
     settings.timeLimit = timeLimit;
     const fit::FitResult result = fit::fitPoints(targets, settings);
     std::printf(
@@ -249,11 +262,89 @@ void fitNoisyTrace(int count, double noise, double timeLimit, std::uint64_t seed
         missesOf(result).c_str(), result.seconds, result.starts, fit::stopName(result.stopped).c_str());
 }
 
+// Hard shapes of the path-synthesis literature's kinds, each as a designer would give it: cusps,
+// crossings, sharp corners, open arcs and straight runs.
+std::vector<std::pair<const char*, fit::TargetPoints>> hardShapes()
+{
+    using C = std::complex<double>;
+    std::vector<std::pair<const char*, fit::TargetPoints>> shapes;
+    const auto add = [&](const char* name, int count, bool closed, auto shape) {
+        fit::TargetPoints targets;
+        for (int k = 0; k < count; ++k) {
+            const double t = closed ? 2 * std::numbers::pi * k / count : static_cast<double>(k) / (count - 1);
+            const C z = shape(t);
+            targets.points.push_back({z.real(), z.imag()});
+        }
+        shapes.emplace_back(name, targets);
+    };
+    // A closed polygon through its corners, the points spread evenly over its sides.
+    const auto polygon = [](std::vector<C> corners) {
+        return [corners](double t) {
+            const double u = t / (2 * std::numbers::pi) * static_cast<double>(corners.size());
+            const auto side = std::min(static_cast<std::size_t>(u), corners.size() - 1);
+            const double f = u - static_cast<double>(side);
+            return corners[side] + f * (corners[(side + 1) % corners.size()] - corners[side]);
+        };
+    };
+    add("deltoid, three cusps", 30, true,
+        [](double t) { return 2.0 * std::polar(1.0, t) + std::polar(1.0, -2 * t); });
+    add("astroid, four cusps", 32, true,
+        [](double t) { return C(std::pow(std::cos(t), 3), std::pow(std::sin(t), 3)); });
+    add("figure-eight", 30, true, [](double t) { return C(std::sin(t), 0.5 * std::sin(2 * t)); });
+    add("limacon, inner loop", 30, true, [](double t) { return (0.5 + std::cos(t)) * std::polar(1.0, t); });
+    add("heart", 30, true, [](double t) {
+        return C(16 * std::pow(std::sin(t), 3), 13 * std::cos(t) - 5 * std::cos(2 * t) - 2 * std::cos(3 * t));
+    });
+    add("triangle, sharp corners", 30, true, polygon({C(0, 0), C(4, 0), C(1, 3)}));
+    add("square", 32, true, polygon({C(0, 0), C(2, 0), C(2, 2), C(0, 2)}));
+    add("D: a straight run and an arc", 30, true, [](double t) {
+        return t < std::numbers::pi ? C(0, 1 - 2 * t / std::numbers::pi)
+                                    : std::polar(1.0, t - 1.5 * std::numbers::pi);
+    });
+    add("open arc", 20, false, [](double t) { return C(t, 0.4 * std::sin(std::numbers::pi * t)); });
+    add("open S-curve", 24, false, [](double t) { return C(t, 0.25 * std::sin(2 * std::numbers::pi * t)); });
+    add("crescent", 30, true, [](double t) {
+        return C(std::cos(t), 0.5 * std::sin(t) + 0.45 * std::sin(t) * std::cos(t) * std::cos(t));
+    });
+    return shapes;
+}
+
+// The first answer's error on each hard shape, default requirements, one thread, and the median.
+void fitHardShapes(double timeLimit, std::uint64_t seed)
+{
+    std::printf("hard shapes: default requirements, one thread, time limit %g s, seed %llu, atlas %s\n",
+                timeLimit, static_cast<unsigned long long>(seed), benchAtlas ? "yes" : "no");
+    std::vector<double> errors;
+    for (const auto& [name, targets] : hardShapes()) {
+        fit::FitSettings settings;
+        settings.threads = 1;
+        settings.atlas = benchAtlas;
+        settings.timeLimit = timeLimit;
+        settings.seed = seed;
+        const fit::FitResult result = fit::fitPoints(targets, settings);
+        const double span = fit::pointSpan(targets.points);
+        const double error = result.found ? result.errorMax / span : INFINITY;
+        errors.push_back(error);
+        std::printf("  %-30s error_max/span %.3e, first misses: %s\n", name, error, missesOf(result).c_str());
+    }
+    std::sort(errors.begin(), errors.end());
+    std::printf("  median first-answer error_max/span %.3e\n", errors[errors.size() / 2]);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
 {
     const int sets = argc > 1 ? std::atoi(argv[1]) : 10;
+    std::unique_ptr<fit::Atlas> atlas;
+    if (!std::getenv("QUORVEL_BENCH_NO_ATLAS")) {
+        const std::size_t wanted = fit::atlasEntriesWanted();
+        fit::AtlasReading reading = fit::readAtlasFile(fit::atlasPath(wanted), wanted);
+        if (reading.state == fit::AtlasFileState::Ready)
+            atlas = std::make_unique<fit::Atlas>(std::move(reading.entries));
+    }
+    benchAtlas = atlas.get();
+    std::printf("atlas: %s\n", atlas ? std::to_string(atlas->size()).c_str() : "none");
     const unsigned long long firstSeed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
     fit::FitSettings settings;
     settings.threads = 1;
@@ -261,12 +352,15 @@ int main(int argc, char* argv[])
     // Whatever passes the points: the recoverable sets come from clicked linkages, most of them
     // rockers.
     settings.requirements = fit::Requirements::relaxed();
+    settings.atlas = benchAtlas;
 
     // A fifth argument runs one part only: published, trace, recoverable or stop.
     const std::string only = argc > 4 ? argv[4] : "";
     const auto runs = [&](const char* part) { return only.empty() || only == part; };
     if (runs("published"))
         fitPublishedCurves(2, firstSeed);
+    if (only == "shapes")
+        fitHardShapes(settings.timeLimit, firstSeed);
     if (runs("trace"))
         for (std::uint64_t seed = 1; seed <= 5; ++seed)
             fitNoisyTrace(500, 0.002, 2, seed);

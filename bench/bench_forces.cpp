@@ -55,8 +55,8 @@ void batchLine(benchmark::State& state, bool forces)
     long long lineNumber = 0;
     for (auto _ : state) {
         answer.clear();
-        cli::answerBatchLine(answer, DefaultLine, ++lineNumber, false, *model, true,
-                             forces ? &inputs : nullptr);
+        cli::answerBatchLine(answer, DefaultLine, ++lineNumber,
+                             {.kinematics = true, .forces = forces ? &inputs : nullptr}, *model);
         benchmark::DoNotOptimize(answer.data());
         benchmark::ClobberMemory();
     }

@@ -3,7 +3,7 @@
 #include "cli/batch.h"
 
 #include "cli/forces_json.h"
-#include "cli/json_number.h"
+#include "cli/json_writer.h"
 #include "cli/kinematics_json.h"
 #include "cli/vector_state.h"
 #include "files/coupler_curve.h"
@@ -14,8 +14,6 @@
 #include "model/message_text.h"
 
 #include <QByteArray>
-#include <QJsonArray>
-#include <QJsonDocument>
 
 #include <bit>
 #include <cerrno>
@@ -54,11 +52,8 @@ void appendLineNumber(std::string& out, long long lineNumber)
 void appendErrorLine(std::string& out, long long lineNumber, const std::string& error)
 {
     appendLineNumber(out, lineNumber);
-    // Qt's writer escapes the message as JSON wants it; the array's brackets are dropped.
-    const QByteArray quoted
-        = QJsonDocument(QJsonArray{QString::fromStdString(error)}).toJson(QJsonDocument::Compact);
     out += ",\"error\":";
-    out.append(quoted.constData() + 1, static_cast<std::size_t>(quoted.size() - 2));
+    appendJsonString(out, error);
     out += "}\n";
 }
 
@@ -157,8 +152,8 @@ std::string readBatchLine(std::string_view line, CurveRequest& request)
     return {};
 }
 
-void answerBatchLine(std::string& out, std::string_view line, long long lineNumber, bool joints,
-                     LinkageModel& model, bool kinematics, const ForceInputs* forces)
+void answerBatchLine(std::string& out, std::string_view line, long long lineNumber, const BatchFields& fields,
+                     LinkageModel& model)
 {
     CurveRequest request;
     if (std::string error = readBatchLine(line, request); !error.empty()) {
@@ -178,19 +173,19 @@ void answerBatchLine(std::string& out, std::string_view line, long long lineNumb
     out += ",\"coupler\":[";
     // With every joint asked for, each coupler point's text is kept to be copied into its row.
     std::vector<std::size_t> couplerStart;
-    if (joints)
+    if (fields.joints)
         couplerStart.reserve(static_cast<std::size_t>(steps) + 1);
     for (int step = 0; step < steps; ++step) {
         if (step > 0)
             out += ',';
-        if (joints)
+        if (fields.joints)
             couplerStart.push_back(out.size());
         appendPoint(out, model, step, JointCount);
     }
-    if (joints)
+    if (fields.joints)
         couplerStart.push_back(out.size() + 1);  // past the comma that would follow
     out += ']';
-    if (joints) {
+    if (fields.joints) {
         // Formatting dominates this answer. The figure's ground joints keep their place in every
         // row, so their text is made once and copied while a row holds the same bits.
         const LinkageFigure figure = linkageFigure(model);
@@ -226,21 +221,20 @@ void answerBatchLine(std::string& out, std::string_view line, long long lineNumb
         }
         out += ']';
     }
-    if (kinematics || forces) {
+    if (fields.kinematics || fields.forces) {
         out += ",\"summary\":";
         const Kinematics motion = analyseKinematics(model);
-        if (forces) {
-            const ForcesSummary summary = analyseForces(model, motion, *forces).summary;
-            appendMotionSummaryJson(out, model, motion.summary, &summary, true);
+        if (fields.forces) {
+            const ForcesSummary summary = analyseForces(model, motion, *fields.forces).summary;
+            appendMotionSummaryJson(out, model, motion.summary, &summary, JsonLayout::Compact);
         } else {
-            appendKinematicsSummaryJson(out, motion.summary, true);
+            appendKinematicsSummaryJson(out, motion.summary, JsonLayout::Compact);
         }
     }
     out += "}\n";
 }
 
-BatchEnd runBatch(std::FILE* input, platform::FileWriter& output, bool joints, bool kinematics,
-                  const ForceInputs* forces)
+BatchEnd runBatch(std::FILE* input, platform::FileWriter& output, const BatchFields& fields)
 {
     auto model = std::make_unique<LinkageModel>();
     LineReader reader(input);
@@ -253,7 +247,7 @@ BatchEnd runBatch(std::FILE* input, platform::FileWriter& output, bool joints, b
             appendErrorLine(answer, lineNumber,
                             "the line is longer than " + megabytesText(MaxBatchLineBytes));
         else
-            answerBatchLine(answer, line, lineNumber, joints, *model, kinematics, forces);
+            answerBatchLine(answer, line, lineNumber, fields, *model);
         if (!output.write(answer.data(), static_cast<qint64>(answer.size())))
             return {true, 0};
     }

@@ -19,13 +19,20 @@ inline constexpr std::size_t MaxBatchLineBytes = 1024 * 1024;
 // the linkage file's checks. Empty when accepted; otherwise the first thing wrong.
 std::string readBatchLine(std::string_view line, CurveRequest& request);
 
+// What each answer of a batch holds besides its coupler curve.
+struct BatchFields {
+    bool joints = false;      // "joints": every joint of every row
+    bool kinematics = false;  // the kinematics "summary"
+    // With kinematics, not null: the summary also holds the forces' figures for these inputs.
+    const ForceInputs* forces = nullptr;
+};
+
 // Appends the answer to input line `lineNumber` (1-based), ending in a newline:
 // {"line": n, "steps": count, "assembled": true|false, "coupler": [[x8, y8], ...]} with
-// "joints": [[[x1, y1], ..., [x8, y8]], ...] and the kinematics "summary": {...} added when asked
-// for, or {"line": n, "error": "..."}. With forces (not null), the summary also holds the forces'
-// figures for those inputs. The model is only working space, reused from line to line.
-void answerBatchLine(std::string& out, std::string_view line, long long lineNumber, bool joints,
-                     LinkageModel& model, bool kinematics = false, const ForceInputs* forces = nullptr);
+// "joints": [[[x1, y1], ..., [x8, y8]], ...] and the kinematics "summary": {...} added as `fields`
+// ask, or {"line": n, "error": "..."}. The model is only working space, reused from line to line.
+void answerBatchLine(std::string& out, std::string_view line, long long lineNumber, const BatchFields& fields,
+                     LinkageModel& model);
 
 // How a batch ended: every line answered, or stopped by a write that `output` refused (its
 // errorString() says why) or by standard input that could not be read (an errno value).
@@ -36,9 +43,7 @@ struct BatchEnd {
 
 // Answers every line of `input` until its end, writing each answer as it is made, so that memory
 // stays that of the longest line. `output` is open; committing it is the caller's.
-// With kinematics, each answer gains the summary of the linkage's kinematics; with forces, also
-// the forces' figures.
-BatchEnd runBatch(std::FILE* input, platform::FileWriter& output, bool joints, bool kinematics = false,
-                  const ForceInputs* forces = nullptr);
+// Each answer holds what `fields` ask.
+BatchEnd runBatch(std::FILE* input, platform::FileWriter& output, const BatchFields& fields);
 
 }  // namespace cli

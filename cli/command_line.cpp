@@ -1,6 +1,7 @@
 // Which arguments the command line answers itself, and the texts of --help and --version.
 #include "cli/command_line.h"
 
+#include "cli/atlas_command.h"
 #include "cli/curve_command.h"
 #include "cli/fit_command.h"
 #include "cli/messages.h"
@@ -35,7 +36,8 @@ QString helpText()
                "       quorvel fit --points POINTS.csv [--crank full-turn|any]\n"
                "                   [--min-transmission DEG] [--max-size R] [--order given|any]\n"
                "                   [--answers N] [--seed N] [--time-limit SECONDS] [--threads N]\n"
-               "                   [-o OUT.kelvara [--write-answer K]]\n"
+               "                   [--no-atlas] [-o OUT.kelvara [--write-answer K]]\n"
+               "       quorvel atlas\n"
                "       quorvel --help | --version\n"
                "\n"
                "Kelvara animates a Stephenson III six-bar linkage and draws its coupler curve.\n"
@@ -67,6 +69,12 @@ QString helpText()
               .arg(fit::JudgingStepPosition)
         + optionsHelp(fitOptions())
         + QStringLiteral(
+               "\n"
+               "quorvel fit starts from the atlas: a million full-turn linkages keyed by the shapes of\n"
+               "their coupler curves, built by quorvel itself the first time a fit needs it (about\n"
+               "half a minute; the time limit starts after) and kept in $XDG_CACHE_HOME/quorvel\n"
+               "(else ~/.cache/quorvel), about 160 MB. quorvel atlas builds it again and says where it\n"
+               "is, how many entries and how large; removing that folder removes it.\n"
                "\n"
                "Exit status: 0 done, 1 bad input (a linkage file, standard input, a write that failed),\n"
                "2 bad usage (an unknown option, an option given twice, a value that the option does not\n"
@@ -153,6 +161,12 @@ std::optional<int> dispatch(int argc, char* argv[])
         for (int k = 2; k < argc; ++k)
             arguments << QString::fromLocal8Bit(argv[k]);
         return runCurve(arguments);
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "atlas") == 0) {
+        QStringList arguments;
+        for (int k = 2; k < argc; ++k)
+            arguments << QString::fromLocal8Bit(argv[k]);
+        return runAtlas(arguments);
     }
     if (argc >= 2 && std::strcmp(argv[1], "fit") == 0) {
         QStringList arguments;

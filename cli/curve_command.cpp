@@ -6,7 +6,7 @@
 #include "cli/curve_request.h"
 #include "cli/force_options.h"
 #include "cli/forces_json.h"
-#include "cli/json_number.h"
+#include "cli/json_writer.h"
 #include "cli/kinematics_json.h"
 #include "cli/messages.h"
 #include "cli/options.h"
@@ -100,15 +100,9 @@ std::string curveJson(const CurveRequest& request, const LinkageModel& model, co
     appendDimensionsEntry(out, request.dimensions, DimensionsBraces::Tight);
     out += ",\n";
     if (request.clicked) {
-        out += "  \"clicks\": [";
-        for (int joint = 1; joint <= JointCount; ++joint) {
-            out += joint > 1 ? ", [" : "[";
-            appendNumber(out, static_cast<int>(request.sketch.clickX[joint]));
-            out += ", ";
-            appendNumber(out, static_cast<int>(request.sketch.clickY[joint]));
-            out += ']';
-        }
-        out += "],\n";
+        out += "  ";
+        appendClicks(out, request.sketch);
+        out += ",\n";
     }
     out += "  \"step_position\": ";
     appendNumber(out, request.stepPosition);
@@ -172,7 +166,7 @@ std::string curveJson(const CurveRequest& request, const LinkageModel& model, co
     if (kinematics) {
         out += ",\n  \"summary\": ";
         appendMotionSummaryJson(out, model, kinematics->summary, forces ? &forces->forces.summary : nullptr,
-                                false);
+                                JsonLayout::Spaced);
     }
     out += "\n}\n";
     return out;
@@ -182,9 +176,7 @@ std::string curveJson(const CurveRequest& request, const LinkageModel& model, co
 QString readLinkageFrom(const QString& path, CurveRequest& request)
 {
     QByteArray bytes;
-    // One byte past the limit is enough for the reader to refuse a larger file.
-    if (const auto reason
-        = platform::readFileStart(path, static_cast<qint64>(MaxLinkageFileBytes) + 1, bytes))
+    if (const auto reason = platform::readCappedFile(path, MaxLinkageFileBytes, bytes))
         return QStringLiteral("%1: cannot be read (%2)").arg(path, *reason);
     const LinkageFileReading reading = readLinkageFile(std::string_view(bytes.constData(), bytes.size()));
     if (!reading.file)
@@ -249,8 +241,10 @@ int runCurve(const QStringList& arguments)
                         QStringLiteral("--batch writes --format jsonl, not %1").arg(quoted(formatName)));
         if (!out.open())
             return cannotWrite();
-        const BatchEnd end = runBatch(stdin, out, parser.isSet(Joints), parser.isSet(KinematicsOption),
-                                      withForces ? &forceInputs : nullptr);
+        const BatchEnd end = runBatch(stdin, out,
+                                      {.joints = parser.isSet(Joints),
+                                       .kinematics = parser.isSet(KinematicsOption),
+                                       .forces = withForces ? &forceInputs : nullptr});
         if (end.writeFailed)
             return cannotWrite();
         if (end.readError != 0)

@@ -2,17 +2,16 @@
 // line for a user at a terminal, and the answer as JSON and as a linkage file.
 #include "cli/fit_command.h"
 
-#include "cli/json_number.h"
+#include "cli/atlas_command.h"
+#include "cli/json_writer.h"
 #include "cli/messages.h"
 #include "cli/options.h"
 #include "files/linkage_file.h"
 #include "files/number_format.h"
+#include "fit/atlas.h"
 #include "fit/path_fit.h"
 #include "model/kinematics.h"
 #include "platform/file_io.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
 
 #include <cmath>
 #include <cstdio>
@@ -88,6 +87,9 @@ const Option Output{{QStringLiteral("o"), QStringLiteral("output")},
                     QStringLiteral("FILE"),
                     QStringLiteral("also write the first answer's linkage file, for\n"
                                    "curve --linkage and Open")};
+const Option NoAtlas{{QStringLiteral("no-atlas")},
+                     {},
+                     QStringLiteral("start from random linkages only, never from the atlas")};
 // The declared highest is the most --answers takes; a line is held to its own --answers.
 const NumberOption<int> WriteAnswer{{{QStringLiteral("write-answer")},
                                      QStringLiteral("K"),
@@ -97,10 +99,7 @@ const NumberOption<int> WriteAnswer{{{QStringLiteral("write-answer")},
 QString readPointsFrom(const QString& path, fit::TargetPoints& targets)
 {
     QByteArray bytes;
-    // One byte past the limit is enough for the reader to refuse a larger file; a FIFO or a device
-    // is refused by readFileStart, never waited on.
-    if (const auto reason
-        = platform::readFileStart(path, static_cast<qint64>(fit::MaxPointsFileBytes) + 1, bytes))
+    if (const auto reason = platform::readCappedFile(path, fit::MaxPointsFileBytes, bytes))
         return QStringLiteral("%1: cannot be read (%2)").arg(path, *reason);
     fit::TargetPointsReading reading
         = fit::readTargetPoints(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
@@ -110,42 +109,32 @@ QString readPointsFrom(const QString& path, fit::TargetPoints& targets)
     return {};
 }
 
-// A JSON string by Qt's writer, which escapes it as JSON wants; the array's brackets are dropped.
-void appendJsonString(std::string& out, const std::string& text)
+// What the answer and each line of the answers open with: its distances, its origin, its
+// dimensions and its clicks, one entry after another with `separator` between.
+void appendAnswerHead(std::string& out, const fit::FitAnswer& answer, const char* separator)
 {
-    const QByteArray quoted
-        = QJsonDocument(QJsonArray{QString::fromStdString(text)}).toJson(QJsonDocument::Compact);
-    out.append(quoted.constData() + 1, static_cast<std::size_t>(quoted.size() - 2));
-}
-
-void appendClicks(std::string& out, const InputSketch& clicks)
-{
-    out += "\"clicks\": [";
-    for (int joint = 1; joint <= JointCount; ++joint) {
-        out += joint > 1 ? ", [" : "[";
-        appendNumber(out, static_cast<int>(clicks.clickX[joint]));
-        out += ", ";
-        appendNumber(out, static_cast<int>(clicks.clickY[joint]));
-        out += ']';
-    }
+    out += "\"error_max\": ";
+    appendJsonNumber(out, answer.errorMax);
+    out += separator;
+    out += "\"error_rms\": ";
+    appendJsonNumber(out, answer.errorRms);
+    out += separator;
+    out += "\"origin\": [";
+    appendJsonNumber(out, answer.originX);
+    out += ", ";
+    appendJsonNumber(out, answer.originY);
     out += ']';
+    out += separator;
+    appendDimensionsEntry(out, answer.dimensions, DimensionsBraces::Tight);
+    out += separator;
+    appendClicks(out, answer.clicks);
 }
 
 // One answer on one line, so that a script can cut the array apart line by line too.
 void appendAnswer(std::string& out, const fit::FitAnswer& answer)
 {
-    out += "{\"error_max\": ";
-    appendJsonNumber(out, answer.errorMax);
-    out += ", \"error_rms\": ";
-    appendJsonNumber(out, answer.errorRms);
-    out += ", \"origin\": [";
-    appendJsonNumber(out, answer.originX);
-    out += ", ";
-    appendJsonNumber(out, answer.originY);
-    out += "], ";
-    appendDimensionsEntry(out, answer.dimensions, DimensionsBraces::Tight);
-    out += ", ";
-    appendClicks(out, answer.clicks);
+    out += '{';
+    appendAnswerHead(out, answer, ", ");
     const std::string_view crank = crankMotionName(answer.crank);
     out += crank.empty() ? ", \"crank\": null" : ", \"crank\": \"" + std::string(crank) + '"';
     out += ", \"crank_range_deg\": ";
@@ -160,7 +149,7 @@ void appendAnswer(std::string& out, const fit::FitAnswer& answer)
         out += ", \"misses\": [";
         for (std::size_t k = 0; k < answer.misses.size(); ++k) {
             out += k > 0 ? ", {\"requirement\": " : "{\"requirement\": ";
-            appendJsonString(out, std::string(fit::requirementName(answer.misses[k].kind)));
+            appendJsonString(out, fit::requirementName(answer.misses[k].kind));
             out += ", \"by\": ";
             appendJsonNumber(out, answer.misses[k].by);
             out += '}';
@@ -170,27 +159,20 @@ void appendAnswer(std::string& out, const fit::FitAnswer& answer)
     out += '}';
 }
 
-std::string answerJson(const fit::FitResult& result, const fit::FitSettings& settings, bool prescribed)
+// The whole answer of a fit that found one: the first answer's head, then the run, the
+// requirements asked and every answer.
+std::string answerJson(const fit::FitResult& result, const fit::FitSettings& settings,
+                       const fit::TargetPoints& targets)
 {
-    std::string out = "{\n  \"error_max\": ";
-    appendJsonNumber(out, result.errorMax);
-    out += ",\n  \"error_rms\": ";
-    appendJsonNumber(out, result.errorRms);
-    out += ",\n  \"origin\": [";
-    appendJsonNumber(out, result.originX);
-    out += ", ";
-    appendJsonNumber(out, result.originY);
-    out += "],\n  ";
-    appendDimensionsEntry(out, result.dimensions, DimensionsBraces::Tight);
-    out += ",\n  ";
-    appendClicks(out, result.clicks);
+    std::string out = "{\n  ";
+    appendAnswerHead(out, result.answers.front(), ",\n  ");
     out += ",\n  \"sketch_size\": ";
     appendNumber(out, fit::FitSketchSize);
     out += ",\n  \"evaluations\": " + std::to_string(result.evaluations);
     out += ",\n  \"seconds\": ";
     appendJsonNumber(out, std::round(result.seconds * 1000) / 1000);
     out += ",\n  \"seed\": " + std::to_string(settings.seed);
-    out += prescribed ? ",\n  \"timing\": \"prescribed\"" : ",\n  \"timing\": \"free\"";
+    out += targets.crankDegrees.empty() ? ",\n  \"timing\": \"free\"" : ",\n  \"timing\": \"prescribed\"";
     out += ",\n  \"stopped\": \"" + fit::stopName(result.stopped) + '"';
     const fit::Requirements& asked = settings.requirements;
     out += ",\n  \"requirements\": {\"crank\": \"" + wordOf(CrankWords, asked.crank).toStdString();
@@ -225,9 +207,9 @@ QString writeLinkage(const QString& path, const fit::FitAnswer& answer)
 
 const std::vector<const Option*>& fitOptions()
 {
-    static const std::vector<const Option*> options{&Points,     &Crank, &MinTransmission, &MaxSize, &Order,
-                                                    &Answers,    &Seed,  &TimeLimit,       &Threads, &Output,
-                                                    &WriteAnswer};
+    static const std::vector<const Option*> options{
+        &Points, &Crank,     &MinTransmission, &MaxSize, &Order,  &Answers,
+        &Seed,   &TimeLimit, &Threads,         &NoAtlas, &Output, &WriteAnswer};
     return options;
 }
 
@@ -281,6 +263,10 @@ int runFit(const QStringList& arguments)
 
     // A user at a terminal sees the search go on; a pipe or a log gets only the answer.
     const bool terminal = isatty(fileno(stderr)) == 1;
+    // Opened (or built, saying so) before the fit, whose time limit starts after.
+    const std::unique_ptr<fit::Atlas> atlas
+        = parser.isSet(NoAtlas) ? nullptr : atlasForFit("quorvel fit", terminal);
+    settings.atlas = atlas.get();
     if (terminal) {
         settings.progress = [](const fit::FitProgress& progress) {
             if (progress.bestError >= 0)
@@ -319,7 +305,7 @@ int runFit(const QStringList& arguments)
         if (QString error = writeLinkage(parser.value(Output), chosen); !error.isEmpty())
             return fail(ExitInput, error);
     }
-    const std::string json = answerJson(result, settings, !targets.crankDegrees.empty());
+    const std::string json = answerJson(result, settings, targets);
     if (std::fwrite(json.data(), 1, json.size(), stdout) != json.size() || std::fflush(stdout) != 0)
         return fail(ExitInput, QStringLiteral("cannot write standard output"));
     return 0;

@@ -11,14 +11,14 @@
 namespace cli {
 
 void appendMotionSummaryJson(std::string& out, const LinkageModel& model, const KinematicsSummary& kinematics,
-                             const ForcesSummary* forces, bool compact)
+                             const ForcesSummary* forces, JsonLayout layout)
 {
-    appendKinematicsSummaryJson(out, kinematics, compact);
+    appendKinematicsSummaryJson(out, kinematics, layout);
     if (!forces)
         return;
     out.pop_back();  // the summary's closing brace: the forces' keys go inside it
-    const char* const colon = compact ? "\":" : "\": ";
-    const char* const comma = compact ? "," : ", ";
+    const char* const colon = keyEnd(layout);
+    const char* const comma = entrySeparator(layout);
     auto number = [&](const char* name, double value) {
         out += comma;
         out += '"';
@@ -38,7 +38,8 @@ void appendMotionSummaryJson(std::string& out, const LinkageModel& model, const 
     number("power_peak_w", forces->powerPeak.value);
     number("joint_force_peak_n", forces->jointForcePeak.value);
     out += comma;
-    out += compact ? "\"joint_force_peak_joint\":" : "\"joint_force_peak_joint\": ";
+    out += "\"joint_force_peak_joint";
+    out += colon;
     if (forces->jointForcePeakJoint > 0)
         appendNumber(out, forces->jointForcePeakJoint);
     else

@@ -2,6 +2,7 @@
 // object, and the inputs they were computed for.
 #pragma once
 
+#include "cli/json_number.h"
 #include "model/forces.h"
 #include "model/kinematics.h"
 #include "model/linkage.h"
@@ -15,7 +16,7 @@ namespace cli {
 // "power_peak_w" (largest |power|), "joint_force_peak_n", "joint_force_peak_joint" and
 // "joint_force_peak_crank_deg"; null for what no row has.
 void appendMotionSummaryJson(std::string& out, const LinkageModel& model, const KinematicsSummary& kinematics,
-                             const ForcesSummary* forces, bool compact);
+                             const ForcesSummary* forces, JsonLayout layout);
 
 // {"density_kg_m": ..., "length_unit_m": ..., "rpm": ..., "gravity_m_s2": ..., "load_n": [fx, fy]}
 void appendForceInputsJson(std::string& out, const ForceInputs& inputs);

@@ -6,10 +6,10 @@
 
 namespace cli {
 
-void appendKinematicsSummaryJson(std::string& out, const KinematicsSummary& summary, bool compact)
+void appendKinematicsSummaryJson(std::string& out, const KinematicsSummary& summary, JsonLayout layout)
 {
-    const char* const colon = compact ? "\":" : "\": ";
-    const char* const comma = compact ? "," : ", ";
+    const char* const colon = keyEnd(layout);
+    const char* const comma = entrySeparator(layout);
     auto key = [&](const char* name, bool first = false) {
         if (!first)
             out += comma;

@@ -2,6 +2,7 @@
 // answer line of a batch.
 #pragma once
 
+#include "cli/json_number.h"
 #include "model/kinematics.h"
 
 #include <string>
@@ -11,7 +12,6 @@ namespace cli {
 // {"crank": "full turn"|"rocker", "crank_range_deg": ..., "limit_rows": [...], "mu3_min_deg": ...,
 // "mu3_max_deg": ..., "mu6_min_deg": ..., "mu6_max_deg": ..., "coupler_speed_max": ...,
 // "coupler_acceleration_max": ...}; null for what a linkage that never assembles does not have.
-// Compact leaves out the spaces, as the batch's lines do.
-void appendKinematicsSummaryJson(std::string& out, const KinematicsSummary& summary, bool compact);
+void appendKinematicsSummaryJson(std::string& out, const KinematicsSummary& summary, JsonLayout layout);
 
 }  // namespace cli

@@ -303,7 +303,22 @@ struct StartResult {
     int orderDirection = 0;  // as Objective's
 };
 
-StartResult runStart(const Problem& problem, std::uint64_t seed, int start, const RunControl& control);
+// A start from a linkage of the atlas, mapped onto the points: the fifteen variables and the
+// branches, all within the search's box.
+struct AtlasStart {
+    std::vector<double> x;
+    StephensonBranches branches{};
+};
+
+// The atlas's nearest linkages to the points' shape that keep the requirements, closest first,
+// as starts; those outside the search's box are left out. Prescribed timing takes only those
+// that run the points' way round, since the crank angles say which way that is.
+std::vector<AtlasStart> atlasStarts(const Problem& problem, const Atlas& atlas,
+                                    const Requirements& requirements);
+
+// From the atlas start when one is given (the same for every seed), else from a random one.
+StartResult runStart(const Problem& problem, std::uint64_t seed, int start, const RunControl& control,
+                     const AtlasStart* atlasStart = nullptr);
 
 // Polishes a finished start's answer again for RefineIterations, keeping it only when it is
 // still of its motion within the requirements and closer than before.

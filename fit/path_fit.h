@@ -16,6 +16,8 @@
 
 namespace fit {
 
+class Atlas;  // fit/atlas.h
+
 // The step-size trackbar position whose curve judges a fit: the finest the animation draws.
 inline constexpr int JudgingStepPosition = 100;
 // The side of the sketch area the fitted linkage's clicks are scaled into (the input page's).
@@ -58,10 +60,13 @@ struct FitProgress {
     long long evaluations = 0;
 };
 
+// The machine's cores, 1 when it does not say: the answer is the same on any count.
+int defaultThreads();
+
 struct FitSettings {
     std::uint64_t seed = 1;
     double timeLimit = 10;  // seconds
-    int threads = 1;
+    int threads = defaultThreads();
     // Independent starts, each a global search and a polish, unless one converges sooner. A
     // start's result depends only on the seed and its number, never on the thread that ran it.
     int maxStarts = 1000;
@@ -72,6 +77,9 @@ struct FitSettings {
     Requirements requirements;
     // How many distinct answers to give at most (1 to MaxAnswers).
     int answers = DefaultAnswers;
+    // The first starts are the atlas's nearest linkages to the points' shape, the rest random;
+    // none: random starts only. Not owned; it must outlive the fit.
+    const Atlas* atlas = nullptr;
 };
 
 // Converged: an answer passes every point; Settled: an approximate fit whose starts have stopped
@@ -92,6 +100,8 @@ struct FitResult {
     int starts = 0;  // starts whose results were weighed
     double seconds = 0;
     FitStop stopped = FitStop::Budget;
+    // The points the fit was run on, that its answers are measured against.
+    TargetPoints targets;
     // Distinct answers, those that meet every requirement first, each group by errorMax; the
     // fields above repeat the first. Two answers are distinct when one of their fifteen variables
     // (the thirteen dimensions and joint 1's place) differs by more than DistinctFraction of the

@@ -130,7 +130,8 @@ std::vector<FitAnswer> chooseAnswers(const Problem& problem, const TargetPoints&
 // start up to the first that converged is finished, whichever thread ran it. A start that fails
 // (it cannot allocate, say) counts as unfinished; it never ends the program.
 void runStarts(const Problem& problem, const std::vector<TargetPoint>& points, const FitSettings& settings,
-               const RunControl& control, Clock::time_point began, double limit, Search& search)
+               const std::vector<AtlasStart>& fromAtlas, const RunControl& control, Clock::time_point began,
+               double limit, Search& search)
 {
     auto worker = [&](bool reports) {
         for (;;) {
@@ -144,7 +145,16 @@ void runStarts(const Problem& problem, const std::vector<TargetPoint>& points, c
             StartResult result;
             bool converged = false;
             try {
-                result = runStart(problem, settings.seed, start, control);
+                // Atlas and random starts take turns: the atlas finds the shapes it holds, the
+                // random starts those it cannot (a stretch of a larger loop, say), and neither
+                // waits for the other to run out. The atlas holds full turns only: where rockers
+                // are allowed, it takes one turn in four (measured on bench/bench_fit's
+                // recoverable sets, mostly rockers, which one in two slowed twofold).
+                const int turn = problem.limits.rockingAllowed ? 4 : 2;
+                const auto index = static_cast<std::size_t>(start / turn);
+                const bool fromTheAtlas = start % turn == 0 && index < fromAtlas.size();
+                result = runStart(problem, settings.seed, start, control,
+                                  fromTheAtlas ? &fromAtlas[index] : nullptr);
                 converged = startConverged(problem, points, result);
             } catch (...) {
                 result = StartResult{};
@@ -238,6 +248,12 @@ void detail::SettleRule::add(double worstPoint)
         settledAt_ = added_;
 }
 
+int defaultThreads()
+{
+    return static_cast<int>(
+        std::clamp(std::thread::hardware_concurrency(), 1u, static_cast<unsigned>(MaxThreads)));
+}
+
 std::string stopName(FitStop stop)
 {
     switch (stop) {
@@ -276,13 +292,17 @@ FitResult fitPoints(const TargetPoints& targets, const FitSettings& settings)
             + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit * share));
         return part;
     };
-    runStarts(problem, search.points, settings, until(1 - RefineShare), began, limit, run);
+    const std::vector<AtlasStart> fromAtlas = settings.atlas
+        ? atlasStarts(problem, *settings.atlas, asked.requirements)
+        : std::vector<AtlasStart>{};
+    runStarts(problem, search.points, settings, fromAtlas, until(1 - RefineShare), began, limit, run);
 
     long long evaluations = 0;
     std::vector<int> order = weighedClosestFirst(run, evaluations);
     if (run.firstConverged == maxStarts)
         refineClosest(problem, run.starts, order, until(1 - JudgingShare), evaluations);
     FitResult result;
+    result.targets = targets;
     result.answers = chooseAnswers(problem, search, targets, run.starts, order, control, asked);
     if (!result.answers.empty()) {
         result.found = true;

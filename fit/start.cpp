@@ -118,14 +118,38 @@ void farthestPolish(const Problem& problem, Objective& objective,
         x = std::move(leaned);
 }
 
+// Prescribed timing from an atlas start: the first point's crank angle is that of the nearest of
+// the curve's samples.
+double firstPointAngle(const Problem& problem, const std::vector<double>& x,
+                       const StephensonBranches& branches)
+{
+    const DimensionSet d = dimensionsOf(x.data());
+    double best = std::numeric_limits<double>::infinity(), angle = 0;
+    Pose pose{};
+    for (int j = 0; j < Samples; ++j) {
+        if (!solvePose(d, branches, sampleAngle(j), pose))
+            continue;
+        const double distance = std::hypot(pose.x[CouplerPointSlot] + x[VarOx] - problem.points[0].x,
+                                           pose.y[CouplerPointSlot] + x[VarOy] - problem.points[0].y);
+        if (distance < best) {
+            best = distance;
+            angle = sampleAngle(j);
+        }
+    }
+    return angle;
+}
+
 }  // namespace
 
-StartResult runStart(const Problem& problem, std::uint64_t seed, int start, const RunControl& control)
+StartResult runStart(const Problem& problem, std::uint64_t seed, int start, const RunControl& control,
+                     const AtlasStart* atlasStart)
 {
     StartRandom random(seed, start);
     StartResult result;
     for (std::int32_t& branch : result.branches)
         branch = random.branch();
+    if (atlasStart)
+        result.branches = atlasStart->branches;
 
     const Bounds bounds = linkageBounds();
     auto objective = std::make_unique<Objective>();  // its sampled path is large: on the heap
@@ -134,9 +158,18 @@ StartResult runStart(const Problem& problem, std::uint64_t seed, int start, cons
     objective->motion = motionOfStart(problem, start);
     objective->control = control;
 
-    std::vector<double> x = randomCandidate(random, problem, bounds, result.branches, objective->motion,
-                                            objective->path, control);
-    globalSearch(*objective, x, bounds, random);
+    std::vector<double> x;
+    if (atlasStart) {
+        // Its curve already lies over the points: the global stage would only wander off it.
+        objective->motion = Motion::FullTurn;
+        x = atlasStart->x;
+        if (problem.prescribed())
+            x.push_back(firstPointAngle(problem, x, result.branches));
+    } else {
+        x = randomCandidate(random, problem, bounds, result.branches, objective->motion, objective->path,
+                            control);
+        globalSearch(*objective, x, bounds, random);
+    }
     if (problem.prescribed()) {
         result.pointBranches.assign(problem.points.size(), result.branches);
     } else {

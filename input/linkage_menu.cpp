@@ -54,8 +54,7 @@ void addLinkageMenu(platform::Page& page, LinkageMenuActions actions)
 std::optional<LinkageFile> openLinkageFile(const QString& path)
 {
     QByteArray bytes;
-    // One byte past the limit is enough for the reader to refuse a file that is too large.
-    if (const auto reason = platform::readFileStart(path, qint64(MaxLinkageFileBytes) + 1, bytes)) {
+    if (const auto reason = platform::readCappedFile(path, MaxLinkageFileBytes, bytes)) {
         platform::messageBox(QStringLiteral("Cannot open %1: %2.").arg(fileName(path), *reason));
         return std::nullopt;
     }

@@ -168,12 +168,12 @@ private:
     const DrawingPens& pens_;
 };
 
-// The points a fit was asked for, in the fitted linkage's frame: its joint 1 at the origin.
-std::vector<FitPoint> fitPointsOf(FitDialog& dialog)
+// The points a fit was run on, in the fitted linkage's frame: its joint 1 at the origin.
+std::vector<FitPoint> fitPointsOf(const fit::FitResult& result)
 {
     std::vector<FitPoint> points;
-    for (const QPointF& p : dialog.plot().points())
-        points.push_back({p.x() - dialog.result().originX, p.y() - dialog.result().originY});
+    for (const fit::TargetPoint& p : result.targets.points)
+        points.push_back({p.x - result.originX, p.y - result.originY});
     return points;
 }
 
@@ -359,7 +359,7 @@ bool quorvel1::onInitDialog()
             InputSketch sketch = dialog.result().clicks;
             sketch.inputAreaSize = fit::FitSketchSize;
             const LinkageState before = linkageState();
-            records_.fitPoints = fitPointsOf(dialog);
+            records_.fitPoints = fitPointsOf(dialog.result());
             showLinkage(linkageFileOf(dialog.result().dimensions, sketch));
             recordStep(QStringLiteral("Fit to points"), before);
         }

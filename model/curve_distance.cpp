@@ -2,6 +2,7 @@
 #include "model/curve_distance.h"
 
 #include "model/bounding_box.h"
+#include "model/figure.h"
 #include "model/motion.h"
 
 #include <algorithm>
@@ -10,13 +11,13 @@
 
 DrawnCurve drawnCouplerCurve(const LinkageModel& model, double moveX, double moveY)
 {
-    const int rows = solvedSteps(model);
+    const LinkageFigure figure = linkageFigure(model);
+    const int slot = figure.couplerSlot;
     DrawnCurve curve;
-    curve.points.reserve(static_cast<std::size_t>(rows));
-    for (int row = 0; row < rows; ++row)
-        curve.points.push_back(
-            {model.pointX[row][CouplerPointSlot] + moveX, model.pointY[row][CouplerPointSlot] + moveY});
-    curve.closed = curveClosed(model);
+    curve.points.reserve(static_cast<std::size_t>(figure.curveRows));
+    for (int row = 0; row < figure.curveRows; ++row)
+        curve.points.push_back({model.pointX[row][slot] + moveX, model.pointY[row][slot] + moveY});
+    curve.closed = figure.curveCloses;
     return curve;
 }
 

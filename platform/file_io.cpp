@@ -9,8 +9,10 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,6 +70,13 @@ bool syncUnsupported(int error)
 }
 
 }  // namespace
+
+std::optional<QString> readCappedFile(const QString& path, std::size_t maxBytes, QByteArray& bytes)
+{
+    // A cap past what a QByteArray holds is no cap: such a file is read up to what it holds.
+    constexpr std::size_t Largest = static_cast<std::size_t>(std::numeric_limits<qsizetype>::max()) - 1;
+    return readFileStart(path, static_cast<qint64>(std::min(maxBytes, Largest)) + 1, bytes);
+}
 
 std::optional<QString> readFileStart(const QString& path, qint64 limit, QByteArray& bytes)
 {

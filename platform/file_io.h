@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 
@@ -18,6 +19,11 @@ namespace platform {
 // read whole. Anything but a regular file (a folder, a FIFO, a device, a socket) is refused
 // without being waited on. Gives the reason when the file cannot be read.
 std::optional<QString> readFileStart(const QString& path, qint64 limit, QByteArray& bytes);
+
+// Reads a user's file whose reader takes at most `maxBytes`: one byte more than that, which is
+// enough for the reader to refuse a larger file in its own words, and never more, whatever the
+// file's size. Every reader of a user's file (a linkage, a points file) reads through this.
+std::optional<QString> readCappedFile(const QString& path, std::size_t maxBytes, QByteArray& bytes);
 
 // Writes one file. A regular file (or a new one) goes through a temporary file that replaces it
 // only at commit(), once every byte is written and on disk; after any failure the old file is

@@ -30,6 +30,7 @@
 
 #include "files/linkage_file.h"
 #include "input/fit_dialog.h"
+#include "input/fit_run.h"
 #include "input/quorvel1.h"
 #include "model/motion.h"
 #include "model/pose.h"
@@ -209,7 +210,7 @@ struct ListedAnswer {
 // the listed answers, each joint 1 at the first point; or, told to, runs until stopped and
 // finds nothing.
 struct StandInFit {
-    FitDialog::Fitter before = FitDialog::fitter();
+    FitRun::Fitter before = FitRun::fitter();
     std::vector<ListedAnswer> listed;
     bool untilStopped = false;
     // What the worker was given, read once the fit has ended (the dialog waits for the worker).
@@ -218,7 +219,7 @@ struct StandInFit {
 
     explicit StandInFit(std::vector<ListedAnswer> answers = {}) : listed(std::move(answers))
     {
-        FitDialog::fitter() = [this](const fit::TargetPoints& targets, const fit::FitSettings& settings) {
+        FitRun::fitter() = [this](const fit::TargetPoints& targets, const fit::FitSettings& settings) {
             asked = settings;
             fit::FitResult result;
             if (untilStopped) {
@@ -244,6 +245,7 @@ struct StandInFit {
                 result.answers.push_back(answer);
             }
             result.found = true;
+            result.targets = targets;
             result.stopped = fit::FitStop::Settled;
             result.dimensions = result.answers.front().dimensions;
             result.clicks = result.answers.front().clicks;
@@ -251,7 +253,7 @@ struct StandInFit {
             return result;
         };
     }
-    ~StandInFit() { FitDialog::fitter() = before; }
+    ~StandInFit() { FitRun::fitter() = before; }
     StandInFit(const StandInFit&) = delete;
     StandInFit& operator=(const StandInFit&) = delete;
 };
@@ -901,6 +903,13 @@ private slots:
         for (const DimensionName& name : DimensionNames)
             QCOMPARE(page.dimensionSet().*name.value, file.dimensions.*name.value);
         QCOMPARE(records.sketch.clickX[8], sketch.clickX[8]);
+        // The points the fit was given go to the page in the used linkage's frame.
+        const std::vector<fit::TargetPoint>& given = standIn.given.targets.points;
+        QCOMPARE(records.fitPoints.size(), given.size());
+        for (std::size_t k = 0; k < given.size(); ++k) {
+            QCOMPARE(records.fitPoints[k].x, given[k].x - second.originX);
+            QCOMPARE(records.fitPoints[k].y, given[k].y - second.originY);
+        }
     }
 
     // A press and drag traces points along its stroke, a few pixels apart, in the order drawn;

@@ -263,6 +263,22 @@ TEST(FileReader, AnythingButARegularFileIsRefusedAtOnce)
     ::close(listening);
 }
 
+// A reader's cap reads one byte past it, enough to refuse a larger file, and no more; a cap
+// beyond what memory holds reads the file whole.
+TEST(FileReader, ACappedReadTakesOneBytePastTheCap)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("points.csv"));
+    putFile(path, numberedText(1000));
+    for (const std::size_t cap : {std::size_t(10), std::size_t(999), std::size_t(1000), SIZE_MAX}) {
+        SCOPED_TRACE(cap);
+        QByteArray bytes;
+        EXPECT_EQ(platform::readCappedFile(path, cap, bytes), std::nullopt);
+        EXPECT_EQ(bytes, numberedText(cap < 1000 ? qsizetype(cap) + 1 : 1000));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
