@@ -200,91 +200,87 @@ const std::vector<const Option*>& curveOptions()
     return options;
 }
 
-int runCurve(const QStringList& arguments)
-{
-    std::vector<const Option*> options{&HelpOption};
-    options.insert(options.end(), curveOptions().begin(), curveOptions().end());
-    CommandLine parser("quorvel curve", std::move(options));
-    if (const std::optional<int> end = parser.parse(arguments))
-        return *end;
-    const auto fail = [&](int exitCode, const QString& message) { return parser.fail(exitCode, message); };
+namespace {
 
-    // Standard output is written by the same rules as a file: every write checked, and a failure
-    // named.
-    const QString outputPath = parser.value(Output);
-    platform::FileWriter out(outputPath.isEmpty() ? QStringLiteral("/dev/stdout") : outputPath);
-    const auto cannotWrite = [&] {
-        return fail(ExitInput,
-                    QStringLiteral("cannot write %1 (%2)")
-                        .arg(outputPath.isEmpty() ? QStringLiteral("standard output") : outputPath,
-                             out.errorString()));
-    };
-    const QString formatName = parser.value(Format);
-    const bool withForces = parser.isSet(ForcesOption);
-    if (!withForces && forceInputGiven(parser))
-        return fail(ExitUsage,
-                    QStringLiteral("--density, --length-unit, --rpm, --gravity and --load are for --forces"));
-    ForceInputs forceInputs;
-    if (QString error = readForceInputs(parser, forceInputs); !error.isEmpty())
-        return fail(ExitUsage, error);
-    if (parser.isSet(Batch)) {
-        for (const Option* single :
-             std::initializer_list<const Option*>{&Linkage, &Dimensions, &Clicks, &StepPosition}) {
-            if (parser.isSet(*single))
-                return fail(ExitUsage,
-                            QStringLiteral("--%1 cannot be given with --batch, which reads each "
-                                           "linkage from its line")
-                                .arg(single->names.first()));
-        }
-        if (!formatName.isEmpty() && formatName != QLatin1String("jsonl"))
-            return fail(ExitUsage,
-                        QStringLiteral("--batch writes --format jsonl, not %1").arg(quoted(formatName)));
-        if (!out.open())
-            return cannotWrite();
-        const BatchEnd end = runBatch(stdin, out,
-                                      {.joints = parser.isSet(Joints),
-                                       .kinematics = parser.isSet(KinematicsOption),
-                                       .forces = withForces ? &forceInputs : nullptr});
-        if (end.writeFailed)
-            return cannotWrite();
-        if (end.readError != 0)
-            return fail(ExitInput,
-                        QStringLiteral("cannot read standard input: %1").arg(qt_error_string(end.readError)));
-        return out.commit() ? 0 : cannotWrite();
-    }
+enum class CurveFormat { Csv, Json, Svg };
 
-    if (parser.isSet(Joints))
-        return fail(ExitUsage,
-                    QStringLiteral("--joints is for --batch; --format csv and json have every joint"));
-    const QString chosenFormat = formatName.isEmpty() ? QStringLiteral("csv") : formatName;
-    if (chosenFormat != QLatin1String("csv") && chosenFormat != QLatin1String("json")
-        && chosenFormat != QLatin1String("svg"))
-        return fail(ExitUsage,
-                    QStringLiteral("--format %1 is not csv, json or svg (jsonl is for --batch)")
-                        .arg(quoted(formatName)));
-    if (chosenFormat == QLatin1String("svg") && parser.isSet(KinematicsOption))
-        return fail(ExitUsage, QStringLiteral("--kinematics writes csv or json, not svg"));
-    if (chosenFormat == QLatin1String("svg") && withForces)
-        return fail(ExitUsage, QStringLiteral("--forces writes csv or json, not svg"));
-    if (parser.isSet(Linkage) && parser.isSet(Dimensions))
-        return fail(ExitUsage, QStringLiteral("--linkage and --dimensions cannot both give the linkage"));
-
-    // The command line is read whole before the file, so a usage error is always told as one.
+// A curve command read whole from its command line and the linkage file it names: a batch with the
+// fields of its answer lines, or one linkage's request with what to compute and how to write it.
+struct CurveCommand {
+    QString outputPath;  // empty: standard output
+    bool batch = false;
+    bool joints = false;
+    bool kinematics = false;
+    std::optional<ForceInputs> forces;
+    CurveFormat format = CurveFormat::Csv;
     CurveRequest request;
+};
+
+// A command line refused: its exit code and the one line that says why.
+struct Refusal {
+    int exitCode;
+    QString message;
+};
+
+std::optional<Refusal> usage(const QString& message) { return Refusal{ExitUsage, message}; }
+
+// The options a batch refuses or reads as every batch does.
+std::optional<Refusal> readBatchCommand(const CommandLine& parser, const QString& formatName)
+{
+    for (const Option* single :
+         std::initializer_list<const Option*>{&Linkage, &Dimensions, &Clicks, &StepPosition}) {
+        if (parser.isSet(*single))
+            return usage(QStringLiteral("--%1 cannot be given with --batch, which reads each "
+                                        "linkage from its line")
+                             .arg(single->names.first()));
+    }
+    if (!formatName.isEmpty() && formatName != QLatin1String("jsonl"))
+        return usage(QStringLiteral("--batch writes --format jsonl, not %1").arg(quoted(formatName)));
+    return std::nullopt;
+}
+
+// The format of a single linkage's rows, and what it cannot carry.
+std::optional<Refusal> readSingleFormat(const CommandLine& parser, const QString& formatName,
+                                        CurveCommand& command)
+{
+    if (parser.isSet(Joints))
+        return usage(QStringLiteral("--joints is for --batch; --format csv and json have every joint"));
+    if (formatName.isEmpty() || formatName == QLatin1String("csv"))
+        command.format = CurveFormat::Csv;
+    else if (formatName == QLatin1String("json"))
+        command.format = CurveFormat::Json;
+    else if (formatName == QLatin1String("svg"))
+        command.format = CurveFormat::Svg;
+    else
+        return usage(QStringLiteral("--format %1 is not csv, json or svg (jsonl is for --batch)")
+                         .arg(quoted(formatName)));
+    if (command.format == CurveFormat::Svg && command.kinematics)
+        return usage(QStringLiteral("--kinematics writes csv or json, not svg"));
+    if (command.format == CurveFormat::Svg && command.forces)
+        return usage(QStringLiteral("--forces writes csv or json, not svg"));
+    if (parser.isSet(Linkage) && parser.isSet(Dimensions))
+        return usage(QStringLiteral("--linkage and --dimensions cannot both give the linkage"));
+    return std::nullopt;
+}
+
+// The single linkage: the command line is read whole before the file, so a usage error is always
+// told as one.
+std::optional<Refusal> readSingleRequest(const CommandLine& parser, CurveRequest& request)
+{
     if (parser.isSet(Dimensions)) {
         if (QString error = readDimensionList(parser.value(Dimensions), request.dimensions); !error.isEmpty())
-            return fail(ExitUsage, error);
+            return usage(error);
     }
     InputSketch clicked{};
     if (parser.isSet(Clicks)) {
         if (QString error = readClickList(parser.value(Clicks), clicked); !error.isEmpty())
-            return fail(ExitUsage, error);
+            return usage(error);
     }
     if (QString error = parser.readNumber(StepPosition, request.stepPosition); !error.isEmpty())
-        return fail(ExitUsage, error);
+        return usage(error);
     if (parser.isSet(Linkage)) {
         if (QString error = readLinkageFrom(parser.value(Linkage), request); !error.isEmpty())
-            return fail(ExitInput, error);
+            return Refusal{ExitInput, error};
     }
     // Clicks choose the branches; alone, they also give the dimensions, as the eighth click fills
     // the fields.
@@ -294,30 +290,105 @@ int runCurve(const QStringList& arguments)
         if (!parser.isSet(Dimensions) && !parser.isSet(Linkage))
             request.dimensions = dimensionsFromSketch(clicked);
     }
+    return std::nullopt;
+}
 
+std::optional<Refusal> readCurveCommand(const CommandLine& parser, CurveCommand& command)
+{
+    command.outputPath = parser.value(Output);
+    command.joints = parser.isSet(Joints);
+    command.kinematics = parser.isSet(KinematicsOption);
+    const bool withForces = parser.isSet(ForcesOption);
+    if (!withForces && forceInputGiven(parser))
+        return usage(
+            QStringLiteral("--density, --length-unit, --rpm, --gravity and --load are for --forces"));
+    ForceInputs forceInputs;
+    if (QString error = readForceInputs(parser, forceInputs); !error.isEmpty())
+        return usage(error);
+    if (withForces)
+        command.forces = forceInputs;
+    const QString formatName = parser.value(Format);
+    command.batch = parser.isSet(Batch);
+    if (command.batch)
+        return readBatchCommand(parser, formatName);
+    if (std::optional<Refusal> refusal = readSingleFormat(parser, formatName, command))
+        return refusal;
+    return readSingleRequest(parser, command.request);
+}
+
+// One linkage's rows in the command's format.
+std::string curveText(const CurveCommand& command)
+{
     auto model = std::make_unique<LinkageModel>();
     clearUpperVectorState();
-    sweepLinkage(*model, request.dimensions, request.sketch, request.stepPosition);
+    sweepLinkage(*model, command.request.dimensions, command.request.sketch, command.request.stepPosition);
     // The forces are computed from the kinematics, which they bring with them.
     std::optional<Kinematics> kinematics;
-    if (parser.isSet(KinematicsOption) || withForces)
+    if (command.kinematics || command.forces)
         kinematics = analyseKinematics(*model);
     std::optional<ForcesResult> forces;
-    if (withForces)
-        forces = ForcesResult{forceInputs, analyseForces(*model, *kinematics, forceInputs)};
-    std::string text;
-    if (chosenFormat == QLatin1String("csv"))
-        text = forces    ? forcesCsv(*model, *kinematics, forces->forces)
+    if (command.forces)
+        forces = ForcesResult{*command.forces, analyseForces(*model, *kinematics, *command.forces)};
+    switch (command.format) {
+    case CurveFormat::Csv:
+        return forces    ? forcesCsv(*model, *kinematics, forces->forces)
             : kinematics ? kinematicsCsv(*model, *kinematics)
                          : couplerCurveCsv(*model);
-    else if (chosenFormat == QLatin1String("json"))
-        text = curveJson(request, *model, kinematics ? &*kinematics : nullptr, forces ? &*forces : nullptr);
-    else
-        text = couplerCurveSvg(*model, shownStep(*model));
+    case CurveFormat::Json:
+        return curveJson(command.request, *model, kinematics ? &*kinematics : nullptr,
+                         forces ? &*forces : nullptr);
+    case CurveFormat::Svg: break;
+    }
+    return couplerCurveSvg(*model, shownStep(*model));
+}
 
+int runCurveCommand(const CommandLine& parser, const CurveCommand& command)
+{
+    // Standard output is written by the same rules as a file: every write checked, and a failure
+    // named.
+    platform::FileWriter out(command.outputPath.isEmpty() ? QStringLiteral("/dev/stdout")
+                                                          : command.outputPath);
+    const auto cannotWrite = [&] {
+        return parser.fail(
+            ExitInput,
+            QStringLiteral("cannot write %1 (%2)")
+                .arg(command.outputPath.isEmpty() ? QStringLiteral("standard output") : command.outputPath,
+                     out.errorString()));
+    };
+    if (command.batch) {
+        if (!out.open())
+            return cannotWrite();
+        const BatchEnd end = runBatch(stdin, out,
+                                      {.joints = command.joints,
+                                       .kinematics = command.kinematics,
+                                       .forces = command.forces ? &*command.forces : nullptr});
+        if (end.writeFailed)
+            return cannotWrite();
+        if (end.readError != 0)
+            return parser.fail(
+                ExitInput,
+                QStringLiteral("cannot read standard input: %1").arg(qt_error_string(end.readError)));
+        return out.commit() ? 0 : cannotWrite();
+    }
+    const std::string text = curveText(command);
     if (!out.open() || !out.write(text.data(), static_cast<qint64>(text.size())) || !out.commit())
         return cannotWrite();
     return 0;
+}
+
+}  // namespace
+
+int runCurve(const QStringList& arguments)
+{
+    std::vector<const Option*> options{&HelpOption};
+    options.insert(options.end(), curveOptions().begin(), curveOptions().end());
+    CommandLine parser("quorvel curve", std::move(options));
+    if (const std::optional<int> end = parser.parse(arguments))
+        return *end;
+    CurveCommand command;
+    if (const std::optional<Refusal> refusal = readCurveCommand(parser, command))
+        return parser.fail(refusal->exitCode, refusal->message);
+    return runCurveCommand(parser, command);
 }
 
 }  // namespace cli
