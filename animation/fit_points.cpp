@@ -3,6 +3,7 @@
 
 #include "model/curve_distance.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -22,6 +23,21 @@ double largestCurveDistance(const LinkageModel& model, const std::vector<FitPoin
     for (const FitPoint& p : points)
         at.push_back({p.x, p.y});
     return distanceToCurve(at, drawnCouplerCurve(model)).max;
+}
+
+double pointsSpan(const std::vector<FitPoint>& points)
+{
+    if (points.empty())
+        return 0.0;
+    double left = points[0].x, right = left, bottom = points[0].y, top = bottom;
+    for (const FitPoint& p : points) {
+        left = std::min(left, p.x);
+        right = std::max(right, p.x);
+        bottom = std::min(bottom, p.y);
+        top = std::max(top, p.y);
+    }
+    // Halves first: a span near the largest double stays finite.
+    return 2 * std::max(right / 2 - left / 2, top / 2 - bottom / 2);
 }
 
 void drawFitPoints(QPainter& painter, const ViewState& view, const std::vector<FitPoint>& points)

@@ -14,5 +14,9 @@
 // the fit judges by, distanceToCurve); infinite when nothing is solved or there is no point.
 double largestCurveDistance(const LinkageModel& model, const std::vector<FitPoint>& points);
 
+// The larger side of the points' bounding box, in model units: what a distance of the fit is a
+// share of; 0 for fewer than two distinct points.
+double pointsSpan(const std::vector<FitPoint>& points);
+
 // A cross of a few pixels at each point, at the view's scale and origin (logical pixels).
 void drawFitPoints(QPainter& painter, const ViewState& view, const std::vector<FitPoint>& points);

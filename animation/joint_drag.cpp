@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -22,13 +23,10 @@ constexpr double PlaceLimit = 1 << 24;
 // movement from the pointer before the position counts as one the sweep does not reach.
 constexpr double ReachSlack = 4.0;
 
-bool isLength(double DimensionSet::*field)
-{
-    return field != &DimensionSet::Bx && field != &DimensionSet::By && field != &DimensionSet::Gx
-        && field != &DimensionSet::Gy;
-}
-
-bool placesB(double DimensionSet::*field) { return field == &DimensionSet::Bx || field == &DimensionSet::By; }
+// The pairs of joints a link of its own joins (a to i), and ground joint B with joint 1, whose
+// distance sets the next view's scale.
+constexpr std::pair<int, int> LinkedJoints[]
+    = {{1, 2}, {2, 3}, {3, 4}, {2, 5}, {3, 5}, {5, 6}, {6, 7}, {5, 8}, {6, 8}, {1, 4}};
 
 // Whether a dimension belongs to the links that meet at `joint` (or places its ground joint), told
 // by the input page's rule itself: the dimensions that a move of the joint by one pixel across,
@@ -112,7 +110,8 @@ std::optional<DragStart> startDrag(const LinkageModel& model, const ViewState& v
     const std::optional<InputSketch> shown = frameSketch(model, view);
     if (!shown)
         return std::nullopt;
-    return DragStart{*shown, assembledDimensions(model), QPoint(view.originX, view.originY)};
+    return DragStart{*shown, assembledDimensions(model), QPoint(view.originX, view.originY),
+                     crankMotion(model)};
 }
 
 JointMove moveJoint(LinkageModel& model, ViewState& shownView, const DragStart& start, int joint, QPoint to,
@@ -136,20 +135,26 @@ JointMove moveJoint(LinkageModel& model, ViewState& shownView, const DragStart& 
     sketch.clickY[joint] = to.y();
     const DimensionSet pixels = dimensionsFromSketch(sketch);
 
+    // A link whose ends lie within a pixel of each other each way is shorter than a pixel's
+    // worth at this zoom: the frame would draw it as a dot and the next frame's scale could shrink
+    // the curve out of sight, so the place is refused as one on the other joint is.
+    for (const auto& [p, q] : LinkedJoints) {
+        if (p != joint && q != joint)
+            continue;
+        const int other = p == joint ? q : p;
+        const double dx = double(sketch.clickX[other]) - to.x();
+        const double dy = double(sketch.clickY[other]) - to.y();
+        if (dx == 0 && dy == 0)
+            return refuse(QStringLiteral("Joint %1 cannot lie on joint %2.").arg(joint).arg(other));
+        if (std::abs(dx) <= 1 && std::abs(dy) <= 1)
+            return refuse(
+                QStringLiteral("Joint %1 cannot go within a pixel of joint %2.").arg(joint).arg(other));
+    }
+
     DimensionSet dimensions = start.dimensions;
     for (const DimensionName& dimension : DimensionNames) {
-        if (!meetsAt(start.shown, joint, dimension.value))
-            continue;
-        // A link of no length, or ground joint B on joint 1, which sets the next view's scale.
-        const bool vanishes = (isLength(dimension.value) && pixels.*dimension.value == 0.0)
-            || (placesB(dimension.value) && pixels.Bx == 0.0 && pixels.By == 0.0);
-        if (vanishes) {
-            for (int other = 1; other <= JointCount; ++other) {
-                if (other != joint && sketch.clickX[other] == to.x() && sketch.clickY[other] == to.y())
-                    return refuse(QStringLiteral("Joint %1 cannot lie on joint %2.").arg(joint).arg(other));
-            }
-        }
-        dimensions.*dimension.value = pixels.*dimension.value / view.pixelScale;
+        if (meetsAt(start.shown, joint, dimension.value))
+            dimensions.*dimension.value = pixels.*dimension.value / view.pixelScale;
     }
 
     if (joint == 1) {
@@ -186,6 +191,8 @@ JointMove moveJoint(LinkageModel& model, ViewState& shownView, const DragStart& 
     const std::uint32_t sweeps = model.sweepCount;
     model = scratch;
     model.sweepCount = sweeps + 1;
+    if (start.crank == CrankMotion::FullTurn && crankMotion(model) == CrankMotion::Rocker)
+        move.warning = QStringLiteral("The crank no longer turns fully: it rocks.");
     shownView.originX = view.originX;
     shownView.originY = view.originY;
     move.accepted = true;

@@ -2,6 +2,7 @@
 // the input page's own rule for clicked joints, or the reason it cannot be made.
 #pragma once
 
+#include "model/kinematics.h"
 #include "model/linkage.h"
 #include "records/view.h"
 
@@ -23,7 +24,8 @@ InputSketch sketchInArea(const InputSketch& frame, int areaSide);
 struct DragStart {
     InputSketch shown{};  // frameSketch at the press
     DimensionSet dimensions{};
-    QPoint origin;  // the view's origin, joint 1
+    QPoint origin;                                  // the view's origin, joint 1
+    CrankMotion crank = CrankMotion::NotAssembled;  // as the shown sweep moved it
 };
 
 // The start of a drag of the shown frame; nothing when frameSketch has none.
@@ -33,6 +35,8 @@ struct JointMove {
     // Set when the linkage assembles with the joint at its new place.
     bool accepted = false;
     QString refusal;  // otherwise what the page tells the user
+    // Set when an accepted place took away the crank's full turn the drag started with.
+    QString warning;
     DimensionSet dimensions{};
     InputSketch sketch{};  // the eight joints with the moved one, in view pixels
 };

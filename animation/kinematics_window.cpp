@@ -153,6 +153,11 @@ KinematicsWindow::Plot KinematicsWindow::makePlot(const char* title)
     plot.chart->addAxis(plot.y, Qt::AlignLeft);
     plot.view = new QChartView(plot.chart, this);
     plot.view->setRenderHint(QPainter::Antialiasing);
+    // A reload changes the axes' labels and the bands after the chart lays itself out again, and
+    // the view's least update leaves the old labels on screen beside the new ones until the
+    // window is exposed again: the scene's changes repaint the whole plot. The marker is a widget
+    // of its own, so its moves still repaint only its strips.
+    plot.view->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
     plot.view->setAccessibleName(QString::fromLatin1(title));
     plot.view->setMinimumHeight(180);
     // The marker is a thin widget over the plot rather than a series: moving it repaints two

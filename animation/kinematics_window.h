@@ -27,9 +27,10 @@ inline constexpr char CouplerSpeedTitle[] = "Coupler point speed";
 inline constexpr char CouplerAccelerationTitle[] = "Coupler point acceleration";
 inline constexpr char TransmissionAnglesTitle[] = "Transmission angles";
 
-// Transmission angles outside this band transmit force poorly; the plot shades what lies beyond.
-inline constexpr double PoorTransmissionBelowDeg = 40;
-inline constexpr double PoorTransmissionAboveDeg = 140;
+// Transmission angles outside this band transmit force poorly (PoorTransmissionDeg, the threshold
+// the fit holds its answers to); the plot shades what lies beyond.
+inline constexpr double PoorTransmissionBelowDeg = PoorTransmissionDeg;
+inline constexpr double PoorTransmissionAboveDeg = 180 - PoorTransmissionDeg;
 
 // The top of a value axis that a few huge values near a limit position cannot flatten: the
 // largest finite value with a little headroom, unless it lies beyond ClipMargin times the 98th

@@ -43,6 +43,10 @@ constexpr char AccessibleDescription[]
     = "On the left, the view square: the linkage in blue over its red coupler curve, moving while "
       "it is animated; drag in it to pan.";
 
+const QColor DragRefusalColour(200, 0, 0);
+// Orange, as the joint's highlight: the drag is taken, but the user should know what it did.
+const QColor DragWarningColour(190, 90, 0);
+
 }  // namespace
 
 const platform::DialogTemplate& animationTemplate()
@@ -97,6 +101,7 @@ quorvel_animation::quorvel_animation(ProcessRecords& records, Pages& pages)
     scalePos = OpeningScalePosition;
     openAnimation(records.model, records.view, stepPos, scalePos);
     records.savedSpeed = 50;
+    frameCheckDue_ = !records.fitPoints.empty() || records.linkageFromFile;
 
     // Each control paints its own background, so that its repaints (a thumb that moves, a
     // hovered picture) leave the page's paint alone: a page paint sweeps while the animation has
@@ -129,6 +134,8 @@ quorvel_animation::quorvel_animation(ProcessRecords& records, Pages& pages)
         connect(dragJoints, &QAction::toggled, this, [this](bool on) { onDragJoints(on); });
     }
     addJointKeys();
+    platform::addMenuItem(*this, QStringLiteral("Frame &all"), QKeySequence(Qt::Key_F),
+                          [this] { onFrameAll(); });
     addUndoItems(*this, records.history);
     records.history.showOn(this, [this](const LinkageState& state) { showLinkageState(state); });
     platform::describeControls(*this, AccessibleControls);
@@ -154,6 +161,16 @@ void quorvel_animation::showLinkageState(const LinkageState& state)
     const int row = state.shownRow >= 0 ? state.shownRow : records_.model.currentFrame;
     assembleModel(records_.model, state.dimensions, state.sketch);
     openMotion(records_.model, stepPos);
+    if (state.unitLength > 0) {
+        records_.view.unitLength = state.unitLength;
+    } else {
+        // A linkage this page never showed (one from the input page, a fit's, the one before
+        // it) gets the view a Submit would give it, not the scale of the linkage on show, and is
+        // framed as a new page would frame it.
+        openAnimation(records_.model, records_.view, stepPos, scalePos);
+        recentreView(records_.view);
+        frameCheckDue_ = !state.fitPoints.empty() || records_.linkageFromFile;
+    }
     // Row 0 is the frame before the first tick: the next paint sweeps, as it does after Submit.
     if (row > 0) {
         runSweep(records_.model);
@@ -175,6 +192,13 @@ void quorvel_animation::doDataExchange(platform::DataExchange& exchange)
 void quorvel_animation::onPaint(QPainter& painter)
 {
     paintFrame(records_.model, records_.view, records_.pens, height(), devicePixelRatioF());
+    // After paintFrame, which sweeps a new linkage and places the view: the framing needs the
+    // whole motion, and a renewed surface would put the origin back.
+    if (std::exchange(frameCheckDue_, false)
+        && !motionFitsView(records_.model, records_.view, records_.fitPoints))
+        frameDue_ = true;
+    if (std::exchange(frameDue_, false) && frameView(records_.model, records_.view, records_.fitPoints))
+        drawFrame(records_.view.surface, records_.model, records_.view, records_.pens);
     painter.drawImage(0, 0, records_.view.surface);
     if (!records_.fitPoints.empty())
         paintFitPoints(painter);
@@ -195,12 +219,16 @@ void quorvel_animation::paintDragMarks(QPainter& painter)
         painter.drawEllipse(at, radius, radius);
         painter.setRenderHint(QPainter::Antialiasing, false);
     }
-    if (!pointer_.refusal().isEmpty()) {
+    // One line at the foot of the view: why the pointer's place is refused, else what the
+    // accepted drag cost the motion.
+    const bool refused = !pointer_.refusal().isEmpty();
+    const QString& said = refused ? pointer_.refusal() : pointer_.warning();
+    if (!said.isEmpty()) {
         painter.setFont(frameTitleFont());
-        painter.setPen(QColor(200, 0, 0));
+        painter.setPen(refused ? DragRefusalColour : DragWarningColour);
         painter.setBackgroundMode(Qt::OpaqueMode);
         painter.setBackground(Qt::white);
-        painter.drawText(QPoint(8, records_.view.viewHeight - 8), pointer_.refusal());
+        painter.drawText(QPoint(8, records_.view.viewHeight - 8), said);
         painter.setBackgroundMode(Qt::TransparentMode);
     }
 }
@@ -217,11 +245,24 @@ void quorvel_animation::paintFitPoints(QPainter& painter)
     painter.setPen(QColor(0, 130, 0));
     painter.setBackgroundMode(Qt::OpaqueMode);
     painter.setBackground(Qt::white);
-    const QString figure = std::isfinite(fitDistance_)
-        ? QStringLiteral("Largest distance from the curve to the points: %1").arg(fitDistance_, 0, 'g', 4)
-        : QStringLiteral("The curve has no rows to measure the points against.");
+    // In the linkage's own units, as its dimensions are, and as the share of the points' span
+    // that the fit measures its errors in.
+    QString figure = QStringLiteral("The curve has no rows to measure the points against.");
+    if (std::isfinite(fitDistance_)) {
+        figure = QStringLiteral("Largest distance from the curve to the points: %1 units")
+                     .arg(fitDistance_, 0, 'g', 4);
+        const double span = pointsSpan(records_.fitPoints);
+        if (span > 0 && std::isfinite(fitDistance_ / span))
+            figure += QStringLiteral(" (%1% of their span)").arg(100 * (fitDistance_ / span), 0, 'g', 3);
+    }
     painter.drawText(QPoint(8, records_.view.viewHeight - 26), figure);
     painter.setBackgroundMode(Qt::TransparentMode);
+}
+
+void quorvel_animation::onFrameAll()
+{
+    frameDue_ = true;
+    invalidate();
 }
 
 void quorvel_animation::onTimer(int)

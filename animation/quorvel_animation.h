@@ -38,6 +38,8 @@ public:
 
     // What the page says of the last place a joint was dragged to that it refused; empty otherwise.
     const QString& dragRefusal() const { return pointer_.refusal(); }
+    // What the page warns of the linkage the last drag made (a crank that no longer turns fully).
+    const QString& dragWarning() const { return pointer_.warning(); }
 
     // The figure shown beside the fit's points: the largest distance from the curve to them, in the
     // linkage's units, as of the last paint.
@@ -72,6 +74,7 @@ private:
     void paintDragMarks(QPainter& painter);
     void paintFitPoints(QPainter& painter);
     void showLinkageState(const LinkageState& state);
+    void onFrameAll();
 
     ProcessRecords& records_;
     Pages& pages_;
@@ -84,4 +87,8 @@ private:
     double fitDistance_ = 0.0;
     SweepWatch measuredSweep_;
     std::vector<FitPoint> measuredPoints_;
+    // Frame all is asked for: the next paint, once the sweep is done, frames the motion.
+    bool frameDue_ = false;
+    // A fitted or opened linkage: the first paint after its sweep frames it when it is not in view.
+    bool frameCheckDue_ = false;
 };

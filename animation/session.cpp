@@ -3,6 +3,7 @@
 
 #include "animation/frame_renderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -18,7 +19,89 @@ int saturatingAdd(int a, int b)
     return static_cast<int>(sum);
 }
 
+// The smallest box round every joint of every solved row and the points, in model units; empty
+// when nothing finite is there. Widths are taken as halves so that a box near the largest double
+// still has a finite middle and span.
+struct Extent {
+    double left = std::numeric_limits<double>::infinity();
+    double right = -std::numeric_limits<double>::infinity();
+    double bottom = std::numeric_limits<double>::infinity();
+    double top = -std::numeric_limits<double>::infinity();
+
+    void add(double x, double y)
+    {
+        if (!std::isfinite(x) || !std::isfinite(y))
+            return;
+        left = std::min(left, x);
+        right = std::max(right, x);
+        bottom = std::min(bottom, y);
+        top = std::max(top, y);
+    }
+    bool empty() const { return !(left <= right); }
+    double middleX() const { return left / 2 + right / 2; }
+    double middleY() const { return bottom / 2 + top / 2; }
+    // Half the larger side.
+    double halfSpan() const { return std::max(right / 2 - left / 2, top / 2 - bottom / 2); }
+};
+
+Extent motionExtent(const LinkageModel& model, std::span<const FitPoint> points)
+{
+    Extent extent;
+    const int rows = solvedSteps(model);
+    for (int row = 0; row < rows; ++row) {
+        for (int joint = 1; joint <= JointCount; ++joint)
+            extent.add(jointX(model, row, joint), jointY(model, row, joint));
+    }
+    for (const FitPoint& point : points)
+        extent.add(point.x, point.y);
+    return extent;
+}
+
 }  // namespace
+
+bool motionFitsView(const LinkageModel& model, const ViewState& view, std::span<const FitPoint> points)
+{
+    const Extent extent = motionExtent(model, points);
+    if (extent.empty())
+        return true;
+    const double side = view.viewWidth;
+    const auto inside = [side](double pixel) { return pixel >= 0 && pixel <= side; };
+    const ViewTransform transform = viewTransform(view);
+    // A NaN from an infinite scale fails these as well.
+    return inside(transform.pixelX(extent.left)) && inside(transform.pixelX(extent.right))
+        && inside(transform.pixelY(extent.top)) && inside(transform.pixelY(extent.bottom));
+}
+
+bool frameView(const LinkageModel& model, ViewState& view, std::span<const FitPoint> points)
+{
+    const Extent extent = motionExtent(model, points);
+    if (extent.empty() || !(view.viewWidth > 0 && view.zoom > 0))
+        return false;
+    const double halfSpan = extent.halfSpan();
+    // A single point has no extent to frame.
+    if (!(halfSpan > 0))
+        return false;
+    const double side = view.viewWidth;
+    const double scale = FramedShareOfView * side / 2 / halfSpan;
+    // The scale rule of placeView solved for the unit length that gives this scale at this zoom.
+    const double unitLength = side * view.zoom * GroundSpanOfView * UnitLengthFactor / scale;
+    const double originX = side / 2 - extent.middleX() * scale;
+    const double originY = side / 2 + extent.middleY() * scale;
+    // The pivot is part of the motion, so the origin lies on the square; checked all the same
+    // before it becomes an int.
+    constexpr double OriginLimit = 1 << 24;
+    if (!(std::isfinite(scale) && unitLength > 0 && std::isfinite(unitLength)
+          && std::abs(originX) < OriginLimit && std::abs(originY) < OriginLimit))
+        return false;
+    view.unitLength = unitLength;
+    view.originX = static_cast<int>(std::lround(originX));
+    view.originY = static_cast<int>(std::lround(originY));
+    view.panActive = 1;
+    view.panDX = 0;
+    view.panDY = 0;
+    placeView(view);
+    return true;
+}
 
 double zoomFor(int scalePos) { return double(scalePos) * scalePos / 2500 + 0.25; }
 
@@ -27,9 +110,13 @@ void openAnimation(LinkageModel& model, ViewState& view, int stepPos, int scaleP
     // The order matters: unitLength reads row 0 of the model that Submit has just assembled.
     openMotion(model, stepPos);
     view.zoom = zoomFor(scalePos);
-    view.unitLength = UnitLengthFactor
-        * std::sqrt(model.pointX[0][GroundBSlot] * model.pointX[0][GroundBSlot]
-                    + model.pointY[0][GroundBSlot] * model.pointY[0][GroundBSlot]);
+    // The root of the squares while they are in range, as every frame has always been scaled;
+    // hypot where they are not: a linkage a fit sizes at 1e200 or 1e-200 units has squares
+    // beyond a double, which would make the scale 0 or infinite.
+    const double bx = model.pointX[0][GroundBSlot];
+    const double by = model.pointY[0][GroundBSlot];
+    const double squares = bx * bx + by * by;
+    view.unitLength = UnitLengthFactor * (std::isnormal(squares) ? std::sqrt(squares) : std::hypot(bx, by));
     view.jointRadius = 4.0;
     view.panActive = 0;
     view.panDX = 0;

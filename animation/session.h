@@ -6,9 +6,12 @@
 
 #include "model/linkage.h"
 #include "model/motion.h"
+#include "records/linkage_history.h"
 #include "records/view.h"
 
 #include <QImage>
+
+#include <span>
 
 // The scale rule. A new animation's unit length is UnitLengthFactor times the distance of ground
 // joint B from joint 1, and each frame's pixel scale makes that distance span GroundSpanOfView x
@@ -30,6 +33,21 @@ void openAnimation(LinkageModel& model, ViewState& view, int stepPos = OpeningSt
 
 // Puts joint 1 back at its default place on the square: a third across, two thirds down.
 void recentreView(ViewState& view);
+
+// The share of the view square's side that a framed motion spans: the rest stays free round it, so
+// that the title line above and the figure and messages along the foot never cover it.
+inline constexpr double FramedShareOfView = 0.75;
+
+// Whether every joint of every solved row and every one of `points` (the fit's, in the model's
+// frame) lies on the view square at the view's present scale and origin.
+bool motionFitsView(const LinkageModel& model, const ViewState& view, std::span<const FitPoint> points);
+
+// Frame all: the scale and origin that put every joint of every solved row and `points` in the
+// middle FramedShareOfView of the view square at the view's zoom. The unit length takes the
+// scale, so the scale trackbar goes on zooming from the framed view and later frames keep it, and
+// later sweeps no longer re-centre the view, as after a press. False, and the view unchanged,
+// when there is no extent to frame (nothing solved, or values that are not finite).
+bool frameView(const LinkageModel& model, ViewState& view, std::span<const FitPoint> points);
 
 // Sets the scale of the next frame from the zoom and unit length, and moves the origin by the
 // pending pan for good (later pans add to it).

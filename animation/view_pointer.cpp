@@ -26,6 +26,7 @@ void ViewPointer::press(QPoint point)
     // the joint must stay under the pointer.
     records_.view.panActive = 1;
     refusal_.clear();
+    warning_.clear();
     if (joint != 0 && beginDrag(joint))
         return;
     records_.view.pressX = point.x();
@@ -55,6 +56,8 @@ void ViewPointer::dragTo(QPoint point, int stepPos)
     // A refused place leaves the joint where it last assembled; the page says why.
     refusal_ = moved.refusal;
     if (moved.accepted) {
+        // A refused place leaves the linkage, and so its warning, as the last accepted one made it.
+        warning_ = moved.warning;
         // The input page's sketch follows, so that Back shows this linkage with its branches. The
         // area's side is the one the input page last drew, or the side it will have beside a view
         // square of this height.
@@ -83,8 +86,8 @@ bool ViewPointer::beginDrag(int joint)
         return false;
     dragged_ = joint;
     start_ = *start;
-    before_ = {start->dimensions,           records_.sketch,   records_.fitPoints,
-               records_.model.currentFrame, start->origin.x(), start->origin.y()};
+    before_ = {start->dimensions, records_.sketch,   records_.fitPoints,      records_.model.currentFrame,
+               start->origin.x(), start->origin.y(), records_.view.unitLength};
     if (!scratch_)
         scratch_ = std::make_unique<LinkageModel>();
     return true;
@@ -96,7 +99,8 @@ void ViewPointer::finishDrag()
     keyDrag_ = false;
     records_.history.record(QStringLiteral("drag of joint %1").arg(joint), before_,
                             {assembledDimensions(records_.model), records_.sketch, records_.fitPoints,
-                             records_.model.currentFrame, records_.view.originX, records_.view.originY});
+                             records_.model.currentFrame, records_.view.originX, records_.view.originY,
+                             records_.view.unitLength});
 }
 
 ViewPointer::Finished ViewPointer::release(QPoint point, bool overPage)

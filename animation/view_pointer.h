@@ -44,6 +44,9 @@ public:
     int dragged() const { return dragged_; }
     // Why the last place the joint was dragged to was refused; empty when it was not.
     const QString& refusal() const { return refusal_; }
+    // What the last accepted place of the drag cost the motion (a crank that no longer turns
+    // fully); empty when nothing. Kept until the next press, as the refusal is.
+    const QString& warning() const { return warning_; }
     Qt::CursorShape cursor() const;
 
 private:
@@ -66,4 +69,5 @@ private:
     LinkageState before_;   // the linkage at the press, for the drag's undo step
     int hovered_ = 0;
     QString refusal_;
+    QString warning_;
 };

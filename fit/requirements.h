@@ -3,6 +3,7 @@
 #pragma once
 
 #include "fit/target_points.h"
+#include "model/kinematics.h"
 
 #include <string>
 #include <string_view>
@@ -19,8 +20,8 @@ struct Requirements {
     // FullTurn: the crank turns round without meeting a limit position, so a motor can drive it.
     CrankRequirement crank = CrankRequirement::FullTurn;
     // The worst transmission angle over the whole motion (the smaller of mu and 180 - mu at joints
-    // 3 and 6), degrees: 90 is ideal, 0 locks.
-    double minTransmissionDeg = 30;
+    // 3 and 6), degrees: 90 is ideal, 0 locks. By default the program's one threshold for poor.
+    double minTransmissionDeg = PoorTransmissionDeg;
     // The diagonal of the bounding box of every joint over the whole motion, ground pivots
     // included, divided by the diagonal of the points' bounding box.
     double maxSize = 5;

@@ -415,8 +415,10 @@ void quorvel1::onLButtonDown(QPoint point)
         return;
     }
     const LinkageState before = linkageState();
-    // The points of a fit belong to the fitted linkage, not to one clicked anew.
+    // The points of a fit belong to the fitted linkage, not to one clicked anew; nor is that one
+    // the opened file's.
     records_.fitPoints.clear();
+    records_.linkageFromFile = false;
     const int k = std::max(sketch.clickCount, 0) + 1;
     sketch.clickCount = k;
     sketch.clickX[k] = point.x();
@@ -459,6 +461,7 @@ bool quorvel1::openLinkage(const QString& path)
     if (file) {
         const LinkageState before = linkageState();
         records_.fitPoints.clear();
+        records_.linkageFromFile = true;
         showLinkage(*file);
         recordStep(QStringLiteral("Open linkage"), before);
     }

@@ -236,6 +236,13 @@ Kinematics analyseKinematics(const LinkageModel& model)
     return out;
 }
 
+CrankMotion crankMotion(const LinkageModel& model)
+{
+    KinematicsSummary summary{};
+    addCrankMotion(model, solvedSteps(model), summary);
+    return summary.crank;
+}
+
 std::string_view crankMotionName(CrankMotion motion)
 {
     switch (motion) {

@@ -36,6 +36,15 @@ struct RowExtreme {
     int row;
 };
 
+// Below this transmission angle (the smaller of mu and 180 - mu at joints 3 and 6, degrees) a
+// joint transmits force poorly. One threshold for the whole program: the fit asks at least this of
+// its answers by default, and the Kinematics window shades the angles beyond it as poor, so that
+// an answer the fit calls good never shows as poor. 30 rather than the 40 often quoted for fast
+// machines: these linkages trace paths at hand or motor speed, where 30 is the usual working
+// limit, and 40 would shut the fit out of much of what meets a traced path; a designer who needs
+// more asks the fit for it.
+inline constexpr double PoorTransmissionDeg = 30;
+
 // How the crank moved in the sweep: round without meeting a limit position, or to and fro
 // between limit positions (or over less than a turn). NotAssembled: the sweep stored no row.
 enum class CrankMotion { NotAssembled, FullTurn, Rocker };
@@ -62,6 +71,10 @@ struct Kinematics {
 // coordinates show. Reads the crank, the dyad table, the rows and what the sweep recorded of
 // them; writes nothing.
 Kinematics analyseKinematics(const LinkageModel& model);
+
+// How the crank moved in the model's last sweep, as analyseKinematics's summary has it, without
+// the rows' kinematics: cheap enough to ask after every move of a drag.
+CrankMotion crankMotion(const LinkageModel& model);
 
 // "full turn" or "rocker", as the summary names the crank's motion; empty for NotAssembled.
 std::string_view crankMotionName(CrankMotion motion);

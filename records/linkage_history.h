@@ -36,6 +36,9 @@ struct LinkageState {
     std::int32_t shownRow = -1;
     std::int32_t originX = 0;
     std::int32_t originY = 0;
+    // The view's unit length there, which sets its scale (a framed view's own); 0 when the page
+    // never showed it, and the page then puts it in view as a newly submitted linkage.
+    double unitLength = 0;
 };
 
 // Bit for bit, the linkage only: a step that changes nothing is not recorded.

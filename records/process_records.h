@@ -50,6 +50,11 @@ struct ProcessRecords {
     // other linkage. The animation page draws them over the frame.
     std::vector<FitPoint> fitPoints;
 
+    // The entered linkage was opened from a linkage file: like a fitted one, its motion may lie
+    // anywhere, so the animation page frames it when the view a typed linkage gets would not show
+    // it whole.
+    bool linkageFromFile = false;
+
     // A linkage file named on the command line: the first input page opens it as Open would and
     // clears it, so a later input page starts as usual.
     QString startupLinkage;

@@ -31,30 +31,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display number itself and writes it once it accepts connections, so helpers
-# and CI jobs running side by side never race for one; MONKEY_DISPLAY=N takes display :N instead.
-if [ -n "${MONKEY_DISPLAY:-}" ]; then
-  Xvfb ":$MONKEY_DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  echo "$MONKEY_DISPLAY" >"$logs/display"
-  for _ in $(seq 100); do DISPLAY=":$MONKEY_DISPLAY" xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-else
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$logs/display" >/dev/null 2>&1 &
-  xvfb_pid=$!
-fi
-for _ in $(seq 100); do [ -s "$logs/display" ] && break; sleep 0.1; done
-[ -s "$logs/display" ] || { echo "monkey.sh: Xvfb did not start"; exit 1; }
-export DISPLAY=":$(head -n1 "$logs/display")"
-xdpyinfo >/dev/null 2>&1 || { echo "monkey.sh: Xvfb does not answer on $DISPLAY"; exit 1; }
-
-# openbox with its packaged configuration: frames with close boxes, alt+F4, focus on new windows.
-openbox --sm-disable >/dev/null 2>&1 &
-wm_pid=$!
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
-xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' \
-  || { echo "monkey.sh: openbox did not start"; exit 1; }
+# Xvfb picks a free display number itself unless MONKEY_DISPLAY=N takes display :N; it and
+# openbox (its packaged configuration: frames with close boxes, alt+F4, focus on new windows) are
+# started patiently (.ci/x-session.sh).
+. .ci/x-session.sh
+start_xvfb "${MONKEY_DISPLAY:-}" || { echo "monkey.sh: Xvfb did not start"; exit 1; }
+start_openbox --sm-disable || { echo "monkey.sh: openbox did not start"; exit 1; }
 
 MONKEY_LOGS=$logs python3 .ci/monkey.py "$program"

@@ -28,24 +28,10 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "smoke.sh: $*"; echo "--- program output:"; cat "$log"; exit 1; }
 
-# A display number nobody holds.
-display=""
-for n in $(seq 90 140); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || fail "no free X display"
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=$display
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start on $display"
-openbox >/dev/null 2>&1 &
-wm_pid=$!
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-  sleep 0.1
-done
-xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" || fail "openbox did not start"
+# Xvfb and openbox, started patiently (.ci/x-session.sh).
+. .ci/x-session.sh
+start_xvfb || fail "Xvfb did not start"
+start_openbox || fail "openbox did not start"
 
 # Waits up to $2 seconds for a visible window named exactly $1 and prints its id.
 wait_for_window() {

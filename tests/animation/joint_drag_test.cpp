@@ -11,6 +11,7 @@
 #include "animation_fixtures.h"
 #include "app/application_pages.h"
 #include "files/linkage_file.h"
+#include "model/kinematics.h"
 #include "model/motion.h"
 #include "tests/support/gui_kit.h"
 
@@ -23,6 +24,9 @@ using namespace testkit;
 using Page = quorvel_animation;
 
 namespace {
+
+// How many times its length the crank of fixtures::fullTurn is drawn out to make it rock.
+constexpr int RockerStretch = 3;
 
 QPoint jointPoint(const ProcessRecords& records, int joint)
 {
@@ -60,9 +64,9 @@ class JointDragTest : public QObject {
     // Runs a new animation page on the default linkage with "Drag joints" switched on by its
     // shortcut, acts on it, and ends it with Escape. The animation does not run, so the frame
     // stays at its first row unless a drag moves it.
-    void run(const std::function<void(Page&)>& action)
+    void run(const std::function<void(Page&)>& action, const DimensionSet& dimensions = DefaultDimensions)
     {
-        submit(*records, DefaultDimensions);
+        submit(*records, dimensions);
         Page page(*records, *pages);
         ModalScript script;
         script.on<Page>("drag on the animation page", [&](Page& p) {
@@ -169,22 +173,30 @@ private slots:
     {
         QTest::addColumn<int>("joint");
         QTest::addColumn<int>("onto");
+        QTest::addColumn<QPoint>("beside");
         QTest::addColumn<QString>("said");
-        QTest::newRow("crank tip onto the pivot") << 2 << 1 << "Joint 2 cannot lie on joint 1.";
-        QTest::newRow("rocker tip onto ground B") << 3 << 4 << "Joint 3 cannot lie on joint 4.";
-        QTest::newRow("ground B onto the pivot") << 4 << 1 << "Joint 4 cannot lie on joint 1.";
-        QTest::newRow("coupler point onto the apex") << 8 << 5 << "Joint 8 cannot lie on joint 5.";
+        QTest::newRow("crank tip onto the pivot") << 2 << 1 << QPoint() << "Joint 2 cannot lie on joint 1.";
+        QTest::newRow("rocker tip onto ground B") << 3 << 4 << QPoint() << "Joint 3 cannot lie on joint 4.";
+        QTest::newRow("ground B onto the pivot") << 4 << 1 << QPoint() << "Joint 4 cannot lie on joint 1.";
+        QTest::newRow("coupler point onto the apex")
+            << 8 << 5 << QPoint() << "Joint 8 cannot lie on joint 5.";
+        // A link a pixel long: the crank would be a dot and the curve would vanish.
+        QTest::newRow("crank tip beside the pivot")
+            << 2 << 1 << QPoint(1, -1) << "Joint 2 cannot go within a pixel of joint 1.";
+        QTest::newRow("coupler point beside the apex")
+            << 8 << 5 << QPoint(0, 1) << "Joint 8 cannot go within a pixel of joint 5.";
     }
     void placeThatCannotAssembleIsRefusedAndTheLinkageStays()
     {
         QFETCH(int, joint);
         QFETCH(int, onto);
+        QFETCH(QPoint, beside);
         QFETCH(QString, said);
         run([&](Page& page) {
             const DimensionSet before = assembledDimensions(records->model);
             const QImage frameBefore = records->view.surface.copy();
             const QPoint from = jointPoint(*records, joint);
-            const QPoint target = jointPoint(*records, onto);
+            const QPoint target = jointPoint(*records, onto) + beside;
             pressAt(page, from);
             QTest::mouseMove(page.windowHandle(), target);
             const QImage seen = page.grab().toImage();
@@ -197,6 +209,41 @@ private slots:
             releaseAt(page, target);
             QCOMPARE(changedDimensions(before, assembledDimensions(records->model)), QStringList{});
         });
+    }
+
+    // A crank that turns fully, made longer by a drag of its tip, rocks: the drag is taken and the
+    // page warns in orange at the foot of the view; a short drag back that turns it fully again
+    // takes the warning away, and the next press starts without one.
+    void dragThatTurnsTheCrankIntoARockerIsWarned()
+    {
+        run(
+            [&](Page& page) {
+                const QPoint pivot = jointPoint(*records, 1);
+                const QPoint from = jointPoint(*records, 2);
+                const QPoint longer = pivot + (from - pivot) * RockerStretch;
+                pressAt(page, from);
+                QTest::mouseMove(page.windowHandle(), (from + longer) / 2);
+                QTest::mouseMove(page.windowHandle(), longer);
+                QImage seen = page.grab().toImage();
+                QCOMPARE(crankMotion(records->model), CrankMotion::Rocker);
+                QCOMPARE(page.dragRefusal(), QString());
+                QCOMPARE(page.dragWarning(), QStringLiteral("The crank no longer turns fully: it rocks."));
+                const QRect foot(8, records->view.viewHeight - 24, 200, 20);
+                QVERIFY(containsColour(seen, foot, 0xFFBE5A00));
+
+                QTest::mouseMove(page.windowHandle(), from + QPoint(1, 0));
+                seen = page.grab().toImage();
+                QCOMPARE(crankMotion(records->model), CrankMotion::FullTurn);
+                QCOMPARE(page.dragWarning(), QString());
+                QVERIFY(!containsColour(seen, foot, 0xFFBE5A00));
+                QTest::mouseMove(page.windowHandle(), longer);
+                releaseAt(page, longer);
+                QCOMPARE(page.dragWarning(), QStringLiteral("The crank no longer turns fully: it rocks."));
+                pressAt(page, QPoint(20, 20));
+                QCOMPARE(page.dragWarning(), QString());
+                releaseAt(page, QPoint(20, 20));
+            },
+            fullTurn);
     }
 
     // J chooses joint 5 after joints 1 to 4; three presses of Right and one of Shift+Down held

@@ -3,24 +3,32 @@
 // export (its crank angles those of the plots) and its failure, Escape, and the window closing with
 // the page and coming back for the linkage of the next Submit; and a redraw for every new sweep.
 #include <QApplication>
+#include <QAreaSeries>
 #include <QChart>
 #include <QChartView>
 #include <QFile>
+#include <QLineSeries>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QValueAxis>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "animation/frame_renderer.h"
 #include "animation/kinematics_window.h"
 #include "animation/quorvel_animation.h"
+#include "animation_fixtures.h"
 #include "app/application_pages.h"
 #include "files/kinematics_csv.h"
+#include "fit/path_fit.h"
 #include "input/quorvel1.h"
 #include "model/motion.h"
 #include "platform/file_choice.h"
@@ -298,6 +306,86 @@ private slots:
         QVERIFY(sameRows(window->kinematics(), now));
         QCOMPARE(window->rowAnglesDeg().size(), now.rows.size());
         QCOMPARE(window->kinematics().summary.limitRows, now.summary.limitRows);
+    }
+
+    // A drag that turns the crank of a full turn into a rocker: on the frame of every move the
+    // window shows the new motion, its crank-angle axis and its shaded bands spanning the rows the
+    // rocker covers, not the full turn's 0 to 360, also after the page has swept in between.
+    void dragRedrawsAxesAndBandsOnEveryMove()
+    {
+        ProcessRecords records;
+        ApplicationPages pages(records);
+        fixtures::submit(records, fixtures::fullTurn);
+        quorvel_animation page(records, pages);
+        runPage(page, [&](quorvel_animation& shown) {
+            QVERIFY(QTest::qWaitForWindowExposed(&shown));
+            shown.grab();
+            chooseFromWindowMenu(shown, QStringLiteral("&Kinematics..."));
+            KinematicsWindow* window = shownKinematicsWindow();
+            QVERIFY(window);
+            QChartView* transmission = window->findChildren<QChartView*>().last();
+            const auto* axis = qobject_cast<QValueAxis*>(transmission->chart()->axes(Qt::Horizontal).first());
+            QCOMPARE(window->kinematics().summary.crank, CrankMotion::FullTurn);
+            QCOMPARE(axis->max() - axis->min(), 360.0);
+
+            // Back to the page, as a user clicks it, for its Drag joints key.
+            shown.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&shown));
+            QTest::keyClick(shown.windowHandle(), Qt::Key_D, Qt::ControlModifier);
+            const QPoint pivot = jointInFrame(records.model, records.view, 1).toPoint();
+            const QPoint from = jointInFrame(records.model, records.view, 2).toPoint();
+            // What the window shows is the motion of the model as the frame leaves it.
+            const auto showsTheMotion = [&] {
+                shown.grab();
+                // What the screen shows of the window (the platform's copy of it) is what it draws
+                // now, not old axis labels beside the new ones.
+                const auto onScreen = [&] {
+                    return window->screen()
+                        ->grabWindow(window->winId())
+                        .toImage()
+                        .convertToFormat(QImage::Format_RGB32);
+                };
+                const auto drawnNow
+                    = [&] { return window->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+                QTRY_VERIFY(onScreen() == drawnNow());
+                const Kinematics now = analyseKinematics(records.model);
+                QVERIFY(sameRows(window->kinematics(), now));
+                QCOMPARE(window->kinematics().summary.crank, now.summary.crank);
+                const auto [lowest, highest]
+                    = std::minmax_element(window->rowAnglesDeg().begin(), window->rowAnglesDeg().end());
+                QVERIFY(axis->min() <= *lowest && *lowest < axis->min() + 60);
+                QVERIFY(axis->max() >= *highest && *highest > axis->max() - 60);
+                std::vector<double> bandEdges;
+                for (QAbstractSeries* series : transmission->chart()->series()) {
+                    if (auto* band = qobject_cast<QAreaSeries*>(series)) {
+                        QCOMPARE(band->upperSeries()->at(0).x(), axis->min());
+                        QCOMPARE(band->upperSeries()->at(1).x(), axis->max());
+                        bandEdges.push_back(band->upperSeries()->at(0).y());
+                        bandEdges.push_back(band->lowerSeries()->at(0).y());
+                    }
+                }
+                // Poor is what the fit holds its answers to by default, and its mirror.
+                const double poor = fit::Requirements{}.minTransmissionDeg;
+                QCOMPARE(bandEdges, std::vector<double>({poor, 0, 180, 180 - poor}));
+            };
+            // A drag, its Undo (a sweep of the page's own), and a drag again whose first move
+            // makes the crank rock.
+            const QPoint longer = pivot + (from - pivot) * 3 / 2;
+            pressAt(shown, from);
+            QTest::mouseMove(shown.windowHandle(), longer);
+            showsTheMotion();
+            releaseAt(shown, longer);
+            QTest::keyClick(shown.windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+            showsTheMotion();
+            QCOMPARE(window->kinematics().summary.crank, CrankMotion::FullTurn);
+            const QPoint rocking = pivot + (from - pivot) * 3;
+            pressAt(shown, from);
+            QTest::mouseMove(shown.windowHandle(), rocking);
+            showsTheMotion();
+            QCOMPARE(window->kinematics().summary.crank, CrankMotion::Rocker);
+            QVERIFY(axis->max() - axis->min() < 360.0);
+            releaseAt(shown, rocking);
+        });
     }
 
     void axisTopIgnoresAFewHugeValues()
