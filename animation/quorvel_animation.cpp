@@ -6,6 +6,7 @@
 
 #include "animation/export_menu.h"
 #include "animation/fit_points.h"
+#include "animation/forces_window.h"
 #include "animation/frame_renderer.h"
 #include "animation/kinematics_window.h"
 #include "animation/session.h"
@@ -125,6 +126,7 @@ quorvel_animation::quorvel_animation(ProcessRecords& records, Pages& pages)
     bindHelpKey(*this, pages);
     addExportMenu(*this, records);
     addKinematicsItem(*this, records);
+    addForcesItems(*this, records);
     QAction* dragJoints = platform::addMenuItem(*this, QStringLiteral("Drag &joints"),
                                                 QKeySequence(Qt::CTRL | Qt::Key_D), [] {});
     if (dragJoints) {
@@ -209,9 +211,11 @@ void quorvel_animation::onPaint(QPainter& painter)
     painter.drawImage(0, 0, records_.view.surface);
     if (!records_.fitPoints.empty())
         paintFitPoints(painter);
+    paintForceArrows(painter, *this, records_);
     if (pointer_.dragJoints())
         paintDragMarks(painter);
     followKinematicsWindow(*this);
+    followForcesWindow(*this);
 }
 
 void quorvel_animation::paintDragMarks(QPainter& painter)
@@ -287,6 +291,7 @@ void quorvel_animation::onDestroy()
     Page::onDestroy();
     killTimer(AnimationTimer);
     closeKinematicsWindow(*this, records_);
+    closeForcesWindow(*this, records_);
 }
 
 void quorvel_animation::onAnimate()

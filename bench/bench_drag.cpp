@@ -1,6 +1,10 @@
 // Cost of dragging a joint on the animation page: from a pointer move to the finished frame (the
 // linkage derived again from the eight places, swept again at step-size position 100, the page
-// painted) at device pixel ratios 1 and 2; and the resident memory over 10,000 drags and undos.
+// painted) at device pixel ratios 1 and 2, and at ratio 1 with the Forces window open and
+// following each frame (its forces computed again and its plots given the new rows; the plots'
+// own paint comes later, when the event loop gets to the window); and the resident memory over
+// 10,000 drags and undos.
+#include "animation/forces_window.h"
 #include "animation/frame_renderer.h"
 #include "animation/quorvel_animation.h"
 #include "animation/session.h"
@@ -120,8 +124,37 @@ void dragsAndUndos(benchmark::State& state)
     }
 }
 
+// As above at ratio 1, with the Forces window open beside the page.
+void pointerMoveToFrameWithForces(benchmark::State& state)
+{
+    ProcessRecords records;
+    QImage client(clientSize(), QImage::Format_RGB32);
+    openPage(records, client);
+    QWidget page;
+    auto* window = new ForcesWindow(records, &page);
+    ViewPointer pointer(records);
+    pointer.setDragJoints(true);
+    const QPoint joint = jointInFrame(records.model, records.view, 5).toPoint();
+    pointer.press(joint);
+    int k = 0;
+    for (auto _ : state) {
+        const QPoint to = joint + QPoint(k % 2 == 0 ? 3 : -3, (k / 2) % 2 == 0 ? 2 : -2);
+        ++k;
+        pointer.move(to, FinestStepPosition);
+        pagePaint(records, client);
+        window->follow();
+        benchmark::DoNotOptimize(client.constBits());
+    }
+    pointer.release(joint, true);
+    state.counters["rows"] = records.model.stepCount;
+    state.counters["force_rows"] = double(window->forces().rows.size());
+}
+
 BENCHMARK_CAPTURE(pointerMoveToFrame, ratio_1, 1.0)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(pointerMoveToFrame, ratio_2, 2.0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(pointerMoveToFrameWithForces)
+    ->Name("pointerMoveToFrame/ratio_1_forces_window")
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(dragsAndUndos)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

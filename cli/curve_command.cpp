@@ -216,26 +216,18 @@ struct CurveCommand {
     CurveRequest request;
 };
 
-// A command line refused: its exit code and the one line that says why.
-struct Refusal {
-    int exitCode;
-    QString message;
-};
-
-std::optional<Refusal> usage(const QString& message) { return Refusal{ExitUsage, message}; }
-
 // The options a batch refuses or reads as every batch does.
 std::optional<Refusal> readBatchCommand(const CommandLine& parser, const QString& formatName)
 {
     for (const Option* single :
          std::initializer_list<const Option*>{&Linkage, &Dimensions, &Clicks, &StepPosition}) {
         if (parser.isSet(*single))
-            return usage(QStringLiteral("--%1 cannot be given with --batch, which reads each "
-                                        "linkage from its line")
-                             .arg(single->names.first()));
+            return usageRefusal(QStringLiteral("--%1 cannot be given with --batch, which reads each "
+                                               "linkage from its line")
+                                    .arg(single->names.first()));
     }
     if (!formatName.isEmpty() && formatName != QLatin1String("jsonl"))
-        return usage(QStringLiteral("--batch writes --format jsonl, not %1").arg(quoted(formatName)));
+        return usageRefusal(QStringLiteral("--batch writes --format jsonl, not %1").arg(quoted(formatName)));
     return std::nullopt;
 }
 
@@ -244,7 +236,8 @@ std::optional<Refusal> readSingleFormat(const CommandLine& parser, const QString
                                         CurveCommand& command)
 {
     if (parser.isSet(Joints))
-        return usage(QStringLiteral("--joints is for --batch; --format csv and json have every joint"));
+        return usageRefusal(
+            QStringLiteral("--joints is for --batch; --format csv and json have every joint"));
     if (formatName.isEmpty() || formatName == QLatin1String("csv"))
         command.format = CurveFormat::Csv;
     else if (formatName == QLatin1String("json"))
@@ -252,14 +245,14 @@ std::optional<Refusal> readSingleFormat(const CommandLine& parser, const QString
     else if (formatName == QLatin1String("svg"))
         command.format = CurveFormat::Svg;
     else
-        return usage(QStringLiteral("--format %1 is not csv, json or svg (jsonl is for --batch)")
-                         .arg(quoted(formatName)));
+        return usageRefusal(QStringLiteral("--format %1 is not csv, json or svg (jsonl is for --batch)")
+                                .arg(quoted(formatName)));
     if (command.format == CurveFormat::Svg && command.kinematics)
-        return usage(QStringLiteral("--kinematics writes csv or json, not svg"));
+        return usageRefusal(QStringLiteral("--kinematics writes csv or json, not svg"));
     if (command.format == CurveFormat::Svg && command.forces)
-        return usage(QStringLiteral("--forces writes csv or json, not svg"));
+        return usageRefusal(QStringLiteral("--forces writes csv or json, not svg"));
     if (parser.isSet(Linkage) && parser.isSet(Dimensions))
-        return usage(QStringLiteral("--linkage and --dimensions cannot both give the linkage"));
+        return usageRefusal(QStringLiteral("--linkage and --dimensions cannot both give the linkage"));
     return std::nullopt;
 }
 
@@ -269,15 +262,15 @@ std::optional<Refusal> readSingleRequest(const CommandLine& parser, CurveRequest
 {
     if (parser.isSet(Dimensions)) {
         if (QString error = readDimensionList(parser.value(Dimensions), request.dimensions); !error.isEmpty())
-            return usage(error);
+            return usageRefusal(error);
     }
     InputSketch clicked{};
     if (parser.isSet(Clicks)) {
         if (QString error = readClickList(parser.value(Clicks), clicked); !error.isEmpty())
-            return usage(error);
+            return usageRefusal(error);
     }
     if (QString error = parser.readNumber(StepPosition, request.stepPosition); !error.isEmpty())
-        return usage(error);
+        return usageRefusal(error);
     if (parser.isSet(Linkage)) {
         if (QString error = readLinkageFrom(parser.value(Linkage), request); !error.isEmpty())
             return Refusal{ExitInput, error};
@@ -300,11 +293,11 @@ std::optional<Refusal> readCurveCommand(const CommandLine& parser, CurveCommand&
     command.kinematics = parser.isSet(KinematicsOption);
     const bool withForces = parser.isSet(ForcesOption);
     if (!withForces && forceInputGiven(parser))
-        return usage(
+        return usageRefusal(
             QStringLiteral("--density, --length-unit, --rpm, --gravity and --load are for --forces"));
     ForceInputs forceInputs;
     if (QString error = readForceInputs(parser, forceInputs); !error.isEmpty())
-        return usage(error);
+        return usageRefusal(error);
     if (withForces)
         command.forces = forceInputs;
     const QString formatName = parser.value(Format);

@@ -213,18 +213,23 @@ const std::vector<const Option*>& fitOptions()
     return options;
 }
 
-int runFit(const QStringList& arguments)
-{
-    std::vector<const Option*> options{&HelpOption};
-    options.insert(options.end(), fitOptions().begin(), fitOptions().end());
-    CommandLine parser("quorvel fit", std::move(options));
-    if (const std::optional<int> end = parser.parse(arguments))
-        return *end;
-    const auto fail = [&](int exitCode, const QString& message) { return parser.fail(exitCode, message); };
-    if (!parser.isSet(Points))
-        return fail(ExitUsage, QStringLiteral("--points FILE is needed: the points to fit, x,y per line"));
+namespace {
 
+// A fit read whole from its command line and its points file: what to fit, how, and where the
+// chosen answer goes.
+struct FitCommand {
     fit::FitSettings settings;
+    fit::TargetPoints targets;
+    QString pointsPath;
+    QString outputPath;  // empty: no linkage file is written
+    int writeAnswer = 1;
+    bool useAtlas = true;
+};
+
+// The requirements, the search's settings and the answer -o writes.
+std::optional<Refusal> readFitSettings(const CommandLine& parser, FitCommand& command)
+{
+    fit::FitSettings& settings = command.settings;
     fit::Requirements& requirements = settings.requirements;
     for (const QString& error :
          {parser.readChoice(Crank, requirements.crank),
@@ -233,39 +238,75 @@ int runFit(const QStringList& arguments)
           parser.readNumber(Answers, settings.answers), parser.readNumber(Seed, settings.seed),
           parser.readNumber(TimeLimit, settings.timeLimit), parser.readNumber(Threads, settings.threads)}) {
         if (!error.isEmpty())
-            return fail(ExitUsage, error);
+            return usageRefusal(error);
     }
-    int writeAnswer = 1;
     if (parser.isSet(WriteAnswer)) {
         if (!parser.isSet(Output))
-            return fail(ExitUsage,
-                        QStringLiteral("--write-answer is for -o: it chooses the answer the file holds"));
+            return usageRefusal(
+                QStringLiteral("--write-answer is for -o: it chooses the answer the file holds"));
         NumberLimits<int> limits = WriteAnswer.limits;
         limits.highest = settings.answers;
-        if (QString error
-            = readNumber(QStringLiteral("--write-answer"), parser.value(WriteAnswer), limits, writeAnswer);
+        if (QString error = readNumber(QStringLiteral("--write-answer"), parser.value(WriteAnswer), limits,
+                                       command.writeAnswer);
             !error.isEmpty())
-            return fail(ExitUsage, error + QStringLiteral(" (--answers %1)").arg(settings.answers));
+            return usageRefusal(error + QStringLiteral(" (--answers %1)").arg(settings.answers));
     }
+    return std::nullopt;
+}
 
-    fit::TargetPoints targets;
-    if (QString error = readPointsFrom(parser.value(Points), targets); !error.isEmpty())
-        return fail(ExitInput, error);
+std::optional<Refusal> readFitCommand(const CommandLine& parser, FitCommand& command)
+{
+    if (!parser.isSet(Points))
+        return usageRefusal(QStringLiteral("--points FILE is needed: the points to fit, x,y per line"));
+    if (std::optional<Refusal> refusal = readFitSettings(parser, command))
+        return refusal;
+    command.pointsPath = parser.value(Points);
+    command.outputPath = parser.value(Output);
+    command.useAtlas = !parser.isSet(NoAtlas);
+    if (QString error = readPointsFrom(command.pointsPath, command.targets); !error.isEmpty())
+        return Refusal{ExitInput, error};
     // Asked for the file's order where its crank angles fix another, the fit could only fail.
     // Without --order, a file of such angles is fitted in the order its angles give.
+    fit::Requirements& requirements = command.settings.requirements;
     if (parser.isSet(Order) && requirements.order == fit::OrderRequirement::Given
-        && !fit::orderCanBeAsked(targets))
-        return fail(ExitUsage,
-                    QStringLiteral("--order given contradicts the crank angles of %1, which do not "
-                                   "pass the points one way round within one turn")
-                        .arg(parser.value(Points)));
-    requirements = fit::requirementsFor(targets, requirements);
+        && !fit::orderCanBeAsked(command.targets))
+        return usageRefusal(QStringLiteral("--order given contradicts the crank angles of %1, which do not "
+                                           "pass the points one way round within one turn")
+                                .arg(command.pointsPath));
+    requirements = fit::requirementsFor(command.targets, requirements);
+    return std::nullopt;
+}
 
+// The answer -o writes: the search may find fewer distinct answers than --answers allows; that is
+// its outcome on these points, told as "no linkage found" is, not a mistake on the command line.
+std::optional<Refusal> writeChosenAnswer(const FitCommand& command, const fit::FitResult& result)
+{
+    const int found = static_cast<int>(result.answers.size());
+    if (command.writeAnswer > found) {
+        // Only a search the clock cut short might find more; one that converged or settled would not.
+        const QString hint = result.stopped == fit::FitStop::TimeLimit
+            ? QStringLiteral("; a longer --time-limit may find more")
+            : QString();
+        return Refusal{ExitInput,
+                       QStringLiteral("--write-answer %1: the search found %2 distinct answer%3%4")
+                           .arg(command.writeAnswer)
+                           .arg(found)
+                           .arg(found == 1 ? QString() : QStringLiteral("s"), hint)};
+    }
+    const fit::FitAnswer& chosen = result.answers[static_cast<std::size_t>(command.writeAnswer - 1)];
+    if (QString error = writeLinkage(command.outputPath, chosen); !error.isEmpty())
+        return Refusal{ExitInput, error};
+    return std::nullopt;
+}
+
+int runFitCommand(const CommandLine& parser, FitCommand& command)
+{
+    fit::FitSettings& settings = command.settings;
     // A user at a terminal sees the search go on; a pipe or a log gets only the answer.
     const bool terminal = isatty(fileno(stderr)) == 1;
     // Opened (or built, saying so) before the fit, whose time limit starts after.
     const std::unique_ptr<fit::Atlas> atlas
-        = parser.isSet(NoAtlas) ? nullptr : atlasForFit("quorvel fit", terminal);
+        = command.useAtlas ? atlasForFit("quorvel fit", terminal) : nullptr;
     settings.atlas = atlas.get();
     if (terminal) {
         settings.progress = [](const fit::FitProgress& progress) {
@@ -277,38 +318,36 @@ int runFit(const QStringList& arguments)
             std::fflush(stderr);
         };
     }
-    const fit::FitResult result = fit::fitPoints(targets, settings);
+    const fit::FitResult result = fit::fitPoints(command.targets, settings);
     if (terminal)
         std::fputc('\n', stderr);
     if (!result.found)
-        return fail(ExitInput,
-                    QStringLiteral("no linkage found within %1 s; a longer --time-limit may find one")
-                        .arg(settings.timeLimit));
-
-    if (parser.isSet(Output)) {
-        // The search may find fewer distinct answers than --answers allows; that is its outcome on
-        // these points, told as "no linkage found" is, not a mistake on the command line.
-        const int found = static_cast<int>(result.answers.size());
-        if (writeAnswer > found) {
-            // Only a search the clock cut short might find more; one that converged or settled
-            // would not.
-            const QString hint = result.stopped == fit::FitStop::TimeLimit
-                ? QStringLiteral("; a longer --time-limit may find more")
-                : QString();
-            return fail(ExitInput,
-                        QStringLiteral("--write-answer %1: the search found %2 distinct answer%3%4")
-                            .arg(writeAnswer)
-                            .arg(found)
-                            .arg(found == 1 ? QString() : QStringLiteral("s"), hint));
-        }
-        const fit::FitAnswer& chosen = result.answers[static_cast<std::size_t>(writeAnswer - 1)];
-        if (QString error = writeLinkage(parser.value(Output), chosen); !error.isEmpty())
-            return fail(ExitInput, error);
+        return parser.fail(ExitInput,
+                           QStringLiteral("no linkage found within %1 s; a longer --time-limit may find one")
+                               .arg(settings.timeLimit));
+    if (!command.outputPath.isEmpty()) {
+        if (const std::optional<Refusal> refusal = writeChosenAnswer(command, result))
+            return parser.fail(refusal->exitCode, refusal->message);
     }
-    const std::string json = answerJson(result, settings, targets);
+    const std::string json = answerJson(result, settings, command.targets);
     if (std::fwrite(json.data(), 1, json.size(), stdout) != json.size() || std::fflush(stdout) != 0)
-        return fail(ExitInput, QStringLiteral("cannot write standard output"));
+        return parser.fail(ExitInput, QStringLiteral("cannot write standard output"));
     return 0;
+}
+
+}  // namespace
+
+int runFit(const QStringList& arguments)
+{
+    std::vector<const Option*> options{&HelpOption};
+    options.insert(options.end(), fitOptions().begin(), fitOptions().end());
+    CommandLine parser("quorvel fit", std::move(options));
+    if (const std::optional<int> end = parser.parse(arguments))
+        return *end;
+    FitCommand command;
+    if (const std::optional<Refusal> refusal = readFitCommand(parser, command))
+        return parser.fail(refusal->exitCode, refusal->message);
+    return runFitCommand(parser, command);
 }
 
 }  // namespace cli

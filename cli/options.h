@@ -16,6 +16,14 @@ namespace cli {
 inline constexpr int ExitInput = 1;  // a linkage file, standard input or a write failed
 inline constexpr int ExitUsage = 2;  // an option or a value on the command line is wrong
 
+// A command refused while it is read, before it runs: its exit code and the one line that says why.
+struct Refusal {
+    int exitCode;
+    QString message;
+};
+
+inline std::optional<Refusal> usageRefusal(const QString& message) { return Refusal{ExitUsage, message}; }
+
 struct Option {
     QStringList names;  // the short name first: {"o", "output"}
     QString valueName;  // "FILE"; empty for an option that takes no value

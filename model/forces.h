@@ -34,6 +34,8 @@ struct ForceInputs {
     double gravity = 9.81;      // m/s^2 along -y; 0: none
     double loadX = 0;           // newtons at joint 8
     double loadY = 0;
+
+    bool operator==(const ForceInputs&) const = default;
 };
 
 // Joints 1 to 7 carry a pin force; joint 8 carries only the load.

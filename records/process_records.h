@@ -3,6 +3,7 @@
 // one set for the life of the process and hands it to each page; a test builds its own.
 #pragma once
 
+#include "model/forces.h"
 #include "model/linkage.h"
 #include "records/linkage_history.h"
 #include "records/view.h"
@@ -42,6 +43,11 @@ struct ProcessRecords {
 
     // The last animation page ended with its Kinematics window open: the next one opens it again.
     bool kinematicsWindowOpen = false;
+
+    // What the Forces window computes the forces for (its fields), and whether the last animation
+    // page ended with it open.
+    ForceInputs forceInputs{};
+    bool forcesWindowOpen = false;
 
     // Undo and redo of the entered linkage, across both pages.
     LinkageHistory history;
