@@ -125,7 +125,7 @@ class ForcesWindowTest : public QObject {
             p.grab();
             action(p);
             if (!p.isEnded())
-                QTest::keyClick(&p, Qt::Key_Escape);
+                escapeDiscardingWork(p);
         });
         script.start();
         page.doModal();
