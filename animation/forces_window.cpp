@@ -37,8 +37,6 @@
 namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-constexpr int MarkerWidth = 2;
-const QColor MarkerColour(220, 0, 0);
 const QColor ArrowColour(150, 0, 170);
 const QColor JointColours[PlottedJointCount] = {QColor(200, 0, 0), QColor(0, 120, 0), QColor(0, 0, 220)};
 // The longest arrow on the page, in pixels, for a force at the top of the motion's robust range.
@@ -47,17 +45,6 @@ constexpr double ArrowPixels = 60;
 QString figure(double value)
 {
     return std::isfinite(value) ? QString::number(value, 'g', 4) : QStringLiteral("-");
-}
-
-void setAngleRange(QValueAxis& axis, double lowest, double highest)
-{
-    constexpr double Slack = 1e-9;
-    const double interval = highest - lowest > 240 + Slack ? 60 : 30;
-    axis.setTickType(QValueAxis::TicksDynamic);
-    axis.setTickAnchor(0);
-    axis.setTickInterval(interval);
-    axis.setRange(std::floor(lowest / interval + Slack) * interval,
-                  std::ceil(highest / interval - Slack) * interval);
 }
 
 double jointForce(const RowForces& row, int joint)
@@ -70,11 +57,11 @@ double jointForce(const RowForces& row, int joint)
 
 bool ForcesOfRows::update(const LinkageModel& model, const ForceInputs& inputs)
 {
-    if (sweep_ && *sweep_ == model.sweepCount && inputs_ == inputs)
+    const bool swept = sweep_.changed(model);
+    if (!swept && inputs_ == inputs)
         return false;
-    if (!sweep_ || *sweep_ != model.sweepCount)
+    if (swept)
         kinematics_ = analyseKinematics(model);
-    sweep_ = model.sweepCount;
     inputs_ = inputs;
     forces_ = analyseForces(model, kinematics_, inputs);
     return true;
@@ -142,32 +129,11 @@ QDoubleSpinBox* ForcesWindow::makeField(const QString& name, double lowest, doub
     return field;
 }
 
-ForcesWindow::Plot ForcesWindow::makePlot(const char* title)
+CrankAnglePlot ForcesWindow::makePlot(const char* title)
 {
-    Plot plot;
-    plot.chart = new QChart;
-    plot.chart->setTitle(QString::fromLatin1(title));
-    plot.chart->setMargins(QMargins(4, 4, 4, 4));
-    plot.x = new QValueAxis;
-    plot.x->setTitleText(QStringLiteral("crank angle (degrees)"));
-    plot.x->setLabelFormat(QStringLiteral("%g"));
-    plot.y = new QValueAxis;
-    plot.y->setLabelFormat(QStringLiteral("%g"));
-    plot.chart->addAxis(plot.x, Qt::AlignBottom);
-    plot.chart->addAxis(plot.y, Qt::AlignLeft);
-    plot.view = new QChartView(plot.chart, this);
-    plot.view->setRenderHint(QPainter::Antialiasing);
-    plot.view->setAccessibleName(QString::fromLatin1(title));
-    plot.view->setMinimumHeight(180);
-    // A thin widget over the plot, as in the Kinematics window: moving it repaints two strips.
-    plot.marker = new QWidget(plot.view->viewport());
-    plot.marker->setAttribute(Qt::WA_TransparentForMouseEvents);
-    plot.marker->setAutoFillBackground(true);
-    QPalette palette = plot.marker->palette();
-    palette.setColor(QPalette::Window, MarkerColour);
-    plot.marker->setPalette(palette);
-    plot.marker->hide();
-    connect(plot.chart, &QChart::plotAreaChanged, this, [this] { placeMarkers(); });
+    CrankAnglePlot plot = makeCrankAnglePlot(title, this, [this] { placeMarkers(); });
+    // Each plot names its curves: the torque's sign, the joints' numbers.
+    plot.chart->legend()->show();
     return plot;
 }
 
@@ -207,7 +173,7 @@ void ForcesWindow::reload()
 
 void ForcesWindow::plotTorque()
 {
-    Plot& plot = torque_;
+    CrankAnglePlot& plot = torque_;
     plot.chart->removeAllSeries();
     // The axes' new ranges place the markers, which must not read a series just deleted.
     plot.data = nullptr;
@@ -249,7 +215,7 @@ void ForcesWindow::plotTorque()
 
 void ForcesWindow::plotJointForces()
 {
-    Plot& plot = joints_;
+    CrankAnglePlot& plot = joints_;
     plot.chart->removeAllSeries();
     plot.data = nullptr;
     const std::vector<RowForces>& rows = rows_.forces().rows;
@@ -322,21 +288,8 @@ void ForcesWindow::showSummary()
 
 void ForcesWindow::placeMarkers()
 {
-    for (Plot* plot : {&torque_, &joints_}) {
-        if (std::isnan(markerAngle_) || !plot->data) {
-            plot->marker->hide();
-            continue;
-        }
-        const auto place = [plot, angle = markerAngle_](double value) {
-            return plot->view->mapFromScene(
-                plot->chart->mapToScene(plot->chart->mapToPosition(QPointF(angle, value), plot->data)));
-        };
-        const QPoint top = place(plot->y->max());
-        const QPoint bottom = place(plot->y->min());
-        plot->marker->setGeometry(top.x() - MarkerWidth / 2, top.y(), MarkerWidth,
-                                  std::max(1, bottom.y() - top.y()));
-        plot->marker->show();
-    }
+    for (CrankAnglePlot* plot : {&torque_, &joints_})
+        placeMarker(*plot, markerAngle_);
 }
 
 void ForcesWindow::exportCsv()
@@ -383,8 +336,6 @@ public:
     static constexpr char Name[] = "forceArrows";
     bool shown() const { return item_ && item_->isChecked(); }
     ForcesOfRows rows;
-    std::optional<std::uint32_t> scaledSweep;
-    ForceInputs scaledInputs{};
     double scale = 0;  // pixels per newton
 
 private:
@@ -397,28 +348,17 @@ ForceArrows* arrowsOf(platform::Page& page)
         page.findChild<QObject*>(QLatin1String(ForceArrows::Name), Qt::FindDirectChildrenOnly));
 }
 
-// Beside the page's Kinematics window when it is open, else beside the page; kept on the screen.
-void placeBeside(QWidget& window, platform::Page& page)
-{
-    const KinematicsWindow* kinematics
-        = page.findChild<KinematicsWindow*>(QString(), Qt::FindDirectChildrenOnly);
-    const QRect frame
-        = kinematics && kinematics->isVisible() ? kinematics->frameGeometry() : page.frameGeometry();
-    QPoint at(frame.right() + 8, frame.top());
-    if (const QScreen* screen = page.screen()) {
-        const QRect available = screen->availableGeometry();
-        at.setX(std::max(available.left(), std::min(at.x(), available.right() - window.width())));
-        at.setY(std::max(available.top(), std::min(at.y(), available.bottom() - window.height())));
-    }
-    window.move(at);
-}
-
 void openForcesWindow(platform::Page& page, ProcessRecords& records)
 {
     ForcesWindow* window = windowOf(page);
     if (!window) {
         window = new ForcesWindow(records, &page);
-        placeBeside(*window, page);
+        // Beside the page's Kinematics window when it is open, else beside the page.
+        const KinematicsWindow* kinematics
+            = page.findChild<KinematicsWindow*>(QString(), Qt::FindDirectChildrenOnly);
+        placeBeside(*window,
+                    kinematics && kinematics->isVisible() ? static_cast<const QWidget&>(*kinematics)
+                                                          : static_cast<const QWidget&>(page));
     }
     window->show();
     window->raise();
@@ -461,12 +401,11 @@ void paintForceArrows(QPainter& painter, platform::Page& page, const ProcessReco
     if (!arrows || !arrows->shown())
         return;
     const LinkageModel& model = records.model;
-    arrows->rows.update(model, records.forceInputs);
+    const bool changed = arrows->rows.update(model, records.forceInputs);
     const std::vector<RowForces>& rows = arrows->rows.forces().rows;
     // One scale for the whole motion, so that an arrow's length shows how the force changes; a few
     // huge forces near a limit position do not shrink the rest.
-    if (!arrows->scaledSweep || *arrows->scaledSweep != model.sweepCount
-        || arrows->scaledInputs != records.forceInputs) {
+    if (changed) {
         std::vector<double> magnitudes;
         magnitudes.reserve(rows.size() * ForceJointCount);
         for (const RowForces& row : rows) {
@@ -475,8 +414,6 @@ void paintForceArrows(QPainter& painter, platform::Page& page, const ProcessReco
         }
         const AxisTop top = robustAxisTop(std::move(magnitudes));
         arrows->scale = ArrowPixels / top.top;
-        arrows->scaledSweep = model.sweepCount;
-        arrows->scaledInputs = records.forceInputs;
     }
     const int step = shownStep(model);
     if (step < 0 || static_cast<std::size_t>(step) >= rows.size())

@@ -4,8 +4,10 @@
 // arrows, each joint's force drawn at the joint.
 #pragma once
 
+#include "animation/crank_angle_plot.h"
 #include "model/forces.h"
 #include "model/kinematics.h"
+#include "model/motion.h"
 #include "records/process_records.h"
 
 #include <QWidget>
@@ -15,13 +17,9 @@
 #include <optional>
 #include <vector>
 
-class QChart;
-class QChartView;
 class QDoubleSpinBox;
 class QLabel;
-class QLineSeries;
 class QPainter;
-class QValueAxis;
 
 namespace platform {
 class Page;
@@ -44,7 +42,7 @@ public:
     const Forces& forces() const { return forces_; }
 
 private:
-    std::optional<std::uint32_t> sweep_;
+    SweepWatch sweep_;
     ForceInputs inputs_{};
     Kinematics kinematics_;
     Forces forces_;
@@ -73,16 +71,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    struct Plot {
-        QChart* chart = nullptr;
-        QChartView* view = nullptr;
-        QValueAxis* x = nullptr;
-        QValueAxis* y = nullptr;
-        QWidget* marker = nullptr;
-        QLineSeries* data = nullptr;
-    };
-
-    Plot makePlot(const char* title);
+    CrankAnglePlot makePlot(const char* title);
     QDoubleSpinBox* makeField(const QString& name, double lowest, double highest, double ForceInputs::*value);
     void reload();
     void plotTorque();
@@ -98,8 +87,8 @@ private:
     double markerAngle_;
     double lowestAngle_ = 0;
     double highestAngle_ = 0;
-    Plot torque_;
-    Plot joints_;
+    CrankAnglePlot torque_;
+    CrankAnglePlot joints_;
     QLabel* summary_ = nullptr;
 };
 

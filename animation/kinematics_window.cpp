@@ -36,9 +36,6 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 // Limit positions of one sweep fall on a few crank angles; a pathological linkage that turns back
 // on every row still gets only this many marks, so a reload stays quick.
 constexpr std::size_t MaxLimitMarks = 32;
-constexpr int MarkerWidth = 2;
-
-const QColor MarkerColour(220, 0, 0);
 const QColor LimitColour(110, 110, 110);
 const QColor PoorBandColour(255, 160, 0, 60);
 
@@ -76,20 +73,6 @@ QAreaSeries* band(double left, double right, double low, double high)
 
 QString number(double value) { return QString::number(value, 'g', 4); }
 
-// Crank angles on ticks every 30 degrees (60 over a wide span), the range widened to whole ticks.
-// A crank direction comes through atan2 and may lie a rounding past a whole tick (a limit at 90
-// degrees as 90.00000000000001); the slack keeps that hair from adding a tick or a wider spacing.
-void setAngleRange(QValueAxis& axis, double lowest, double highest)
-{
-    constexpr double Slack = 1e-9;
-    const double interval = highest - lowest > 240 + Slack ? 60 : 30;
-    axis.setTickType(QValueAxis::TicksDynamic);
-    axis.setTickAnchor(0);
-    axis.setTickInterval(interval);
-    axis.setRange(std::floor(lowest / interval + Slack) * interval,
-                  std::ceil(highest / interval - Slack) * interval);
-}
-
 double couplerSpeed(const RowKinematics& row)
 {
     return std::hypot(row.vx[CouplerPointSlot], row.vy[CouplerPointSlot]);
@@ -122,55 +105,19 @@ KinematicsWindow::KinematicsWindow(const LinkageModel& model, QWidget* page)
     setWindowTitle(QString::fromLatin1(KinematicsWindowTitle));
     setAttribute(Qt::WA_DeleteOnClose);
 
-    speed_ = makePlot(CouplerSpeedTitle);
-    acceleration_ = makePlot(CouplerAccelerationTitle);
-    transmission_ = makePlot(TransmissionAnglesTitle);
+    speed_ = makeCrankAnglePlot(CouplerSpeedTitle, this, [this] { placeMarkers(); });
+    acceleration_ = makeCrankAnglePlot(CouplerAccelerationTitle, this, [this] { placeMarkers(); });
+    transmission_ = makeCrankAnglePlot(TransmissionAnglesTitle, this, [this] { placeMarkers(); });
     auto* exportButton = new QPushButton(QStringLiteral("Export CSV..."), this);
     connect(exportButton, &QPushButton::clicked, this, [this] { exportCsv(); });
 
     auto* layout = new QVBoxLayout(this);
-    for (Plot* plot : {&speed_, &acceleration_, &transmission_})
+    for (CrankAnglePlot* plot : {&speed_, &acceleration_, &transmission_})
         layout->addWidget(plot->view, 1);
     layout->addWidget(exportButton, 0, Qt::AlignRight);
     resize(560, 760);
 
     follow();
-}
-
-KinematicsWindow::Plot KinematicsWindow::makePlot(const char* title)
-{
-    Plot plot;
-    plot.chart = new QChart;
-    plot.chart->setTitle(QString::fromLatin1(title));
-    plot.chart->legend()->hide();
-    plot.chart->setMargins(QMargins(4, 4, 4, 4));
-    plot.x = new QValueAxis;
-    plot.x->setTitleText(QStringLiteral("crank angle (degrees)"));
-    plot.x->setLabelFormat(QStringLiteral("%g"));
-    plot.y = new QValueAxis;
-    plot.y->setLabelFormat(QStringLiteral("%g"));
-    plot.chart->addAxis(plot.x, Qt::AlignBottom);
-    plot.chart->addAxis(plot.y, Qt::AlignLeft);
-    plot.view = new QChartView(plot.chart, this);
-    plot.view->setRenderHint(QPainter::Antialiasing);
-    // A reload changes the axes' labels and the bands after the chart lays itself out again, and
-    // the view's least update leaves the old labels on screen beside the new ones until the
-    // window is exposed again: the scene's changes repaint the whole plot. The marker is a widget
-    // of its own, so its moves still repaint only its strips.
-    plot.view->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
-    plot.view->setAccessibleName(QString::fromLatin1(title));
-    plot.view->setMinimumHeight(180);
-    // The marker is a thin widget over the plot rather than a series: moving it repaints two
-    // strips of the plot, where a series would redraw the whole chart on every frame.
-    plot.marker = new QWidget(plot.view->viewport());
-    plot.marker->setAttribute(Qt::WA_TransparentForMouseEvents);
-    plot.marker->setAutoFillBackground(true);
-    QPalette palette = plot.marker->palette();
-    palette.setColor(QPalette::Window, MarkerColour);
-    plot.marker->setPalette(palette);
-    plot.marker->hide();
-    connect(plot.chart, &QChart::plotAreaChanged, this, [this] { placeMarkers(); });
-    return plot;
 }
 
 void KinematicsWindow::follow()
@@ -192,21 +139,8 @@ void KinematicsWindow::follow()
 
 void KinematicsWindow::placeMarkers()
 {
-    for (Plot* plot : {&speed_, &acceleration_, &transmission_}) {
-        if (std::isnan(markerAngle_) || !plot->data) {
-            plot->marker->hide();
-            continue;
-        }
-        const auto place = [plot, angle = markerAngle_](double value) {
-            return plot->view->mapFromScene(
-                plot->chart->mapToScene(plot->chart->mapToPosition(QPointF(angle, value), plot->data)));
-        };
-        const QPoint top = place(plot->y->max());
-        const QPoint bottom = place(plot->y->min());
-        plot->marker->setGeometry(top.x() - MarkerWidth / 2, top.y(), MarkerWidth,
-                                  std::max(1, bottom.y() - top.y()));
-        plot->marker->show();
-    }
+    for (CrankAnglePlot* plot : {&speed_, &acceleration_, &transmission_})
+        placeMarker(*plot, markerAngle_);
 }
 
 void KinematicsWindow::reload()
@@ -231,7 +165,7 @@ void KinematicsWindow::reload()
     placeMarkers();
 }
 
-void KinematicsWindow::plotMagnitude(Plot& plot, double (*magnitude)(const RowKinematics&),
+void KinematicsWindow::plotMagnitude(CrankAnglePlot& plot, double (*magnitude)(const RowKinematics&),
                                      const QString& unit)
 {
     plot.chart->removeAllSeries();
@@ -272,7 +206,7 @@ void KinematicsWindow::plotMagnitude(Plot& plot, double (*magnitude)(const RowKi
 
 void KinematicsWindow::plotTransmission()
 {
-    Plot& plot = transmission_;
+    CrankAnglePlot& plot = transmission_;
     plot.chart->removeAllSeries();
     plot.data = nullptr;
     setAngleRange(*plot.x, lowestAngle_, highestAngle_);
@@ -320,7 +254,7 @@ void KinematicsWindow::plotTransmission()
     addLimitMarks(plot, 0, 180);
 }
 
-void KinematicsWindow::addLimitMarks(Plot& plot, double bottom, double top)
+void KinematicsWindow::addLimitMarks(CrankAnglePlot& plot, double bottom, double top)
 {
     std::vector<double> angles;
     for (int row : kinematics_.summary.limitRows) {
@@ -374,19 +308,6 @@ namespace {
 KinematicsWindow* windowOf(platform::Page& page)
 {
     return page.findChild<KinematicsWindow*>(QString(), Qt::FindDirectChildrenOnly);
-}
-
-// Beside the page's right edge, kept on the page's screen.
-void placeBeside(QWidget& window, const QWidget& page)
-{
-    const QRect frame = page.frameGeometry();
-    QPoint at(frame.right() + 8, frame.top());
-    if (const QScreen* screen = page.screen()) {
-        const QRect available = screen->availableGeometry();
-        at.setX(std::max(available.left(), std::min(at.x(), available.right() - window.width())));
-        at.setY(std::max(available.top(), std::min(at.y(), available.bottom() - window.height())));
-    }
-    window.move(at);
 }
 
 void openKinematicsWindow(platform::Page& page, const LinkageModel& model)

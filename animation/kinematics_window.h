@@ -3,6 +3,7 @@
 // row the page shows and an export of the same CSV as `quorvel curve --kinematics`.
 #pragma once
 
+#include "animation/crank_angle_plot.h"
 #include "model/kinematics.h"
 #include "model/motion.h"
 #include "records/process_records.h"
@@ -11,11 +12,6 @@
 
 #include <cstdint>
 #include <vector>
-
-class QChart;
-class QChartView;
-class QLineSeries;
-class QValueAxis;
 
 namespace platform {
 class Page;
@@ -66,22 +62,11 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    struct Plot {
-        QChart* chart = nullptr;
-        QChartView* view = nullptr;
-        QValueAxis* x = nullptr;
-        QValueAxis* y = nullptr;
-        QWidget* marker = nullptr;
-        // The series whose axes place the marker (the first one added would be a band).
-        QLineSeries* data = nullptr;
-    };
-
-    Plot makePlot(const char* title);
     void reload();
     void placeMarkers();
-    void plotMagnitude(Plot& plot, double (*magnitude)(const RowKinematics&), const QString& unit);
+    void plotMagnitude(CrankAnglePlot& plot, double (*magnitude)(const RowKinematics&), const QString& unit);
     void plotTransmission();
-    void addLimitMarks(Plot& plot, double bottom, double top);
+    void addLimitMarks(CrankAnglePlot& plot, double bottom, double top);
     void exportCsv();
 
     const LinkageModel& model_;
@@ -92,9 +77,9 @@ private:
     double markerAngle_;
     double lowestAngle_ = 0;
     double highestAngle_ = 0;
-    Plot speed_;
-    Plot acceleration_;
-    Plot transmission_;
+    CrankAnglePlot speed_;
+    CrankAnglePlot acceleration_;
+    CrankAnglePlot transmission_;
 };
 
 // Appends "Kinematics..." to the page's window menu: it opens the window beside the page, or
