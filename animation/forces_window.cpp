@@ -373,7 +373,7 @@ void addForcesItems(platform::Page& page, ProcessRecords& records)
         return;
     platform::addMenuItem(page, QStringLiteral("F&orces..."), {},
                           [&page, &records] { openForcesWindow(page, records); });
-    QAction* arrows = platform::addMenuItem(page, QStringLiteral("Force &arrows"), {}, [] {});
+    QAction* arrows = platform::addMenuItem(page, QStringLiteral("Force arro&ws"), {}, [] {});
     if (arrows) {
         arrows->setCheckable(true);
         arrows->setStatusTip(QStringLiteral("Draw each joint's force at the shown crank angle as an arrow."));

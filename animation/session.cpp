@@ -67,6 +67,10 @@ bool motionFitsView(const LinkageModel& model, const ViewState& view, std::span<
     const double side = view.viewWidth;
     const auto inside = [side](double pixel) { return pixel >= 0 && pixel <= side; };
     const ViewTransform transform = viewTransform(view);
+    // A scale of 0 (a ground span beyond a double's range) draws the whole motion on one pixel:
+    // inside the view, but not shown.
+    if (!(transform.scale > 0))
+        return false;
     // A NaN from an infinite scale fails these as well.
     return inside(transform.pixelX(extent.left)) && inside(transform.pixelX(extent.right))
         && inside(transform.pixelY(extent.top)) && inside(transform.pixelY(extent.bottom));
@@ -110,13 +114,13 @@ void openAnimation(LinkageModel& model, ViewState& view, int stepPos, int scaleP
     // The order matters: unitLength reads row 0 of the model that Submit has just assembled.
     openMotion(model, stepPos);
     view.zoom = zoomFor(scalePos);
-    // The root of the squares while they are in range, as every frame has always been scaled;
-    // hypot where they are not: a linkage a fit sizes at 1e200 or 1e-200 units has squares
-    // beyond a double, which would make the scale 0 or infinite.
+    // The root of the squares, as every frame has always been scaled, even where they leave a
+    // double's range and the scale is 0 or infinite: a typed linkage shows what it always showed,
+    // and a fitted or opened one of such a size opens framed (frameView), which scales it from its
+    // motion instead.
     const double bx = model.pointX[0][GroundBSlot];
     const double by = model.pointY[0][GroundBSlot];
-    const double squares = bx * bx + by * by;
-    view.unitLength = UnitLengthFactor * (std::isnormal(squares) ? std::sqrt(squares) : std::hypot(bx, by));
+    view.unitLength = UnitLengthFactor * std::sqrt(bx * bx + by * by);
     view.jointRadius = 4.0;
     view.panActive = 0;
     view.panDX = 0;

@@ -234,13 +234,13 @@ private slots:
     void arrowsOnlyWhenChecked()
     {
         run([&](Page& page) {
-            QAction* arrows = menuItem(page, QStringLiteral("Force &arrows"));
+            QAction* arrows = menuItem(page, QStringLiteral("Force arro&ws"));
             QVERIFY(arrows && arrows->isCheckable() && !arrows->isChecked());
             const QImage before = page.grab().toImage();
             for (int joint = 1; joint <= ForceJointCount; ++joint)
                 QCOMPARE(arrowPixelsNear(before, jointInFrame(records->model, records->view, joint), 12), 0);
 
-            chooseFromWindowMenu(page, QStringLiteral("Force &arrows"));
+            chooseFromWindowMenu(page, QStringLiteral("Force arro&ws"));
             QVERIFY(arrows->isChecked());
             const QImage after = page.grab().toImage();
             // Gravity loads every joint of the default linkage at its first row.
