@@ -6,6 +6,7 @@
 #include "platform/file_io.h"
 #include "platform/page.h"
 
+#include <QAbstractButton>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeySequence>
@@ -72,6 +73,9 @@ bool mayEndWork(platform::Page& page, LinkageHistory& history, const CurrentLink
                     QStringLiteral("The linkage has changes that are not saved."),
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, &page);
     box.setInformativeText(QStringLiteral("Save them before the program ends?"));
+    // Letters of their own, so that the keyboard answers with one key (S, D) as with a mouse.
+    box.button(QMessageBox::Save)->setText(QStringLiteral("&Save"));
+    box.button(QMessageBox::Discard)->setText(QStringLiteral("&Discard"));
     box.setDefaultButton(QMessageBox::Save);
     box.setEscapeButton(QMessageBox::Cancel);
     switch (box.exec()) {

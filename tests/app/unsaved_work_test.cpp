@@ -117,6 +117,39 @@ private slots:
         QVERIFY(script.finished());
     }
 
+    // The keyboard answers with one letter: D discards the work and the page ends.
+    void theLetterDDiscards()
+    {
+        FreshPages fresh;
+        auto& [records, pages] = fresh;
+        ModalScript script;
+        apptest::submitTheFigure(script);
+        script.on<quorvel_animation>("a drag, then Escape and D", [&](quorvel_animation& page) {
+            QVERIFY(QTest::qWaitForWindowExposed(&page));
+            QTest::keyClick(page.windowHandle(), Qt::Key_D, Qt::ControlModifier);
+            dragJoint(page, records, 5, {8, -6});
+            QObject stopper;
+            bool asked = false;
+            auto* timer = new QTimer(&stopper);
+            timer->setInterval(5);
+            QObject::connect(timer, &QTimer::timeout, timer, [timer, &asked] {
+                if (QMessageBox* box = unsavedWorkQuestion()) {
+                    timer->stop();
+                    asked = true;
+                    QTest::keyClick(box, Qt::Key_D);
+                }
+            });
+            timer->start();
+            QTest::keyClick(&page, Qt::Key_Escape);
+            QVERIFY(asked);
+            QVERIFY(page.isEnded());
+        });
+        script.start();
+        platform::PageDriver::run(pages.input());
+        QVERIFY(!script.timedOut());
+        QVERIFY(script.finished());
+    }
+
     // Save writes the linkage as Save linkage... does, and then the program ends.
     void saveWritesTheFileAndEnds()
     {
