@@ -729,15 +729,9 @@ class Monkey:
             if top.kind == "message":
                 # The question before unsaved work is dropped: D discards it (a message box
                 # without that letter ignores it), so the round ends the program.
+                # What follows (Escape or alt+F4) closes whatever the answer left on top.
                 self.key("d")
                 time.sleep(0.3)
-                if not self.session.running():
-                    self.check_ended()
-                    return
-                shown = self.observe()
-                if not shown:
-                    continue
-                top = self.top(shown)
             if round_ % 4 == 3:
                 self.note(f"close {top.kind} with alt+F4")
                 xdotool("key", "--clearmodifiers", "alt+F4")
