@@ -26,6 +26,20 @@ double worstTransmission(const KinematicsSummary& summary)
     return worst;
 }
 
+// The figure of the swept model and its curve rows' joints, moved by the origin.
+AnswerFigure figureOf(const LinkageModel& model, double originX, double originY)
+{
+    AnswerFigure shown;
+    shown.figure = linkageFigure(model);
+    shown.rows.resize(static_cast<std::size_t>(std::max(shown.figure.curveRows, 0)));
+    for (std::size_t row = 0; row < shown.rows.size(); ++row)
+        for (std::size_t slot = 0; slot < JointCount; ++slot) {
+            shown.rows[row].x[slot] = model.pointX[row][slot] + originX;
+            shown.rows[row].y[slot] = model.pointY[row][slot] + originY;
+        }
+    return shown;
+}
+
 }  // namespace
 
 double roundsBeyondOne(const std::vector<TargetPoint>& points, const std::vector<TargetPoint>& curve)
@@ -61,19 +75,27 @@ FitAnswer measureAnswer(const std::vector<TargetPoint>& points, const DimensionS
     answer.transmissionMinDeg = rows > 0 ? worstTransmission(summary) : 0;
     const double diagonal = pointBox(points).diagonal();
     answer.size = diagonal > 0 ? extent.diagonal() / diagonal : std::numeric_limits<double>::infinity();
-    const double beyond = nearest.roundsBeyondOne;
-    answer.inOrder = rows > 0 && beyond == 0;
+    answer.roundsBeyond = rows > 0 ? nearest.roundsBeyondOne : 1;
+    answer.inOrder = rows > 0 && answer.roundsBeyond == 0;
+    answer.figure = figureOf(*model, originX, originY);
+    answer.misses = missesOf(answer, requirements);
+    return answer;
+}
 
+std::vector<Miss> missesOf(const FitAnswer& answer, const Requirements& requirements)
+{
+    std::vector<Miss> misses;
+    // An answer that swept nothing has a crank range of 0, so it misses the whole turn.
     if (requirements.crank == CrankRequirement::FullTurn && answer.crank != CrankMotion::FullTurn)
-        answer.misses.push_back(missOf(Requirement::Crank, 360 - (rows > 0 ? answer.crankRangeDeg : 0)));
+        misses.push_back(missOf(Requirement::Crank, 360 - answer.crankRangeDeg));
     if (answer.transmissionMinDeg < requirements.minTransmissionDeg)
-        answer.misses.push_back(
+        misses.push_back(
             missOf(Requirement::Transmission, requirements.minTransmissionDeg - answer.transmissionMinDeg));
     if (answer.size > requirements.maxSize)
-        answer.misses.push_back(missOf(Requirement::Size, answer.size - requirements.maxSize));
+        misses.push_back(missOf(Requirement::Size, answer.size - requirements.maxSize));
     if (requirements.order == OrderRequirement::Given && !answer.inOrder)
-        answer.misses.push_back(missOf(Requirement::Order, rows > 0 ? beyond : 1));
-    return answer;
+        misses.push_back(missOf(Requirement::Order, answer.roundsBeyond));
+    return misses;
 }
 
 namespace detail {

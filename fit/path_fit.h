@@ -5,9 +5,11 @@
 
 #include "fit/requirements.h"
 #include "fit/target_points.h"
+#include "model/figure.h"
 #include "model/kinematics.h"
 #include "model/linkage.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -36,6 +38,19 @@ inline constexpr int MaxStarts = 100000;
 inline constexpr int DefaultAnswers = 5;
 inline constexpr int MaxAnswers = 20;
 
+// What a picture draws of an answer, kept from the sweep that measured it so that showing an
+// answer never sweeps it again: its figure, and every joint slot of each row its curve runs
+// through, moved into the points' frame. A step-JudgingStepPosition sweep holds at most MaxSteps
+// rows of 128 bytes each, and a fit keeps few answers.
+struct AnswerFigure {
+    struct Row {
+        std::array<double, JointCount> x{};
+        std::array<double, JointCount> y{};
+    };
+    LinkageFigure figure;
+    std::vector<Row> rows;  // figure.curveRows of them
+};
+
 // One answer, measured on the sweep the animation draws at JudgingStepPosition.
 struct FitAnswer {
     DimensionSet dimensions{};
@@ -49,7 +64,11 @@ struct FitAnswer {
     double transmissionMinDeg = 0;
     double size = 0;
     bool inOrder = false;
+    // Rounds of the curve beyond one that passing the points in order takes (roundsBeyondOne); 1
+    // when nothing was swept.
+    double roundsBeyond = 0;
     std::vector<Miss> misses;  // empty: meets every requirement
+    AnswerFigure figure;
     bool meets() const { return misses.empty(); }
 };
 
@@ -143,6 +162,10 @@ std::vector<TargetPoint> drawnCurve(const DimensionSet& dimensions, const InputS
 FitAnswer measureAnswer(const std::vector<TargetPoint>& points, const DimensionSet& dimensions,
                         const InputSketch& sketch, double originX, double originY,
                         const Requirements& requirements);
+
+// What an answer misses of `requirements`, from what was measured of it: asked again when the
+// designer changes the requirements, with no new sweep and no new fit.
+std::vector<Miss> missesOf(const FitAnswer& answer, const Requirements& requirements);
 
 // Whether the coupler point passes the points in the order given, one way round within one round
 // of the curve (its rows taken as a closed loop): how many rounds beyond one it takes,

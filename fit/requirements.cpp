@@ -14,7 +14,7 @@ std::string_view requirementName(Requirement requirement)
     return "crank";
 }
 
-Miss missOf(Requirement kind, double by) { return {kind, by, std::string(requirementName(kind))}; }
+Miss missOf(Requirement kind, double by) { return {kind, by}; }
 
 bool orderCanBeAsked(const TargetPoints& targets)
 {

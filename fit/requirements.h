@@ -5,7 +5,6 @@
 #include "fit/target_points.h"
 #include "model/kinematics.h"
 
-#include <string>
 #include <string_view>
 
 namespace fit {
@@ -49,8 +48,6 @@ std::string_view requirementName(Requirement requirement);
 struct Miss {
     Requirement kind = Requirement::Crank;
     double by = 0;
-    // requirementName(kind), for readers that still match the name.
-    std::string requirement;
 };
 Miss missOf(Requirement kind, double by);
 

@@ -66,7 +66,7 @@ double heldWithin(double value, double lowest, double highest, double fallback)
 Problem problemOf(const TargetPoints& targets, const Requirements& requirements)
 {
     Problem problem;
-    const PointBox box = pointBox(targets.points);
+    const BoundingBox box = pointBox(targets.points);
     problem.centreX = box.minX / 2 + box.maxX / 2;
     problem.centreY = box.minY / 2 + box.maxY / 2;
     problem.span = box.span();

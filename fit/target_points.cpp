@@ -155,9 +155,9 @@ TargetPointsReading readTargetPoints(std::string_view text)
 
 std::string checkTargetPoints(const TargetPoints& targets) { return checked(targets, {}); }
 
-PointBox pointBox(const std::vector<TargetPoint>& points)
+BoundingBox pointBox(const std::vector<TargetPoint>& points)
 {
-    PointBox box;
+    BoundingBox box;
     for (const TargetPoint& p : points)
         box.add(p.x, p.y);
     return box;

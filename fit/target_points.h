@@ -63,8 +63,7 @@ std::string checkTargetPoints(const TargetPoints& targets);
 bool crankAnglesInOrder(const std::vector<double>& crankDegrees);
 
 // The points' bounding box; all zero for no points.
-using PointBox = BoundingBox;
-PointBox pointBox(const std::vector<TargetPoint>& points);
+BoundingBox pointBox(const std::vector<TargetPoint>& points);
 
 // The larger side of the points' bounding box: the unit of every tolerance of the fit.
 double pointSpan(const std::vector<TargetPoint>& points);

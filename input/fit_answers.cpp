@@ -58,7 +58,7 @@ QString crankText(const fit::FitAnswer& answer)
 
 QStringList answerHeaders()
 {
-    return {QStringLiteral("Error"), QStringLiteral("Crank"), QStringLiteral("Transmission"),
+    return {QStringLiteral("Error (% of span)"), QStringLiteral("Crank"), QStringLiteral("Transmission"),
             QStringLiteral("Size"), QStringLiteral("Meets")};
 }
 
@@ -100,7 +100,7 @@ void fillAnswerTable(QTableWidget& table, const std::vector<fit::FitAnswer>& ans
 
 QString progressText(const fit::FitProgress& progress)
 {
-    return QStringLiteral("Fitting... best error %1").arg(errorText(progress.bestError));
+    return QStringLiteral("Fitting... best error %1 units").arg(errorText(progress.bestError));
 }
 
 QString notFoundText(const fit::FitResult& result)
@@ -111,7 +111,14 @@ QString notFoundText(const fit::FitResult& result)
 
 QString chosenText(const fit::FitAnswer& answer, const fit::FitResult& result)
 {
-    return QStringLiteral("Largest error %1, rms %2 (%3, %4 s)")
-        .arg(errorText(answer.errorMax), errorText(answer.errorRms),
+    // In the points' own units, which the linkage takes when it is used, and as the share of
+    // their span that the table lists.
+    const double span = fit::pointSpan(result.targets.points);
+    const double share = span > 0 ? answer.errorMax / span * 100 : HUGE_VAL;
+    const QString ofSpan = std::isfinite(share)
+        ? QStringLiteral(" (%1 % of the points' span)").arg(QString::number(share, 'g', 3))
+        : QString();
+    return QStringLiteral("Largest error %1 units%2, rms %3 units (%4, %5 s)")
+        .arg(errorText(answer.errorMax), ofSpan, errorText(answer.errorRms),
              QString::fromStdString(fit::stopName(result.stopped)), QString::number(result.seconds, 'f', 2));
 }

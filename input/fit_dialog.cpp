@@ -119,6 +119,7 @@ void FitDialog::connectControls()
             answers_->selectRow(answers_->currentRow());
     });
     connect(plot_, &FitPlot::pointsChanged, this, &FitDialog::pointsChanged);
+    connect(asked_, &RequirementsBox::changed, this, &FitDialog::judgeAgain);
     connect(plot_, &FitPlot::clickRefused, this, [this] {
         status_->setText(QStringLiteral("A fit takes at most %1 points: the click is not added.")
                              .arg(fit::MaxTargetPoints));
@@ -266,6 +267,21 @@ void FitDialog::finishFit(const fit::FitResult& result)
     fillAnswerTable(*answers_, result_.answers, fit::pointSpan(result_.targets.points));
     answers_->setFocus();
     answers_->selectRow(0);
+}
+
+// The answers listed say what they miss of the requirements as they read now. What was measured
+// of each stays, so no fit runs again; the order stays too, so the answer selected stays where the
+// user left it.
+void FitDialog::judgeAgain()
+{
+    if (run_->running() || result_.answers.empty())
+        return;
+    const fit::Requirements asked = fit::requirementsFor(result_.targets, asked_->requirements());
+    for (fit::FitAnswer& answer : result_.answers)
+        answer.misses = fit::missesOf(answer, asked);
+    const int selected = answers_->currentRow();
+    fillAnswerTable(*answers_, result_.answers, fit::pointSpan(result_.targets.points));
+    answers_->selectRow(selected);
 }
 
 // The selected answer is the one previewed and the one "Use" hands over: it fills the result's

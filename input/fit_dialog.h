@@ -59,6 +59,7 @@ private:
     void finishFit(const fit::FitResult& result);
     void setRunning(bool running);
     void showWhetherOrderCanBeAsked();
+    void judgeAgain();
     void selectAnswer(int row);
 
     FitPlot* plot_;

@@ -7,10 +7,8 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 #include "model/figure.h"
-#include "model/motion.h"
 
 namespace {
 
@@ -41,21 +39,27 @@ std::vector<fit::TargetPoint> targetPointsOf(const std::vector<QPointF>& points)
 
 LinkagePreview previewOf(const fit::FitAnswer& answer)
 {
-    auto model = std::make_unique<LinkageModel>();
-    sweepLinkage(*model, answer.dimensions, answer.clicks, fit::JudgingStepPosition);
-    const LinkageFigure figure = linkageFigure(*model);
+    const LinkageFigure& figure = answer.figure.figure;
+    const std::vector<fit::AnswerFigure::Row>& rows = answer.figure.rows;
     LinkagePreview preview;
-    const auto at = [&](int row, int slot) {
-        return QPointF(model->pointX[row][slot] + answer.originX, model->pointY[row][slot] + answer.originY);
-    };
-    for (int row = 0; row < figure.curveRows; ++row) {
+    // The rows the fit kept are the figure's curve rows; an answer that kept fewer shows only
+    // those it kept.
+    const auto at
+        = [&](std::size_t row, std::size_t slot) { return QPointF(rows[row].x[slot], rows[row].y[slot]); };
+    for (std::size_t row = 0; row < rows.size(); ++row) {
         std::array<QPointF, JointCount> joints;
-        for (int slot = 0; slot < JointCount; ++slot)
-            joints[static_cast<std::size_t>(slot)] = at(row, slot);
+        for (std::size_t slot = 0; slot < JointCount; ++slot)
+            joints[slot] = at(row, slot);
         preview.rows.push_back(joints);
     }
-    for (int i = 0; i < figure.curvePointCount(); ++i)
-        preview.curve.push_back(at(figure.curveRow(i), figure.couplerSlot));
+    // A Stephenson III traces its curve with joint 8; a slot past the kept ones draws no curve.
+    const bool traced = figure.couplerSlot >= 0 && figure.couplerSlot < JointCount;
+    for (int i = 0; traced && i < figure.curvePointCount(); ++i) {
+        const int row = figure.curveRow(i);
+        if (row >= 0 && static_cast<std::size_t>(row) < rows.size())
+            preview.curve.push_back(
+                at(static_cast<std::size_t>(row), static_cast<std::size_t>(figure.couplerSlot)));
+    }
     // A slot outside the joints a row holds is no link of this linkage.
     for (int k = 0; k < figure.linkCount; ++k) {
         const FigureLink& link = figure.links[static_cast<std::size_t>(k)];
@@ -140,7 +144,7 @@ void FitPlot::frameView()
         centre_ = shown.empty() ? QPointF(width() / 2.0, height() / 2.0) : centre_;
         return;
     }
-    const fit::PointBox box = fit::pointBox(shown);
+    const BoundingBox box = fit::pointBox(shown);
     const double span = box.span();
     centre_ = {box.minX / 2 + box.maxX / 2, box.minY / 2 + box.maxY / 2};
     const double scale = (width() - 2 * PlotMargin) / span;

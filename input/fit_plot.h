@@ -24,7 +24,8 @@ struct LinkagePreview {
 // The plot's points as the fit takes them.
 std::vector<fit::TargetPoint> targetPointsOf(const std::vector<QPointF>& points);
 
-// The linkage of an answer swept as the animation will sweep it, moved into the points' frame.
+// The linkage of an answer as the fit swept it, the way the animation will sweep it, in the
+// points' frame.
 LinkagePreview previewOf(const fit::FitAnswer& answer);
 
 // The square plot: a click adds a point, a press and drag traces a stroke that becomes points

@@ -51,6 +51,10 @@ RequirementsBox::RequirementsBox(QWidget* parent) : QGroupBox(QStringLiteral("Re
     form->addRow(QStringLiteral("Least transmission angle"), leastTransmission_);
     form->addRow(QStringLiteral("Largest size"), largestSize_);
     form->addRow(inOrder_);
+    for (QCheckBox* box : {fullTurn_, inOrder_})
+        connect(box, &QCheckBox::toggled, this, &RequirementsBox::changed);
+    connect(leastTransmission_, &QSpinBox::valueChanged, this, &RequirementsBox::changed);
+    connect(largestSize_, &QDoubleSpinBox::valueChanged, this, &RequirementsBox::changed);
 }
 
 fit::Requirements RequirementsBox::requirements() const

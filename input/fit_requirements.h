@@ -26,6 +26,10 @@ public:
     // Why the order is refused, as the status line and the tool tip say it.
     static QString orderRefusal();
 
+signals:
+    // Any of the four asks something else now, by the user's hand or by allowOrder.
+    void changed();
+
 private:
     QCheckBox* fullTurn_;
     QSpinBox* leastTransmission_;

@@ -1,6 +1,7 @@
 // The atlas: built the same on any thread count, found again from its own curves, and kept in a
 // file that is trusted only when whole and current.
 #include "fit/atlas.h"
+#include "model/bounding_box.h"
 
 #include <gtest/gtest.h>
 
@@ -105,7 +106,7 @@ TEST(Atlas, FindsALinkageFromItsOwnCurvesPointsMovedTurnedScaledAndEitherWay)
             ASSERT_FALSE(matches.empty());
             EXPECT_EQ(matches.front().entry, index);
             EXPECT_EQ(matches.front().backwards, backwards);
-            const fit::PointBox box = fit::pointBox(points);
+            const BoundingBox box = fit::pointBox(points);
             // Thirty points are a coarser polyline than the entry's own: the frames differ a little.
             EXPECT_LT(farthestFromMatch(points, matches.front()), 2e-2 * box.span());
         }

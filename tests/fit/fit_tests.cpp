@@ -2,6 +2,8 @@
 // answer, its timing, its determinism per seed, and recovery of points on known coupler curves.
 #include "fit/fit_internal.h"
 #include "fit/path_fit.h"
+#include "model/bounding_box.h"
+#include "model/figure.h"
 #include "model/kinematics.h"
 #include "model/motion.h"
 #include "model/pose.h"
@@ -323,18 +325,11 @@ Measured measuredApart(const fit::FitAnswer& answer, const std::vector<fit::Targ
     const KinematicsSummary summary = analyseKinematics(*model).summary;
     const double transmission = std::min(
         {summary.mu3Min.value, 180 - summary.mu3Max.value, summary.mu6Min.value, 180 - summary.mu6Max.value});
-    double minX = inf, maxX = -inf, minY = inf, maxY = -inf;
-    for (int row = 0; row < model->stepCount; ++row) {
-        for (int joint = 1; joint <= JointCount; ++joint) {
-            minX = std::min(minX, jointX(*model, row, joint));
-            maxX = std::max(maxX, jointX(*model, row, joint));
-            minY = std::min(minY, jointY(*model, row, joint));
-            maxY = std::max(maxY, jointY(*model, row, joint));
-        }
-    }
-    const fit::PointBox box = fit::pointBox(points);
-    return {summary.crank, transmission,
-            std::hypot(maxX - minX, maxY - minY) / std::hypot(box.maxX - box.minX, box.maxY - box.minY)};
+    BoundingBox joints;
+    for (int row = 0; row < model->stepCount; ++row)
+        for (int joint = 1; joint <= JointCount; ++joint)
+            joints.add(jointX(*model, row, joint), jointY(*model, row, joint));
+    return {summary.crank, transmission, joints.diagonal() / fit::pointBox(points).diagonal()};
 }
 
 TEST(FitRequirements, EveryAnswerIsMeasuredAsASweepShowsItAndRankedByTheRequirementsFirst)
@@ -456,9 +451,21 @@ TEST(FitRequirements, AnAnswerSaysWhichRequirementItMissesAndByHowMuch)
         {"a tenth smaller", with(own.transmissionMinDeg, own.size - 0.1, fit::OrderRequirement::Given),
          "size"},
     };
+    // What an answer misses of other requirements, judged again from what was measured of it,
+    // is what measuring it anew against them says.
+    const auto expectJudgedAgainAlike = [](const fit::FitAnswer& measured, const fit::FitAnswer& anew,
+                                           const fit::Requirements& requirements) {
+        const std::vector<fit::Miss> again = fit::missesOf(measured, requirements);
+        ASSERT_EQ(again.size(), anew.misses.size());
+        for (std::size_t k = 0; k < again.size(); ++k) {
+            EXPECT_EQ(again[k].kind, anew.misses[k].kind);
+            EXPECT_EQ(again[k].by, anew.misses[k].by);
+        }
+    };
     for (const MissCase& c : cases) {
         SCOPED_TRACE(c.what);
         const fit::FitAnswer answer = measure(targets.points, c.requirements);
+        expectJudgedAgainAlike(own, answer, c.requirements);
         if (*c.missed == 0) {
             EXPECT_TRUE(answer.meets());
             continue;
@@ -477,6 +484,60 @@ TEST(FitRequirements, AnAnswerSaysWhichRequirementItMissesAndByHowMuch)
     ASSERT_EQ(outOfOrder.misses.size(), 1u);
     EXPECT_EQ(outOfOrder.misses[0].kind, fit::Requirement::Order);
     EXPECT_EQ(fit::requirementName(outOfOrder.misses[0].kind), "order");
+    const fit::FitAnswer unasked = measure(shuffled.points, fit::Requirements::relaxed());
+    EXPECT_TRUE(unasked.meets());
+    expectJudgedAgainAlike(unasked, outOfOrder, orderOnly);
+    // Everything asked at once: crank and order as the linkage is, transmission and size beyond it.
+    const fit::Requirements strict{fit::CrankRequirement::FullTurn, own.transmissionMinDeg + 3, 1,
+                                   fit::OrderRequirement::Given};
+    expectJudgedAgainAlike(unasked, measure(shuffled.points, strict), strict);
+}
+
+// An answer keeps what a picture draws of it from the sweep that measured it: the figure a fresh
+// sweep of its linkage gives, and every joint of each curve row moved by joint 1's place. On a
+// curve that closes and on one that does not, each of random clicks from a fixed seed.
+TEST(FitRequirements, AnAnswerKeepsTheFigureOfItsSweep)
+{
+    const std::vector<fit::TargetPoint> points{{0, 0}, {1, 0}, {1, 1}};
+    const double originX = 12.5, originY = -40.25;
+    std::mt19937_64 random(5);
+    std::uniform_int_distribution<int> pixel(20, 352);
+    for (const bool closes : {true, false}) {
+        SCOPED_TRACE(closes ? "closed" : "open");
+        InputSketch sketch{};
+        DimensionSet dimensions{};
+        std::unique_ptr<LinkageModel> model;
+        do {
+            sketch.clickCount = JointCount;
+            sketch.inputAreaSize = fit::FitSketchSize;
+            for (int joint = 1; joint <= JointCount; ++joint) {
+                sketch.clickX[joint] = pixel(random);
+                sketch.clickY[joint] = pixel(random);
+            }
+            dimensions = dimensionsFromSketch(sketch);
+            model = drawn(dimensions, sketch, fit::JudgingStepPosition);
+        } while (solvedSteps(*model) < 100 || curveClosed(*model) != closes);
+
+        const fit::FitAnswer answer = fit::measureAnswer(points, dimensions, sketch, originX, originY, {});
+        const LinkageFigure expected = linkageFigure(*model);
+        const LinkageFigure& kept = answer.figure.figure;
+        EXPECT_EQ(kept.curveCloses, closes);
+        EXPECT_EQ(kept.curveRows, solvedSteps(*model));
+        EXPECT_EQ(kept.couplerSlot, expected.couplerSlot);
+        EXPECT_EQ(kept.ground, expected.ground);
+        ASSERT_EQ(kept.linkCount, expected.linkCount);
+        for (std::size_t k = 0; k < static_cast<std::size_t>(kept.linkCount); ++k) {
+            EXPECT_EQ(kept.links[k].from, expected.links[k].from);
+            EXPECT_EQ(kept.links[k].to, expected.links[k].to);
+        }
+        ASSERT_EQ(answer.figure.rows.size(), static_cast<std::size_t>(solvedSteps(*model)));
+        for (int row = 0; row < solvedSteps(*model); ++row)
+            for (int slot = 0; slot < JointCount; ++slot) {
+                const fit::AnswerFigure::Row& keptRow = answer.figure.rows[static_cast<std::size_t>(row)];
+                ASSERT_EQ(keptRow.x[static_cast<std::size_t>(slot)], model->pointX[row][slot] + originX);
+                ASSERT_EQ(keptRow.y[static_cast<std::size_t>(slot)], model->pointY[row][slot] + originY);
+            }
+    }
 }
 
 // Prescribed crank angles out of order fix an order of their own: such points cannot be asked the

@@ -194,6 +194,42 @@ DimensionSet scaled(DimensionSet d, double by)
     return d;
 }
 
+// The Meets column after each of three changes of the requirements, made as a user makes them
+// with the answers listed: 35 degrees of transmission, then the crank allowed to rock, then both
+// as the dialog opened. Each entry holds the Meets cells, " red" after a cell drawn red, then the
+// selected row and whether a fit ran meanwhile.
+std::vector<QStringList> judgeAgain(FitDialog& dialog, const int& runs)
+{
+    QTableWidget* table = control<QTableWidget>(dialog, "Answers");
+    auto* transmission = control<QSpinBox>(dialog, "Least transmission angle");
+    auto* fullTurn = control<QCheckBox>(dialog, "Crank turns fully");
+    const int runsBefore = runs;
+    const QString before = transmission->cleanText();
+    const auto meetsColumn = [&] {
+        QStringList seen;
+        for (int row = 0; row < table->rowCount(); ++row) {
+            const QTableWidgetItem* item = table->item(row, table->columnCount() - 1);
+            const bool red
+                = item->foreground().color().red() > 150 && item->foreground().color().green() < 80;
+            seen << item->text() + (red ? QStringLiteral(" red") : QString());
+        }
+        const QModelIndexList selected = table->selectionModel()->selectedRows();
+        seen << QString::number(selected.size() == 1 ? selected.front().row() : -1)
+                + (runs != runsBefore ? "+run" : "");
+        return seen;
+    };
+    std::vector<QStringList> seen;
+    typeOver(transmission, QStringLiteral("35"));
+    seen.push_back(meetsColumn());
+    clickCheckBox(fullTurn);
+    seen.push_back(meetsColumn());
+    typeOver(transmission, before);
+    clickCheckBox(fullTurn);
+    seen.push_back(meetsColumn());
+    table->setFocus();
+    return seen;
+}
+
 // An answer as a fit lists it, with figures the test chooses: its largest error in spans of the
 // points (the stand-in fit makes it absolute).
 struct ListedAnswer {
@@ -216,11 +252,13 @@ struct StandInFit {
     // What the worker was given, read once the fit has ended (the dialog waits for the worker).
     fit::FitSettings asked;
     fit::FitResult given;
+    int runs = 0;  // fits started
 
     explicit StandInFit(std::vector<ListedAnswer> answers = {}) : listed(std::move(answers))
     {
         FitRun::fitter() = [this](const fit::TargetPoints& targets, const fit::FitSettings& settings) {
             asked = settings;
+            ++runs;
             fit::FitResult result;
             if (untilStopped) {
                 while (!settings.stop->load())
@@ -242,6 +280,17 @@ struct StandInFit {
                 answer.transmissionMinDeg = l.transmissionMinDeg;
                 answer.size = l.size;
                 answer.misses = l.misses;
+                // Passed in order unless a listed miss says by how much it is not.
+                answer.inOrder = true;
+                for (const fit::Miss& miss : l.misses)
+                    if (miss.kind == fit::Requirement::Order) {
+                        answer.inOrder = false;
+                        answer.roundsBeyond = miss.by;
+                    }
+                // What the preview draws, kept from the sweep as the fit keeps it.
+                answer.figure = fit::measureAnswer(targets.points, answer.dimensions, answer.clicks,
+                                                   answer.originX, answer.originY, {})
+                                    .figure;
                 result.answers.push_back(answer);
             }
             result.found = true;
@@ -820,6 +869,7 @@ private slots:
         std::vector<QStringList> cells;
         std::vector<QStringList> red;
         std::vector<double> firstShown, secondShown;
+        std::vector<QStringList> judgedAgain;
         fit::FitResult taken;
         ModalScript script;
         script.setPatience(20000);
@@ -853,6 +903,14 @@ private slots:
                     }
                     QCOMPARE(table->selectionModel()->selectedRows().size(), 1);
                     QCOMPARE(table->selectionModel()->selectedRows().front().row(), 0);
+                    // The chosen answer's error in the points' units and as the table's share.
+                    QVERIFY2(control<QLabel>(*dialog, "Fit status")
+                                 ->text()
+                                 .startsWith("Largest error "
+                                             + QString::number(standIn.given.answers[0].errorMax, 'g', 3)
+                                             + " units (0.52 % of the points' span), rms "),
+                             qPrintable(control<QLabel>(*dialog, "Fit status")->text()));
+                    judgedAgain = judgeAgain(*dialog, standIn.runs);
                     const std::vector<fit::FitAnswer>& answers = standIn.given.answers;
                     firstShown = {blueShare(dialog->plot(), curveOf(answers[0])),
                                   blueShare(dialog->plot(), curveOf(answers[1]))};
@@ -878,7 +936,7 @@ private slots:
         QVERIFY2(script.finished(), qPrintable(script.stuckAt()));
         QVERIFY(!script.timedOut());
 
-        QCOMPARE(headers, QStringList({"Error", "Crank", "Transmission", "Size", "Meets"}));
+        QCOMPARE(headers, QStringList({"Error (% of span)", "Crank", "Transmission", "Size", "Meets"}));
         QCOMPARE(cells.size(), std::size_t(4));
         QCOMPARE(cells[0], QStringList({"0.52 %", "full turn", "34\u00b0", "2.8", "yes"}));
         QCOMPARE(
@@ -890,6 +948,21 @@ private slots:
         QCOMPARE(red[0], QStringList());
         QCOMPARE(red[1], QStringList({"Crank", "Transmission", "Size", "Meets"}));
         QCOMPARE(red[2], QStringList({"Meets"}));
+        // The requirements changed after the fit: each answer's Meets cell and its missed cells in
+        // red follow at once, the answers, their order and the selection stay, and no fit runs.
+        const QString crank = "crank " + minus + "141\u00b0, ";
+        const auto transmission
+            = [&](int by) { return "transmission " + minus + QString::number(by) + "\u00b0"; };
+        QCOMPARE(judgedAgain.size(), std::size_t(3));
+        QCOMPARE(judgedAgain[0],
+                 QStringList({transmission(1) + " red", crank + transmission(17) + ", size +1.3 red",
+                              "order +0.5 rounds red", transmission(5) + " red", "0"}));
+        QCOMPARE(judgedAgain[1],
+                 QStringList({transmission(1) + " red", transmission(17) + ", size +1.3 red",
+                              "order +0.5 rounds red", transmission(5) + " red", "0"}));
+        QCOMPARE(judgedAgain[2],
+                 QStringList({"yes", crank + transmission(12) + ", size +1.3 red", "order +0.5 rounds red",
+                              "yes", "0"}));
         // Each preview draws its own answer's curve, not the other's.
         QVERIFY2(firstShown[0] > 0.8 && firstShown[1] < 0.5, qPrintable(QString::number(firstShown[0])));
         QVERIFY2(secondShown[1] > 0.8 && secondShown[0] < 0.5, qPrintable(QString::number(secondShown[1])));

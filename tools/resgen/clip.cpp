@@ -5,6 +5,7 @@
 
 #include "animation/frame_renderer.h"
 #include "animation/session.h"
+#include "model/bounding_box.h"
 #include "model/linkage.h"
 #include "model/motion.h"
 #include "tools/resgen/avi_writer.h"
@@ -67,24 +68,22 @@ bool writeClip(const QString& dir)
         return false;
     }
 
-    // Fit every joint of the whole turn, and the ground pivots, into the square with a margin.
-    double minX = 0, maxX = 0, minY = 0, maxY = 0;
+    // Fit every joint of the whole turn, and the ground pivots (the crank's at the origin), into
+    // the square with a margin.
+    BoundingBox box;
+    box.add(0, 0);
     for (int s = 0; s < steps; ++s)
-        for (int p = 1; p <= model->dyads[model->dyadCount].targetPoint; ++p) {
-            minX = std::min(minX, model->pointX[s][p]);
-            maxX = std::max(maxX, model->pointX[s][p]);
-            minY = std::min(minY, model->pointY[s][p]);
-            maxY = std::max(maxY, model->pointY[s][p]);
-        }
+        for (int p = 1; p <= model->dyads[model->dyadCount].targetPoint; ++p)
+            box.add(model->pointX[s][p], model->pointY[s][p]);
     view.viewWidth = ClipSide;
     view.viewHeight = ClipSide;
     const double margin = 20.0;
-    const double wanted = (ClipSide - 2 * margin) / std::max(maxX - minX, maxY - minY);
+    const double wanted = (ClipSide - 2 * margin) / box.span();
     // placeView's pixelScale = side * zoom * GroundSpanOfView / unitLength * UnitLengthFactor,
     // solved for zoom.
     view.zoom = wanted * view.unitLength / (ClipSide * GroundSpanOfView * UnitLengthFactor);
-    view.originX = int(ClipSide / 2.0 - wanted * (minX + maxX) / 2);
-    view.originY = int(ClipSide / 2.0 + wanted * (minY + maxY) / 2);
+    view.originX = int(ClipSide / 2.0 - wanted * (box.minX + box.maxX) / 2);
+    view.originY = int(ClipSide / 2.0 + wanted * (box.minY + box.maxY) / 2);
     const DrawingPens pens = DrawingPens::standard();
     const std::array<std::uint32_t, 256> palette = clipPalette();
 
