@@ -10,6 +10,7 @@
 // of one already kept is dropped, since it would only start the same polish again.
 #include "fit/atlas.h"
 
+#include "model/bounding_box.h"
 #include "model/stephenson_layout.h"
 
 #include <nanoflann.hpp>
@@ -179,8 +180,9 @@ bool drawEntry(std::uint64_t k, AtlasEntry& entry)
     std::vector<TargetPoint> curve(AtlasSamples);
     const double nearB = std::abs(d.Bx - 1), farB = d.Bx + 1;
     double worst = std::min(transmissionDeg(d.c, d.b, nearB), transmissionDeg(d.c, d.b, farB));
-    double minX = 0, maxX = 0, minY = 0, maxY = 0;  // joint 1 at the origin is a joint too
-    double cMinX = std::numeric_limits<double>::infinity(), cMaxX = -cMinX, cMinY = cMinX, cMaxY = -cMinX;
+    BoundingBox joints;
+    joints.add(0, 0);  // joint 1 at the origin is a joint too
+    BoundingBox curveBox;
     for (std::size_t j = 0; j < AtlasSamples; ++j) {
         Pose& pose = poses[j];
         for (int dyad = 2; dyad < StephensonDyadCount; ++dyad) {
@@ -193,23 +195,15 @@ bool drawEntry(std::uint64_t k, AtlasEntry& entry)
         }
         const double toG = std::hypot(pose.x[TriangleApexSlot] - d.Gx, pose.y[TriangleApexSlot] - d.Gy);
         worst = std::min(worst, transmissionDeg(d.f, d.g, toG));
-        for (int slot = 0; slot < JointCount; ++slot) {
-            minX = std::min(minX, pose.x[slot]);
-            maxX = std::max(maxX, pose.x[slot]);
-            minY = std::min(minY, pose.y[slot]);
-            maxY = std::max(maxY, pose.y[slot]);
-        }
+        for (int slot = 0; slot < JointCount; ++slot)
+            joints.add(pose.x[slot], pose.y[slot]);
         const double px = pose.x[CouplerPointSlot], py = pose.y[CouplerPointSlot];
         curve[j] = {px, py};
-        cMinX = std::min(cMinX, px);
-        cMaxX = std::max(cMaxX, px);
-        cMinY = std::min(cMinY, py);
-        cMaxY = std::max(cMaxY, py);
+        curveBox.add(px, py);
     }
     if (worst < AtlasMinTransmissionDeg)
         return false;
-    const double curveDiagonal = std::hypot(cMaxX - cMinX, cMaxY - cMinY);
-    const double size = std::hypot(maxX - minX, maxY - minY) / curveDiagonal;
+    const double size = joints.diagonal() / curveBox.diagonal();
     if (!(size <= AtlasMaxSize))
         return false;
     const ShapeDescriptor shape = closedCurveDescriptor(curve);

@@ -85,8 +85,7 @@ Problem problemOf(const TargetPoints& targets, const Requirements& requirements)
     limits.cosTransmission
         = std::cos(std::min(minTransmission + TransmissionMarginDeg, 90.0) * (std::numbers::pi / 180));
     // Size is measured against the diagonal of the points' box; the search's unit is its larger side.
-    const double diagonal
-        = std::hypot((box.maxX - box.minX) / problem.span, (box.maxY - box.minY) / problem.span);
+    const double diagonal = std::hypot(box.width() / problem.span, box.height() / problem.span);
     limits.maxExtent = heldWithin(requirements.maxSize, Requirements::MinSizeLimit,
                                   Requirements::MaxSizeLimit, Requirements{}.maxSize)
         * diagonal * SizeMargin;
