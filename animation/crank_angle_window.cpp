@@ -122,11 +122,14 @@ private:
 
 }  // namespace
 
-void reopenWhenShown(platform::Page& page, std::function<void()> open)
+void addWindowItem(platform::Page& page, const QString& text, bool wasOpen, const std::function<void()>& open)
 {
+    platform::addMenuItem(page, text, {}, open);
+    if (!wasOpen)
+        return;
     auto* waiting = dynamic_cast<OpenWhenShown*>(
         page.findChild<QObject*>(QLatin1String(OpenWhenShown::Name), Qt::FindDirectChildrenOnly));
     if (!waiting)
         waiting = new OpenWhenShown(page);
-    waiting->actions.push_back(std::move(open));
+    waiting->actions.push_back(open);
 }

@@ -77,9 +77,18 @@ void openWindow(platform::Page& page, Make make, Anchor anchor)
     window->activateWindow();
 }
 
-// Runs `open` once the page has been shown and has its place and first frame, as the menu item
-// would: a window left open on the previous animation page opens again on this one.
-void reopenWhenShown(platform::Page& page, std::function<void()> open);
+// Appends the window's item `text` to the page's window menu, which runs `open`. When the previous
+// animation page was left with the window open (`wasOpen`), `open` runs once this page has been
+// shown and has its place and first frame, as the menu item would.
+void addWindowItem(platform::Page& page, const QString& text, bool wasOpen,
+                   const std::function<void()>& open);
+
+// After each frame of the page: its window of type Window, when shown, follows the page.
+template <class Window> void followWindow(const QWidget& page)
+{
+    if (Window* window = windowOf<Window>(page); window && window->isVisible())
+        window->follow();
+}
 
 // When the page ends: closes its window of type Window and says whether one was open. The user's
 // own close deletes the window, so one still there was open when the page ended.

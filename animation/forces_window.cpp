@@ -257,18 +257,12 @@ void addForcesItems(platform::Page& page, ProcessRecords& records)
 {
     if (!page.systemMenu())
         return;
-    platform::addMenuItem(page, QStringLiteral("F&orces..."), {},
-                          [&page, &records] { openForcesWindow(page, records); });
+    addWindowItem(page, QStringLiteral("F&orces..."), records.forcesWindowOpen,
+                  [&page, &records] { openForcesWindow(page, records); });
     addForceArrowsItem(page);
-    if (records.forcesWindowOpen)
-        reopenWhenShown(page, [&page, &records] { openForcesWindow(page, records); });
 }
 
-void followForcesWindow(platform::Page& page)
-{
-    if (ForcesWindow* window = windowOf<ForcesWindow>(page); window && window->isVisible())
-        window->follow();
-}
+void followForcesWindow(platform::Page& page) { followWindow<ForcesWindow>(page); }
 
 void closeForcesWindow(platform::Page& page, ProcessRecords& records)
 {

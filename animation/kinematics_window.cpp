@@ -239,17 +239,11 @@ void addKinematicsItem(platform::Page& page, ProcessRecords& records)
     if (!page.systemMenu())
         return;
     const LinkageModel& model = records.model;
-    platform::addMenuItem(page, QStringLiteral("&Kinematics..."), {},
-                          [&page, &model] { openKinematicsWindow(page, model); });
-    if (records.kinematicsWindowOpen)
-        reopenWhenShown(page, [&page, &model] { openKinematicsWindow(page, model); });
+    addWindowItem(page, QStringLiteral("&Kinematics..."), records.kinematicsWindowOpen,
+                  [&page, &model] { openKinematicsWindow(page, model); });
 }
 
-void followKinematicsWindow(platform::Page& page)
-{
-    if (KinematicsWindow* window = windowOf<KinematicsWindow>(page); window && window->isVisible())
-        window->follow();
-}
+void followKinematicsWindow(platform::Page& page) { followWindow<KinematicsWindow>(page); }
 
 void closeKinematicsWindow(platform::Page& page, ProcessRecords& records)
 {
