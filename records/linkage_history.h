@@ -38,7 +38,7 @@ struct LinkageState {
     std::vector<FitPoint> fitPoints;
     // The same points as the fit was given them, with their crank angles and joint 1's place among
     // them, as a linkage file keeps them; none for a linkage from anywhere but a fit or its file.
-    std::optional<LinkageFilePoints> fitGiven;
+    std::optional<LinkageFilePoints> fitGiven{};
     // Where the animation page showed it, when it did: the row on show and the view's origin, so
     // that an undone drag puts the frame back as it was. No part of the linkage itself.
     std::int32_t shownRow = -1;
