@@ -6,6 +6,7 @@
 
 #include "animation/export_menu.h"
 #include "animation/fit_points.h"
+#include "animation/force_arrows.h"
 #include "animation/forces_window.h"
 #include "animation/frame_renderer.h"
 #include "animation/kinematics_window.h"
