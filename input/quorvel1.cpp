@@ -349,6 +349,7 @@ bool quorvel1::onInitDialog()
     keepWorkOnEnd(*this, records_.history, current);
     platform::addMenuItem(*this, QStringLiteral("&Fit to points..."), QKeySequence(), [this] {
         FitDialog dialog(this);
+        dialog.useAtlas(records_.atlas);
         // Through the linkage file's own form, so the page shows the fit exactly as it would
         // show the file `quorvel fit -o` writes.
         if (dialog.exec() == QDialog::Accepted && dialog.result().found) {
