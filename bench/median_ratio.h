@@ -21,15 +21,21 @@ public:
         std::string numerator;
         std::string denominator;
         std::string what;
+        // A counter to compare in place of the CPU time: the time of a child process, say, which
+        // the benchmark's own CPU time leaves out.
+        std::string counter = {};
     };
     explicit MedianRatioReporter(std::vector<Ratio> ratios) : ratios(std::move(ratios)) { }
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                cpuTimes[run.benchmark_name()].push_back(
-                    run.cpu_accumulated_time / static_cast<double>(run.iterations) / perUnit(run));
+            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+                continue;
+            cpuTimes[run.benchmark_name()].push_back(run.cpu_accumulated_time
+                                                     / static_cast<double>(run.iterations) / perUnit(run));
+            for (const auto& [name, counter] : run.counters)
+                counterValues[run.benchmark_name() + '\n' + name].push_back(counter.value);
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -38,12 +44,13 @@ public:
     {
         ConsoleReporter::Finalize();
         for (const Ratio& ratio : ratios) {
-            const double numerator = median(ratio.numerator);
-            const double denominator = median(ratio.denominator);
+            std::vector<double>& numerators = valuesOf(ratio.numerator, ratio.counter);
+            std::vector<double>& denominators = valuesOf(ratio.denominator, ratio.counter);
+            const double numerator = median(numerators);
+            const double denominator = median(denominators);
             if (numerator > 0 && denominator > 0)
                 std::printf("%s: %.2fx (medians of %zu and %zu runs)\n", ratio.what.c_str(),
-                            numerator / denominator, cpuTimes[ratio.numerator].size(),
-                            cpuTimes[ratio.denominator].size());
+                            numerator / denominator, numerators.size(), denominators.size());
         }
     }
 
@@ -55,17 +62,22 @@ private:
         return found != run.counters.end() && found->second.value > 0 ? found->second.value : 1.0;
     }
 
-    double median(const std::string& name)
+    std::vector<double>& valuesOf(const std::string& name, const std::string& counter)
     {
-        std::vector<double>& times = cpuTimes[name];
-        if (times.empty())
+        return counter.empty() ? cpuTimes[name] : counterValues[name + '\n' + counter];
+    }
+
+    static double median(std::vector<double>& values)
+    {
+        if (values.empty())
             return 0;
-        std::sort(times.begin(), times.end());
-        return times[times.size() / 2];
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
     }
 
     std::vector<Ratio> ratios;
     std::map<std::string, std::vector<double>> cpuTimes;
+    std::map<std::string, std::vector<double>> counterValues;  // by benchmark name and counter name
 };
 
 // BENCHMARK_MAIN with the reporter above.

@@ -140,26 +140,11 @@ std::string curveJson(const CurveRequest& request, const LinkageModel& model, co
     for (int step = 0; step < model.stepCount; ++step) {
         out += step > 0 ? ",\n    [" : "\n    [";
         appendNumber(out, step);
-        out += ", ";
-        appendJsonNumber(out, crankDegrees(model, step));
-        for (int joint = 1; joint <= JointCount; ++joint) {
-            out += ", ";
-            appendJsonNumber(out, jointX(model, step, joint));
-            out += ", ";
-            appendJsonNumber(out, jointY(model, step, joint));
-        }
-        if (kinematics) {
-            for (const double value : kinematicsValues(kinematics->rows[static_cast<std::size_t>(step)])) {
-                out += ", ";
-                appendJsonNumber(out, value);
-            }
-        }
-        if (forces) {
-            for (const double value : forceValues(forces->forces.rows[static_cast<std::size_t>(step)])) {
-                out += ", ";
-                appendJsonNumber(out, value);
-            }
-        }
+        appendJsonNumberFields(out, couplerCurveValues(model, step));
+        if (kinematics)
+            appendJsonNumberFields(out, kinematicsValues(kinematics->rows[static_cast<std::size_t>(step)]));
+        if (forces)
+            appendJsonNumberFields(out, forceValues(forces->forces.rows[static_cast<std::size_t>(step)]));
         out += ']';
     }
     out += model.stepCount > 0 ? "\n  ]" : "]";

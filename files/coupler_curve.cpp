@@ -29,17 +29,22 @@ void appendAttribute(std::string& out, const char* name, double value)
 
 }  // namespace
 
+std::array<double, CouplerCurveValueCount> couplerCurveValues(const LinkageModel& model, int step)
+{
+    std::array<double, CouplerCurveValueCount> values;
+    std::size_t column = 0;
+    values[column++] = crankDegrees(model, step);
+    for (int joint = 1; joint <= JointCount; ++joint) {
+        values[column++] = jointX(model, step, joint);
+        values[column++] = jointY(model, step, joint);
+    }
+    return values;
+}
+
 void appendCouplerCurveFields(std::string& out, const LinkageModel& model, int step)
 {
     appendNumber(out, step);
-    out += ',';
-    appendNumber(out, crankDegrees(model, step));
-    for (int joint = 1; joint <= JointCount; ++joint) {
-        out += ',';
-        appendNumber(out, jointX(model, step, joint));
-        out += ',';
-        appendNumber(out, jointY(model, step, joint));
-    }
+    appendNumberFields(out, couplerCurveValues(model, step));
 }
 
 void appendCouplerCurveRow(std::string& out, const LinkageModel& model, int step)
@@ -52,8 +57,8 @@ std::string couplerCurveCsv(const LinkageModel& model)
 {
     const int steps = solvedSteps(model);
     std::string out;
-    // A row is at most 2 + 18 numbers of 24 characters.
-    out.reserve(sizeof CouplerCurveCsvHeader + static_cast<std::size_t>(steps) * 200);
+    out.reserve(sizeof CouplerCurveCsvHeader
+                + static_cast<std::size_t>(steps) * csvRowCapacity(CouplerCurveValueCount));
     out += CouplerCurveCsvHeader;
     for (int step = 0; step < steps; ++step)
         appendCouplerCurveRow(out, model, step);

@@ -5,10 +5,15 @@
 #include "model/linkage.h"
 #include "model/motion.h"
 
+#include <array>
 #include <string>
 
 inline constexpr char CouplerCurveCsvHeader[]
     = "step,crank_deg,x1,y1,x2,y2,x3,y3,x4,y4,x5,y5,x6,y6,x7,y7,x8,y8\n";
+
+// crank_deg, x1, y1, ..., x8, y8: the coupler curve's columns after its step.
+inline constexpr int CouplerCurveValueCount = 1 + 2 * JointCount;
+std::array<double, CouplerCurveValueCount> couplerCurveValues(const LinkageModel& model, int step);
 
 // Appends the CSV row of solved step `step` (0 to stepCount - 1), its crank_deg by crankDegrees
 // (model/crank_angle.h), ending in a newline; the Fields form leaves the row open for more

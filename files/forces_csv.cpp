@@ -46,19 +46,15 @@ std::string forcesCsv(const LinkageModel& model, const Kinematics& kinematics, c
         out += name;
     }
     out += '\n';
-    // A row holds 2 + 16 + 34 + 15 numbers, most of a dozen characters or fewer.
-    out.reserve(out.size() + static_cast<std::size_t>(steps) * 800);
+    // Room for the longest rows, so that the text is never copied to a larger block while it grows.
+    out.reserve(out.size()
+                + static_cast<std::size_t>(steps)
+                    * csvRowCapacity(CouplerCurveValueCount + KinematicsColumnCount + ForceColumnCount));
     for (int step = 0; step < steps; ++step) {
         const auto row = static_cast<std::size_t>(step);
         appendCouplerCurveFields(out, model, step);
-        for (const double value : kinematicsValues(kinematics.rows[row])) {
-            out += ',';
-            appendNumber(out, value);
-        }
-        for (const double value : forceValues(forces.rows[row])) {
-            out += ',';
-            appendNumber(out, value);
-        }
+        appendNumberFields(out, kinematicsValues(kinematics.rows[row]));
+        appendNumberFields(out, forceValues(forces.rows[row]));
         out += '\n';
     }
     return out;

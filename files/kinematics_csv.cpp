@@ -58,14 +58,13 @@ std::string kinematicsCsv(const LinkageModel& model, const Kinematics& kinematic
 {
     const int steps = std::min(solvedSteps(model), static_cast<int>(kinematics.rows.size()));
     std::string out = kinematicsCsvHeader();
-    // A row is at most 2 + 18 + 34 numbers of 24 characters.
-    out.reserve(out.size() + static_cast<std::size_t>(steps) * 600);
+    // Room for the longest rows, so that the text is never copied to a larger block while it grows.
+    out.reserve(out.size()
+                + static_cast<std::size_t>(steps)
+                    * csvRowCapacity(CouplerCurveValueCount + KinematicsColumnCount));
     for (int step = 0; step < steps; ++step) {
         appendCouplerCurveFields(out, model, step);
-        for (const double value : kinematicsValues(kinematics.rows[static_cast<std::size_t>(step)])) {
-            out += ',';
-            appendNumber(out, value);
-        }
+        appendNumberFields(out, kinematicsValues(kinematics.rows[static_cast<std::size_t>(step)]));
         out += '\n';
     }
     return out;

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <span>
 #include <string>
 
 // Appends the shortest round-trip text of value (std::to_chars): "0.5", "1e+20", "-0"; "inf",
@@ -38,5 +39,18 @@ inline void appendJsonNumber(std::string& out, double value)
 }
 
 void appendNumber(std::string& out, int value);
+
+// The longest text a double gets, "-2.2250738585072014e-308".
+inline constexpr int LongestNumberChars = 24;
+// The most characters a CSV row of an int and `numbers` doubles takes, its newline included.
+constexpr std::size_t csvRowCapacity(int numbers)
+{
+    return 12 + static_cast<std::size_t>(numbers) * (1 + LongestNumberChars);
+}
+
+// Appends ",v" for each value, v as appendNumber writes it: the fields of a CSV row after its first.
+void appendNumberFields(std::string& out, std::span<const double> values);
+// Appends ", v" for each value, v as appendJsonNumber writes it: the rest of a JSON array's row.
+void appendJsonNumberFields(std::string& out, std::span<const double> values);
 
 std::string formatNumber(double value);

@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -286,6 +288,34 @@ TEST(NumberFormat, ShortestRoundTripInTheCLocale)
                           {std::numeric_limits<double>::infinity(), "inf"}};
     for (const Case& c : cases)
         EXPECT_EQ(formatNumber(c.value), c.text);
+}
+
+// A row's fields are written in pieces of a buffer: a row longer than a piece, with the longest
+// texts, NaN and infinity, must read as the numbers written one by one.
+TEST(NumberFormat, RowFieldsAsTheNumbersOneByOne)
+{
+    std::vector<double> values;
+    for (int k = 0; k < 70; ++k)
+        values.push_back(k % 7 == 0 ? -2.2250738585072014e-308 : (k - 35) / 3.0);
+    values.push_back(std::numeric_limits<double>::quiet_NaN());
+    values.push_back(-std::numeric_limits<double>::infinity());
+    for (const std::size_t count :
+         {std::size_t{0}, std::size_t{1}, std::size_t{32}, std::size_t{33}, values.size()}) {
+        const std::span<const double> row(values.data(), count);
+        std::string csv = "x", json = "x";
+        std::string csvOneByOne = "x", jsonOneByOne = "x";
+        for (const double value : row) {
+            csvOneByOne += ',';
+            appendNumber(csvOneByOne, value);
+            jsonOneByOne += ", ";
+            appendJsonNumber(jsonOneByOne, value);
+        }
+        appendNumberFields(csv, row);
+        appendJsonNumberFields(json, row);
+        EXPECT_EQ(csv, csvOneByOne) << count;
+        EXPECT_EQ(json, jsonOneByOne) << count;
+    }
+    EXPECT_LE(std::string("-2.2250738585072014e-308").size(), std::size_t{LongestNumberChars});
 }
 
 }  // namespace
