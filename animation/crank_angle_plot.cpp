@@ -91,3 +91,17 @@ void placeBeside(QWidget& window, const QWidget& anchor)
     }
     window.move(at);
 }
+
+AxisTop robustAxisTop(std::vector<double> values)
+{
+    std::erase_if(values, [](double value) { return !std::isfinite(value); });
+    if (values.empty())
+        return {1, false};
+    std::sort(values.begin(), values.end());
+    const double largest = values.back();
+    const auto at = static_cast<std::size_t>(ClipPercentile * static_cast<double>(values.size() - 1));
+    const double bound = values[at] * ClipMargin;
+    if (largest > bound && bound > 0)
+        return {bound, true};
+    return {largest > 0 ? largest * 1.05 : 1, false};
+}

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 struct CrankAnglePlot {
     QChart* chart = nullptr;
@@ -29,6 +30,17 @@ void setAngleRange(QValueAxis& axis, double lowest, double highest);
 
 // The marker at `angleDeg` over the whole height of the plot; hidden at NaN or before any data.
 void placeMarker(CrankAnglePlot& plot, double angleDeg);
+
+// The top of a value axis that a few huge values near a limit position cannot flatten: the
+// largest finite value with a little headroom, unless it lies beyond ClipMargin times the 98th
+// percentile, which is then the top and the plot says so.
+inline constexpr double ClipPercentile = 0.98;
+inline constexpr double ClipMargin = 1.5;
+struct AxisTop {
+    double top;
+    bool clipped;
+};
+AxisTop robustAxisTop(std::vector<double> values);
 
 // Beside `anchor`'s right edge, kept on its screen.
 void placeBeside(QWidget& window, const QWidget& anchor);

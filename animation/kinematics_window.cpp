@@ -4,35 +4,22 @@
 #include "animation/kinematics_window.h"
 
 #include "files/kinematics_csv.h"
-#include "model/crank_angle.h"
-#include "model/motion.h"
-#include "platform/file_choice.h"
 #include "platform/page.h"
 
-#include <QAction>
 #include <QAreaSeries>
 #include <QChart>
 #include <QChartView>
-#include <QFileInfo>
-#include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLegendMarker>
 #include <QLineSeries>
-#include <QMenu>
-#include <QPointer>
 #include <QPushButton>
-#include <QScreen>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 // Limit positions of one sweep fall on a few crank angles; a pathological linkage that turns back
 // on every row still gets only this many marks, so a reload stays quick.
 constexpr std::size_t MaxLimitMarks = 32;
@@ -85,31 +72,19 @@ double couplerAcceleration(const RowKinematics& row)
 
 }  // namespace
 
-AxisTop robustAxisTop(std::vector<double> values)
-{
-    std::erase_if(values, [](double value) { return !std::isfinite(value); });
-    if (values.empty())
-        return {1, false};
-    std::sort(values.begin(), values.end());
-    const double largest = values.back();
-    const auto at = static_cast<std::size_t>(ClipPercentile * static_cast<double>(values.size() - 1));
-    const double bound = values[at] * ClipMargin;
-    if (largest > bound && bound > 0)
-        return {bound, true};
-    return {largest > 0 ? largest * 1.05 : 1, false};
-}
-
 KinematicsWindow::KinematicsWindow(const LinkageModel& model, QWidget* page)
-    : QWidget(page, Qt::Window), model_(model), markerAngle_(NaN)
+    : CrankAngleWindow(KinematicsWindowTitle, page), model_(model)
 {
-    setWindowTitle(QString::fromLatin1(KinematicsWindowTitle));
-    setAttribute(Qt::WA_DeleteOnClose);
-
     speed_ = makeCrankAnglePlot(CouplerSpeedTitle, this, [this] { placeMarkers(); });
     acceleration_ = makeCrankAnglePlot(CouplerAccelerationTitle, this, [this] { placeMarkers(); });
     transmission_ = makeCrankAnglePlot(TransmissionAnglesTitle, this, [this] { placeMarkers(); });
+    setPlots({&speed_, &acceleration_, &transmission_});
     auto* exportButton = new QPushButton(QStringLiteral("Export CSV..."), this);
-    connect(exportButton, &QPushButton::clicked, this, [this] { exportCsv(); });
+    connect(exportButton, &QPushButton::clicked, this, [this] {
+        // The file holds what the window shows, and that is the page's rows.
+        follow();
+        exportCsv(QStringLiteral("Export kinematics"), [this] { return kinematicsCsv(model_, kinematics_); });
+    });
 
     auto* layout = new QVBoxLayout(this);
     for (CrankAnglePlot* plot : {&speed_, &acceleration_, &transmission_})
@@ -127,41 +102,17 @@ void KinematicsWindow::follow()
     // other branches with the same row count.
     if (drawnSweep_.changed(model_))
         reload();
-    const int row = shownStep(model_);
-    const double angle = row >= 0 && static_cast<std::size_t>(row) < angles_.size()
-        ? angles_[static_cast<std::size_t>(row)]
-        : NaN;
-    if (angle == markerAngle_ || (std::isnan(angle) && std::isnan(markerAngle_)))
-        return;
-    markerAngle_ = angle;
-    placeMarkers();
-}
-
-void KinematicsWindow::placeMarkers()
-{
-    for (CrankAnglePlot* plot : {&speed_, &acceleration_, &transmission_})
-        placeMarker(*plot, markerAngle_);
+    moveMarkers(model_);
 }
 
 void KinematicsWindow::reload()
 {
     kinematics_ = analyseKinematics(model_);
-    angles_.resize(kinematics_.rows.size());
-    lowestAngle_ = 0;
-    highestAngle_ = 0;
-    for (std::size_t row = 0; row < angles_.size(); ++row) {
-        const double angle = angles_[row] = sweptCrankDegrees(model_, static_cast<int>(row));
-        lowestAngle_ = row == 0 ? angle : std::min(lowestAngle_, angle);
-        highestAngle_ = row == 0 ? angle : std::max(highestAngle_, angle);
-    }
-    if (highestAngle_ <= lowestAngle_)
-        highestAngle_ = lowestAngle_ + 1;
-
+    readRowAngles(model_, kinematics_.rows.size());
     // Per radian of crank angle: a crank turning at 1 rad/s.
     plotMagnitude(speed_, couplerSpeed, QStringLiteral("|v8|"));
     plotMagnitude(acceleration_, couplerAcceleration, QStringLiteral("|a8|"));
     plotTransmission();
-    markerAngle_ = NaN;
     placeMarkers();
 }
 
@@ -178,12 +129,12 @@ void KinematicsWindow::plotMagnitude(CrankAnglePlot& plot, double (*magnitude)(c
         const double value = magnitude(kinematics_.rows[row]);
         // A row at a limit position has no value; the line bridges it.
         if (std::isfinite(value)) {
-            points.append(QPointF(angles_[row], value));
+            points.append(QPointF(rowAnglesDeg()[row], value));
             magnitudes.push_back(value);
         }
     }
     const AxisTop top = robustAxisTop(std::move(magnitudes));
-    setAngleRange(*plot.x, lowestAngle_, highestAngle_);
+    setAngleRangeOf(plot);
     plot.y->setRange(0, top.top);
     plot.y->applyNiceNumbers();
     plot.y->setTitleText(unit);
@@ -209,7 +160,7 @@ void KinematicsWindow::plotTransmission()
     CrankAnglePlot& plot = transmission_;
     plot.chart->removeAllSeries();
     plot.data = nullptr;
-    setAngleRange(*plot.x, lowestAngle_, highestAngle_);
+    setAngleRangeOf(plot);
     plot.y->setRange(0, 180);
     plot.y->setTickCount(5);
     plot.y->setTitleText(QStringLiteral("degrees"));
@@ -237,7 +188,7 @@ void KinematicsWindow::plotTransmission()
         for (std::size_t row = 0; row < kinematics_.rows.size(); ++row) {
             const double value = kinematics_.rows[row].*angle.value;
             if (std::isfinite(value))
-                points.append(QPointF(angles_[row], value));
+                points.append(QPointF(rowAnglesDeg()[row], value));
         }
         auto* series = new QLineSeries;
         series->setName(QString::fromLatin1(angle.name));
@@ -258,7 +209,7 @@ void KinematicsWindow::addLimitMarks(CrankAnglePlot& plot, double bottom, double
 {
     std::vector<double> angles;
     for (int row : kinematics_.summary.limitRows) {
-        const double angle = angles_[static_cast<std::size_t>(row)];
+        const double angle = rowAnglesDeg()[static_cast<std::size_t>(row)];
         if (std::find(angles.begin(), angles.end(), angle) == angles.end() && angles.size() < MaxLimitMarks)
             angles.push_back(angle);
     }
@@ -273,83 +224,13 @@ void KinematicsWindow::addLimitMarks(CrankAnglePlot& plot, double bottom, double
     }
 }
 
-void KinematicsWindow::exportCsv()
-{
-    // The file holds what the window shows, and that is the page's rows.
-    follow();
-    const QString path
-        = platform::saveFileChooser()({this, QStringLiteral("Export kinematics"),
-                                       QStringLiteral("CSV files (*.csv)"), QStringLiteral("csv")});
-    if (path.isEmpty())
-        return;
-    const QByteArray bytes = QByteArray::fromStdString(kinematicsCsv(model_, kinematics_));
-    if (const auto reason = platform::writeFileAtomically(path, bytes))
-        platform::messageBox(QStringLiteral("Cannot save %1: %2.").arg(QFileInfo(path).fileName(), *reason));
-}
-
-void KinematicsWindow::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    // The plots are laid out once the window is shown; the markers follow their final place.
-    QTimer::singleShot(0, this, [this] { placeMarkers(); });
-}
-
-void KinematicsWindow::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
 namespace {
-
-KinematicsWindow* windowOf(platform::Page& page)
-{
-    return page.findChild<KinematicsWindow*>(QString(), Qt::FindDirectChildrenOnly);
-}
 
 void openKinematicsWindow(platform::Page& page, const LinkageModel& model)
 {
-    KinematicsWindow* window = windowOf(page);
-    if (!window) {
-        window = new KinematicsWindow(model, &page);
-        placeBeside(*window, page);
-    }
-    window->show();
-    window->raise();
-    window->activateWindow();
+    openWindow<KinematicsWindow>(
+        page, [&] { return new KinematicsWindow(model, &page); }, [&]() -> const QWidget& { return page; });
 }
-
-// Opens the window once the page is shown, as the menu item would.
-class OpenWhenShown : public QObject {
-public:
-    OpenWhenShown(platform::Page& page, const LinkageModel& model)
-        : QObject(&page), page_(page), model_(model)
-    {
-        page.installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == &page_ && event->type() == QEvent::Show) {
-            page_.removeEventFilter(this);
-            // After the show has been handled, so that the page has its place and first frame.
-            QTimer::singleShot(0, &page_, [page = QPointer<platform::Page>(&page_), &model = model_] {
-                if (page && page->isVisible())
-                    openKinematicsWindow(*page, model);
-            });
-            deleteLater();
-        }
-        return false;
-    }
-
-private:
-    platform::Page& page_;
-    const LinkageModel& model_;
-};
 
 }  // namespace
 
@@ -358,22 +239,13 @@ void addKinematicsItem(platform::Page& page, ProcessRecords& records)
     if (!page.systemMenu())
         return;
     const LinkageModel& model = records.model;
-    platform::addMenuItem(page, QStringLiteral("&Kinematics..."), {},
-                          [&page, &model] { openKinematicsWindow(page, model); });
-    if (records.kinematicsWindowOpen)
-        new OpenWhenShown(page, model);
+    addWindowItem(page, QStringLiteral("&Kinematics..."), records.kinematicsWindowOpen,
+                  [&page, &model] { openKinematicsWindow(page, model); });
 }
 
-void followKinematicsWindow(platform::Page& page)
-{
-    if (KinematicsWindow* window = windowOf(page); window && window->isVisible())
-        window->follow();
-}
+void followKinematicsWindow(platform::Page& page) { followWindow<KinematicsWindow>(page); }
 
 void closeKinematicsWindow(platform::Page& page, ProcessRecords& records)
 {
-    // The user's own close deletes the window; one still there was open when the page ended.
-    KinematicsWindow* window = windowOf(page);
-    records.kinematicsWindowOpen = window != nullptr;
-    delete window;
+    records.kinematicsWindowOpen = closeWindow<KinematicsWindow>(page);
 }

@@ -6,6 +6,7 @@
 
 #include "animation/export_menu.h"
 #include "animation/fit_points.h"
+#include "animation/force_arrows.h"
 #include "animation/forces_window.h"
 #include "animation/frame_renderer.h"
 #include "animation/kinematics_window.h"
@@ -139,7 +140,9 @@ quorvel_animation::quorvel_animation(ProcessRecords& records, Pages& pages)
     }
     addJointKeys();
     const CurrentLinkage current = [this]() -> std::optional<LinkageFile> {
-        return linkageFileOf(assembledDimensions(records_.model), records_.sketch);
+        LinkageFile file = linkageFileOf(assembledDimensions(records_.model), records_.sketch);
+        file.fit = records_.fitGiven;
+        return file;
     };
     addSaveLinkageItem(*this, records.history, current);
     platform::addMenuItem(*this, QStringLiteral("Frame &all"), QKeySequence(Qt::Key_F),
@@ -163,6 +166,7 @@ void quorvel_animation::showLinkageState(const LinkageState& state)
     // the step was shown with; a state the page never showed keeps the row on show.
     records_.sketch = state.sketch;
     records_.fitPoints = state.fitPoints;
+    records_.fitGiven = state.fitGiven;
     if (state.shownRow >= 0) {
         records_.view.originX = state.originX;
         records_.view.originY = state.originY;

@@ -75,6 +75,12 @@ void ViewPointer::dragTo(QPoint point, int stepPos)
                 p.x -= moved.x();
                 p.y -= moved.y();
             }
+            // Joint 1 now sits that much further along among the points as they were given.
+            records_.fitGiven = before_.fitGiven;
+            if (records_.fitGiven) {
+                records_.fitGiven->originX += moved.x();
+                records_.fitGiven->originY += moved.y();
+            }
         }
     }
 }
@@ -86,8 +92,8 @@ bool ViewPointer::beginDrag(int joint)
         return false;
     dragged_ = joint;
     start_ = *start;
-    before_ = {start->dimensions, records_.sketch,   records_.fitPoints,      records_.model.currentFrame,
-               start->origin.x(), start->origin.y(), records_.view.unitLength};
+    before_ = {start->dimensions,           records_.sketch,   records_.fitPoints, records_.fitGiven,
+               records_.model.currentFrame, start->origin.x(), start->origin.y(),  records_.view.unitLength};
     if (!scratch_)
         scratch_ = std::make_unique<LinkageModel>();
     return true;
@@ -100,8 +106,8 @@ void ViewPointer::finishDrag()
     records_.history.markAdditionsWork();
     records_.history.record(QStringLiteral("drag of joint %1").arg(joint), before_,
                             {assembledDimensions(records_.model), records_.sketch, records_.fitPoints,
-                             records_.model.currentFrame, records_.view.originX, records_.view.originY,
-                             records_.view.unitLength});
+                             records_.fitGiven, records_.model.currentFrame, records_.view.originX,
+                             records_.view.originY, records_.view.unitLength});
 }
 
 ViewPointer::Finished ViewPointer::release(QPoint point, bool overPage)

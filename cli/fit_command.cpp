@@ -190,12 +190,18 @@ std::string answerJson(const fit::FitResult& result, const fit::FitSettings& set
     return out;
 }
 
-// The linkage file, replaced whole or not at all.
-QString writeLinkage(const QString& path, const fit::FitAnswer& answer)
+// Every set of points a fit takes fits in a linkage file.
+static_assert(MaxLinkageFilePoints >= fit::MaxTargetPoints);
+
+// The linkage file with the points it was fitted to and its joint 1's place among them, so that
+// Open shows the answer over its path; replaced whole or not at all.
+QString writeLinkage(const QString& path, const fit::FitAnswer& answer, const fit::TargetPoints& targets)
 {
     InputSketch sketch = answer.clicks;
     sketch.inputAreaSize = fit::FitSketchSize;
-    const LinkageFileWriting writing = writeLinkageFile(linkageFileOf(answer.dimensions, sketch));
+    LinkageFile file = linkageFileOf(answer.dimensions, sketch);
+    file.fit = LinkageFilePoints{targets.points, targets.crankDegrees, answer.originX, answer.originY};
+    const LinkageFileWriting writing = writeLinkageFile(file);
     if (!writing.error.empty())
         return QStringLiteral("cannot write %1 (%2)").arg(path, QString::fromStdString(writing.error));
     if (const auto reason = platform::writeFileAtomically(path, QByteArray::fromStdString(writing.bytes)))
@@ -294,7 +300,7 @@ std::optional<Refusal> writeChosenAnswer(const FitCommand& command, const fit::F
                            .arg(found == 1 ? QString() : QStringLiteral("s"), hint)};
     }
     const fit::FitAnswer& chosen = result.answers[static_cast<std::size_t>(command.writeAnswer - 1)];
-    if (QString error = writeLinkage(command.outputPath, chosen); !error.isEmpty())
+    if (QString error = writeLinkage(command.outputPath, chosen, command.targets); !error.isEmpty())
         return Refusal{ExitInput, error};
     return std::nullopt;
 }

@@ -7,6 +7,7 @@
 
 #include "files/json_reader.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -25,7 +26,62 @@ std::optional<int> coordinate(const JsonValue* value)
     return static_cast<int>(v);
 }
 
+bool finiteNumber(const JsonValue& value)
+{
+    return value.kind == Kind::Number && std::isfinite(value.number);
+}
+
+// The "fit" entry: an object of "origin" and "points", nothing else.
+std::string readFitPoints(const JsonValue& value, LinkageFilePoints& fit)
+{
+    if (value.kind != Kind::Object)
+        return "\"fit\" is not an object";
+    for (const auto& [key, entry] : value.members) {
+        if (key != "origin" && key != "points")
+            return "unknown entry " + quotedInput(key) + " in \"fit\"";
+    }
+    const JsonValue* origin = value.member("origin");
+    if (!origin || origin->kind != Kind::Array || origin->items.size() != 2 || !finiteNumber(origin->items[0])
+        || !finiteNumber(origin->items[1]))
+        return "the fit's \"origin\" is not a pair of finite numbers";
+    fit.originX = origin->items[0].number;
+    fit.originY = origin->items[1].number;
+
+    const JsonValue* points = value.member("points");
+    if (!points || points->kind != Kind::Array || points->items.empty())
+        return "the fit's \"points\" are not a list of points";
+    if (points->items.size() > MaxLinkageFilePoints)
+        return "the fit has more than " + std::to_string(MaxLinkageFilePoints) + " points";
+    // The first point says whether the fit was given crank angles; every other says the same.
+    const JsonValue& first = points->items.front();
+    const std::size_t width = first.kind == Kind::Array && first.items.size() == 3 ? 3 : 2;
+    const char* shape = width == 3 ? "[x, y, crank_deg]" : "[x, y]";
+    for (std::size_t k = 0; k < points->items.size(); ++k) {
+        const JsonValue& point = points->items[k];
+        const std::string which = "fit point " + std::to_string(k + 1);
+        if (point.kind != Kind::Array || point.items.size() != width
+            || !std::all_of(point.items.begin(), point.items.end(), finiteNumber))
+            return which + " is not " + shape + " of finite numbers";
+        const CurvePoint at{point.items[0].number, point.items[1].number};
+        // Where the page draws it, in the linkage's frame: a point and an origin that are each
+        // finite may still lie further apart than a double reaches.
+        if (!std::isfinite(at.x - fit.originX) || !std::isfinite(at.y - fit.originY))
+            return which + " lies too far from the origin";
+        fit.points.push_back(at);
+        if (width == 3)
+            fit.crankDegrees.push_back(point.items[2].number);
+    }
+    return {};
+}
+
 }  // namespace
+
+bool LinkageFilePoints::operator==(const LinkageFilePoints& other) const
+{
+    const auto samePoint = [](const CurvePoint& p, const CurvePoint& q) { return p.x == q.x && p.y == q.y; };
+    return originX == other.originX && originY == other.originY && crankDegrees == other.crankDegrees
+        && std::equal(points.begin(), points.end(), other.points.begin(), other.points.end(), samePoint);
+}
 
 std::string readDimensions(const JsonValue* value, DimensionSet& dimensions)
 {
@@ -138,12 +194,14 @@ LinkageFileReading readLinkageFile(std::string_view bytes)
         return {std::nullopt,
                 "version " + formatNumber(version->number) + " is newer than this program reads (version "
                     + std::to_string(LinkageFileVersion) + ")"};
-    if (version->number != LinkageFileVersion)
+    if (version->number != 1 && version->number != FitPointsFileVersion)
         return {std::nullopt, "unknown version " + formatNumber(version->number)};
 
+    // Each version knows its own entries: "fit" in a version 1 file is as unknown as it always was.
+    const bool fitKnown = version->number >= FitPointsFileVersion;
     for (const auto& [key, entry] : top.members) {
         if (key != "format" && key != "version" && key != "dimensions" && key != "clicks"
-            && key != "sketch_size")
+            && key != "sketch_size" && !(fitKnown && key == "fit"))
             return {std::nullopt, "unknown entry " + quotedInput(key)};
     }
 
@@ -170,6 +228,12 @@ LinkageFileReading readLinkageFile(std::string_view bytes)
     }
     if (clicks)
         file.clicks = sketch;
+    if (const JsonValue* fit = top.member("fit")) {
+        LinkageFilePoints points;
+        if (std::string error = readFitPoints(*fit, points); !error.empty())
+            return {std::nullopt, error};
+        file.fit = std::move(points);
+    }
     return {file, {}};
 }
 
@@ -190,13 +254,30 @@ LinkageFileWriting writeLinkageFile(const LinkageFile& file)
     }
     if (file.sketchSize && (!inRange(*file.sketchSize) || !file.clicks))
         return {{}, "the sketch size cannot be saved"};
+    if (file.fit) {
+        // Refused here as the reader would refuse it, so that what is saved always opens again.
+        const LinkageFilePoints& fit = *file.fit;
+        if (fit.points.empty() || fit.points.size() > MaxLinkageFilePoints)
+            return {{},
+                    "the fit's points cannot be saved (1 to " + std::to_string(MaxLinkageFilePoints)
+                        + " points)"};
+        if (!fit.crankDegrees.empty() && fit.crankDegrees.size() != fit.points.size())
+            return {{}, "the fit's crank angles do not match its points"};
+        bool finite = std::isfinite(fit.originX) && std::isfinite(fit.originY);
+        for (const CurvePoint& p : fit.points)
+            finite = finite && std::isfinite(p.x - fit.originX) && std::isfinite(p.y - fit.originY);
+        for (double degrees : fit.crankDegrees)
+            finite = finite && std::isfinite(degrees);
+        if (!finite)
+            return {{}, "the fit's points cannot be saved (a number that is not finite)"};
+    }
 
     std::string out;
     out.reserve(512);
     out += "{\n  \"format\": \"";
     out += LinkageFileFormat;
     out += "\",\n  \"version\": ";
-    appendNumber(out, LinkageFileVersion);
+    appendNumber(out, file.fit ? FitPointsFileVersion : 1);
     out += ",\n  ";
     appendDimensionsEntry(out, file.dimensions, DimensionsBraces::Padded);
     if (file.clicks) {
@@ -213,6 +294,27 @@ LinkageFileWriting writeLinkageFile(const LinkageFile& file)
     if (file.sketchSize) {
         out += ",\n  \"sketch_size\": ";
         appendNumber(out, *file.sketchSize);
+    }
+    if (file.fit) {
+        const LinkageFilePoints& fit = *file.fit;
+        out += ",\n  \"fit\": { \"origin\": [";
+        appendNumber(out, fit.originX);
+        out += ", ";
+        appendNumber(out, fit.originY);
+        out += "], \"points\": [";
+        // One point a line, so a diff or a reader's eye can follow them.
+        for (std::size_t k = 0; k < fit.points.size(); ++k) {
+            out += k == 0 ? "\n    [" : ",\n    [";
+            appendNumber(out, fit.points[k].x);
+            out += ", ";
+            appendNumber(out, fit.points[k].y);
+            if (!fit.crankDegrees.empty()) {
+                out += ", ";
+                appendNumber(out, fit.crankDegrees[k]);
+            }
+            out += "]";
+        }
+        out += "\n  ] }";
     }
     out += "\n}\n";
     return {out, {}};

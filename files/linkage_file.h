@@ -1,24 +1,40 @@
-// The linkage file (*.kelvara, UTF-8 JSON): the thirteen dimensions, and optionally the eight
-// clicked joints with the side of the sketch area they were clicked in. The input page's Open and
-// Save and the headless curve command read and write the same files through these functions.
+// The linkage file (*.kelvara, UTF-8 JSON): the thirteen dimensions, optionally the eight clicked
+// joints with the side of the sketch area they were clicked in, and optionally the points the
+// linkage was fitted to with where its joint 1 sits among them. The input page's Open and Save,
+// the headless curve command and the fit's -o read and write the same files through these
+// functions.
 //
 //   { "format": "kelvara-linkage", "version": 1,
 //     "dimensions": { "a": 2, "Bx": 5, "By": 0, "c": 3, "b": 3, "d": 3, "e": 1,
 //                     "Gx": 7, "Gy": 2, "f": 2, "g": 3, "h": 3, "i": 3 },
 //     "clicks": [[x1, y1], ..., [x8, y8]],
 //     "sketch_size": 372 }
+//
+// A file with the fit's points is version 2, with one entry more:
+//
+//     "fit": { "origin": [ox, oy], "points": [[x1, y1], ..., [xn, yn]] }
+//
+// each point [x, y, crank_deg] instead when the fit was given crank angles. The version says it
+// because a version 1 reader refuses an entry it does not know: so it names the cause ("version 2
+// is newer than this program reads") rather than a puzzling "unknown entry". A file without points
+// stays version 1, byte for byte as before, and opens in every version.
 #pragma once
 
 #include "files/json_reader.h"
+#include "model/curve_distance.h"
 #include "model/linkage.h"
 
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 inline constexpr char LinkageFileFormat[] = "kelvara-linkage";
-inline constexpr int LinkageFileVersion = 1;
+// The newest version read and written; a file is written as the oldest version that holds it.
+inline constexpr int LinkageFileVersion = 2;
+// The first version with the "fit" entry.
+inline constexpr int FitPointsFileVersion = 2;
 inline constexpr char LinkageFileSuffix[] = "kelvara";
 
 // Larger files are refused before they are parsed.
@@ -28,6 +44,22 @@ inline constexpr std::size_t MaxLinkageFileBytes = 1024 * 1024;
 // holds the side of the sketch area.
 inline constexpr int MaxClickCoordinate = 16777215;
 
+// At most as many points as a fit takes, so a file never holds more than the fit dialog can show.
+inline constexpr std::size_t MaxLinkageFilePoints = 2000;
+
+// The points a linkage was fitted to, as they were given (y up, the designer's units), and where
+// its joint 1 sits among them: a point lies at (x - originX, y - originY) in the linkage's own
+// frame, so the answer can be checked against the path it was fitted to.
+struct LinkageFilePoints {
+    std::vector<CurvePoint> points;
+    // Each point's crank angle in degrees when the fit was given them (prescribed timing); empty
+    // otherwise.
+    std::vector<double> crankDegrees;
+    double originX = 0;
+    double originY = 0;
+    bool operator==(const LinkageFilePoints& other) const;
+};
+
 struct LinkageFile {
     DimensionSet dimensions = DefaultDimensions;
     // The eight clicked joints (clickCount 8, joints 1 to 8, client pixels, y down). They carry
@@ -35,6 +67,8 @@ struct LinkageFile {
     std::optional<InputSketch> clicks;
     // The side of the sketch area when the joints were clicked; only with clicks.
     std::optional<int> sketchSize;
+    // The fit's points, for a linkage that came from a fit.
+    std::optional<LinkageFilePoints> fit;
 };
 
 // The sketch that assembleModel takes for this file: its clicks, or, without clicks, a sketch never
@@ -52,8 +86,11 @@ struct LinkageFileReading {
 
 // Strict and all-or-nothing: a file that is not JSON, of another format or a newer version, with a
 // missing or extra entry or dimension, a dimension that is not a finite number, clicks that are
-// not eight pairs of integers from 0 to MaxClickCoordinate, or more than MaxLinkageFileBytes long
-// gives no record, only the error.
+// not eight pairs of integers from 0 to MaxClickCoordinate, fit points that are not 1 to
+// MaxLinkageFilePoints finite pairs (or triples, all alike) with a finite origin, or more than
+// MaxLinkageFileBytes long gives no record, only the error. Points that are wrong are refused with
+// the rest of the file rather than dropped: a linkage opened without them would look like a fit
+// nobody can check, and saving it would lose them for good.
 LinkageFileReading readLinkageFile(std::string_view bytes);
 
 struct LinkageFileWriting {

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const LinkageFileReading again = readLinkageFile(written.bytes);
     if (!again.file || std::memcmp(&again.file->dimensions, &read.file->dimensions, sizeof(DimensionSet)) != 0
         || again.file->clicks.has_value() != read.file->clicks.has_value()
-        || again.file->sketchSize != read.file->sketchSize
+        || again.file->sketchSize != read.file->sketchSize || again.file->fit != read.file->fit
         || writeLinkageFile(*again.file).bytes != written.bytes)
         std::abort();
 

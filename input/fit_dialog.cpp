@@ -206,6 +206,41 @@ void FitDialog::loadPoints()
     showQuickAnswers();
 }
 
+FitDialogMemory FitDialog::memory() const
+{
+    FitDialogMemory memory;
+    memory.points = plot_->points();
+    memory.crankDegrees = crankDegrees_;
+    memory.asked = asked_->requirements();
+    // Use is enabled exactly while the answers listed are those of the points shown. Quick
+    // answers are the atlas's, found again when the dialog reopens with the points.
+    if (use_->isEnabled() && !quickShown_) {
+        memory.answered = true;
+        memory.askedOfRun = askedOfRun_;
+        memory.result = result_;
+        memory.chosenRow = answers_->currentRow();
+    }
+    return memory;
+}
+
+void FitDialog::restore(const FitDialogMemory& memory)
+{
+    // What is asked first: the points then refuse an order they cannot be asked, as when loaded.
+    asked_->setRequirements(memory.asked);
+    if (memory.points.empty())
+        return;
+    crankDegrees_ = memory.crankDegrees;
+    plot_->setPoints(memory.points);
+    if (!memory.answered)
+        return;
+    // The answers come back as the fit gave them and as they were shown: the same table, the same
+    // preview of the answer chosen.
+    askedOfRun_ = memory.askedOfRun;
+    finishFit(memory.result);
+    if (memory.chosenRow > 0 && memory.chosenRow < answers_->rowCount())
+        answers_->selectRow(memory.chosenRow);
+}
+
 // "Points in order" as the points allow it, said on the status line when they do not.
 void FitDialog::showWhetherOrderCanBeAsked()
 {

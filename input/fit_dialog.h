@@ -33,6 +33,19 @@ public:
     void setText(const QString& text);
 };
 
+// What the dialog shows, kept when it closes so that it opens again as the designer left it: the
+// points with their crank angles, what is asked, and the answers of the last fit of these points.
+struct FitDialogMemory {
+    std::vector<QPointF> points;
+    std::vector<double> crankDegrees;
+    fit::Requirements asked;
+    // A fit of these points found answers: what it was asked, its result and the answer chosen.
+    bool answered = false;
+    fit::Requirements askedOfRun;
+    fit::FitResult result;
+    int chosenRow = 0;
+};
+
 class FitDialog : public QDialog {
     Q_OBJECT
 public:
@@ -46,6 +59,10 @@ public:
     // Answers quickly from the store's atlas when a click or a trace ends, and starts fits from
     // it; asks the store for it now. Without a store, fits start from random linkages.
     void useAtlas(fit::AtlasStore& store);
+
+    // What the dialog shows now, and the same put back into a dialog just made.
+    FitDialogMemory memory() const;
+    void restore(const FitDialogMemory& memory);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

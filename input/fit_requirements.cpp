@@ -63,6 +63,18 @@ fit::Requirements RequirementsBox::requirements() const
     return asked;
 }
 
+void RequirementsBox::setRequirements(const fit::Requirements& asked)
+{
+    fullTurn_->setChecked(asked.crank == fit::CrankRequirement::FullTurn);
+    if (std::isfinite(asked.minTransmissionDeg))
+        leastTransmission_->setValue(static_cast<int>(
+            std::lround(std::clamp(asked.minTransmissionDeg, 0.0, fit::Requirements::MaxTransmissionLimit))));
+    largestSize_->setValue(asked.maxSize);
+    orderWanted_ = asked.order == fit::OrderRequirement::Given;
+    if (!orderRefused_)
+        inOrder_->setChecked(orderWanted_);
+}
+
 QString RequirementsBox::orderRefusal()
 {
     return QStringLiteral("The crank angles pass the points out of order, so Points in order "

@@ -19,6 +19,8 @@ public:
     explicit RequirementsBox(QWidget* parent);
 
     fit::Requirements requirements() const;
+    // Shows what was asked before, each field held to its range.
+    void setRequirements(const fit::Requirements& asked);
     // "Points in order" as the points allow it: refused, unchecked and told in its tool tip while
     // they cannot be asked it, given back as the user left it once they can. True when it has
     // just been refused.

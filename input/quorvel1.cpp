@@ -168,13 +168,31 @@ private:
     const DrawingPens& pens_;
 };
 
-// The points a fit was run on, in the fitted linkage's frame: its joint 1 at the origin.
-std::vector<FitPoint> fitPointsOf(const fit::FitResult& result)
+// The points a fit was run on and where the chosen answer's joint 1 sits among them.
+LinkageFilePoints fitGivenOf(const fit::FitResult& result)
 {
-    std::vector<FitPoint> points;
-    for (const fit::TargetPoint& p : result.targets.points)
-        points.push_back({p.x - result.originX, p.y - result.originY});
-    return points;
+    return {result.targets.points, result.targets.crankDegrees, result.originX, result.originY};
+}
+
+// What the Fit dialog opens with: as it was last left, unless the linkage on the page carries other
+// points (a file opened with them), which it then starts from, asking what it last asked.
+FitDialogMemory fitDialogStart(const ProcessRecords& records)
+{
+    FitDialogMemory start = records.fitDialog ? *records.fitDialog : FitDialogMemory{};
+    if (!records.fitGiven)
+        return start;
+    const LinkageFilePoints& given = *records.fitGiven;
+    const bool same = start.points.size() == given.points.size() && start.crankDegrees == given.crankDegrees
+        && std::equal(given.points.begin(), given.points.end(), start.points.begin(),
+                      [](const CurvePoint& p, const QPointF& q) { return p.x == q.x() && p.y == q.y(); });
+    if (same)
+        return start;
+    FitDialogMemory fromLinkage;
+    fromLinkage.asked = start.asked;
+    for (const CurvePoint& p : given.points)
+        fromLinkage.points.emplace_back(p.x, p.y);
+    fromLinkage.crankDegrees = given.crankDegrees;
+    return fromLinkage;
 }
 
 }  // namespace
@@ -269,11 +287,15 @@ quorvel1::quorvel1(ProcessRecords& records, Pages& pages)
 
 quorvel1::~quorvel1() { records_.history.leave(this); }
 
-LinkageState quorvel1::linkageState() const { return {dimensions_, records_.sketch, records_.fitPoints}; }
+LinkageState quorvel1::linkageState() const
+{
+    return {dimensions_, records_.sketch, records_.fitPoints, records_.fitGiven};
+}
 
 void quorvel1::showLinkageState(const LinkageState& state)
 {
     records_.fitPoints = state.fitPoints;
+    records_.fitGiven = state.fitGiven;
     showLinkage(state.dimensions, state.sketch);
 }
 
@@ -342,21 +364,27 @@ bool quorvel1::onInitDialog()
     const CurrentLinkage current = [this]() -> std::optional<LinkageFile> {
         if (!updateData(true))
             return std::nullopt;
-        return linkageFileOf(dimensions_, records_.sketch);
+        LinkageFile file = linkageFileOf(dimensions_, records_.sketch);
+        file.fit = records_.fitGiven;
+        return file;
     };
     addLinkageMenu(*this, records_.history,
                    {[this](const LinkageFile& file) { showOpenedLinkage(file); }, current});
     keepWorkOnEnd(*this, records_.history, current);
     platform::addMenuItem(*this, QStringLiteral("&Fit to points..."), QKeySequence(), [this] {
         FitDialog dialog(this);
+        dialog.restore(fitDialogStart(records_));
         dialog.useAtlas(records_.atlas);
+        const int answer = dialog.exec();
+        records_.fitDialog = std::make_shared<FitDialogMemory>(dialog.memory());
         // Through the linkage file's own form, so the page shows the fit exactly as it would
         // show the file `quorvel fit -o` writes.
-        if (dialog.exec() == QDialog::Accepted && dialog.result().found) {
+        if (answer == QDialog::Accepted && dialog.result().found) {
             InputSketch sketch = dialog.result().clicks;
             sketch.inputAreaSize = fit::FitSketchSize;
             const LinkageState before = linkageState();
-            records_.fitPoints = fitPointsOf(dialog.result());
+            records_.fitGiven = fitGivenOf(dialog.result());
+            records_.fitPoints = fitPointsOf(*records_.fitGiven);
             showLinkage(linkageFileOf(dialog.result().dimensions, sketch));
             recordStep(QStringLiteral("Fit to points"), before);
             records_.history.markAdditionsWork();
@@ -416,6 +444,7 @@ void quorvel1::onLButtonDown(QPoint point)
     // The points of a fit belong to the fitted linkage, not to one clicked anew; nor is that one
     // the opened file's.
     records_.fitPoints.clear();
+    records_.fitGiven.reset();
     records_.linkageFromFile = false;
     const int k = std::max(sketch.clickCount, 0) + 1;
     sketch.clickCount = k;
@@ -464,7 +493,9 @@ bool quorvel1::openLinkage(const QString& path)
 void quorvel1::showOpenedLinkage(const LinkageFile& file)
 {
     const LinkageState before = linkageState();
-    records_.fitPoints.clear();
+    // A file with the fit's points shows them over its linkage, as the fit that wrote it did.
+    records_.fitGiven = file.fit;
+    records_.fitPoints = file.fit ? fitPointsOf(*file.fit) : std::vector<FitPoint>();
     records_.linkageFromFile = true;
     showLinkage(file);
     recordStep(QStringLiteral("Open linkage"), before);

@@ -75,6 +75,15 @@ private:
 
 }  // namespace
 
+std::vector<FitPoint> fitPointsOf(const LinkageFilePoints& given)
+{
+    std::vector<FitPoint> points;
+    points.reserve(given.points.size());
+    for (const CurvePoint& p : given.points)
+        points.push_back({p.x - given.originX, p.y - given.originY});
+    return points;
+}
+
 bool sameLinkage(const LinkageState& a, const LinkageState& b)
 {
     // The structs are all doubles or all 32-bit ints, so they hold no padding. The bits are what
@@ -86,7 +95,8 @@ bool sameLinkage(const LinkageState& a, const LinkageState& b)
     const bool sameDimensions = std::memcmp(&a.dimensions, &b.dimensions, sizeof a.dimensions) == 0;
     return sameDimensions && std::memcmp(&a.sketch, &b.sketch, sizeof a.sketch) == 0
         && a.fitPoints.size() == b.fitPoints.size()
-        && std::equal(a.fitPoints.begin(), a.fitPoints.end(), b.fitPoints.begin(), samePoint);
+        && std::equal(a.fitPoints.begin(), a.fitPoints.end(), b.fitPoints.begin(), samePoint)
+        && a.fitGiven == b.fitGiven;
 }
 
 LinkageHistory::LinkageHistory() : stack_(std::make_unique<QUndoStack>())

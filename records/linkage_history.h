@@ -3,6 +3,7 @@
 // It outlives the pages, so Back and Submit carry it from one page to the other.
 #pragma once
 
+#include "files/linkage_file.h"
 #include "model/linkage.h"
 
 #include <QString>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QUndoStack;
@@ -24,6 +26,9 @@ struct FitPoint {
     bool operator==(const FitPoint&) const = default;
 };
 
+// The points as given, moved into the linkage's frame: each less the place of joint 1 among them.
+std::vector<FitPoint> fitPointsOf(const LinkageFilePoints& given);
+
 // The linkage as the user entered it, whole: what one step puts back.
 struct LinkageState {
     DimensionSet dimensions{};
@@ -31,6 +36,9 @@ struct LinkageState {
     InputSketch sketch{};
     // The points of the fit the linkage came from; empty for any other linkage.
     std::vector<FitPoint> fitPoints;
+    // The same points as the fit was given them, with their crank angles and joint 1's place among
+    // them, as a linkage file keeps them; none for a linkage from anywhere but a fit or its file.
+    std::optional<LinkageFilePoints> fitGiven{};
     // Where the animation page showed it, when it did: the row on show and the view's origin, so
     // that an undone drag puts the frame back as it was. No part of the linkage itself.
     std::int32_t shownRow = -1;

@@ -14,7 +14,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
+
+struct FitDialogMemory;
 
 // The values the pages write into pageMode just before an input page is made. It stays a signed
 // 32-bit field, so these are plain constants rather than an enum type.
@@ -57,6 +60,14 @@ struct ProcessRecords {
     // The points of the fit the entered linkage came from, in the model's frame; empty for any
     // other linkage. The animation page draws them over the frame.
     std::vector<FitPoint> fitPoints;
+    // The same points as the fit was given them, with joint 1's place among them: what Save writes
+    // with the linkage and the Fit dialog starts from. Set and cleared with fitPoints.
+    std::optional<LinkageFilePoints> fitGiven;
+
+    // What the Fit dialog held when it last closed (its points, what was asked, its answers), so
+    // that it opens again as it was left, after Back and Submit too. Its type is the input page's
+    // own; these records only keep it.
+    std::shared_ptr<FitDialogMemory> fitDialog;
 
     // The entered linkage was opened from a linkage file: like a fitted one, its motion may lie
     // anywhere, so the animation page frames it when the view a typed linkage gets would not show

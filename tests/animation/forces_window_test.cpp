@@ -230,6 +230,31 @@ private slots:
         QVERIFY(!records->forcesWindowOpen);
     }
 
+    // A page left with both windows open: the next one opens them again once it runs, the Forces
+    // window with the forces of its own rows, and notes them open again when it ends.
+    void windowsOpenAgainOnTheNextPage()
+    {
+        records->kinematicsWindowOpen = true;
+        records->forcesWindowOpen = true;
+        Page page(*records, *pages);
+        ModalScript script;
+        // The windows opened take the activation: the step waits for them, not for the page.
+        script.then(
+            "both windows open", [] { return shown<KinematicsWindow>() && shown<ForcesWindow>(); },
+            [&] {
+                QVERIFY(showsForcesOf(*shown<ForcesWindow>(), *records));
+                page.activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(&page));
+                escapeDiscardingWork(page);
+            });
+        script.start();
+        page.doModal();
+        QVERIFY(!script.timedOut());
+        QVERIFY(script.finished());
+        QVERIFY(records->kinematicsWindowOpen);
+        QVERIFY(records->forcesWindowOpen);
+    }
+
     // Off on a new page; checked, an arrow starts at each joint that carries a force.
     void arrowsOnlyWhenChecked()
     {

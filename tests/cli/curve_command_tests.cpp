@@ -821,6 +821,11 @@ TEST(CommandLine, HelpAndVersionNeedNoDisplay)
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.err, "");
         EXPECT_TRUE(run.out.startsWith("Usage: quorvel [FILE.kelvara]\n"));
+        // The usage lines name the forces for one curve, with their options, and for the batch.
+        const QString usage = run.out.left(run.out.indexOf("\n\n"));
+        EXPECT_EQ(usage.count("[--forces"), 2) << usage.toStdString();
+        for (const char* option : {"--density", "--length-unit", "--rpm", "--gravity", "--load"})
+            EXPECT_TRUE(usage.contains(option)) << option;
         for (const char* option :
              {"--help", "--version", "--linkage", "--dimensions", "--clicks", "--step-position", "--format",
               "--output", "--batch", "--joints", "--kinematics", "--points", "--crank", "--min-transmission",

@@ -450,7 +450,8 @@ TEST(FitCommand, AnswersSayWhatWasAskedAndWhatEachMisses)
     }
 }
 
-// -o writes the answer --write-answer names, bit for bit as the JSON gives it.
+// -o writes the answer --write-answer names, bit for bit as the JSON gives it, with the points it
+// was fitted to and its origin among them, so that an opened answer can be checked against them.
 TEST(FitCommand, WriteAnswerChoosesTheFilesAnswer)
 {
     QTemporaryDir dir;
@@ -494,6 +495,17 @@ TEST(FitCommand, WriteAnswerChoosesTheFilesAnswer)
         EXPECT_EQ(reading.file->clicks->clickX[joint], clicks[joint - 1].toArray()[0].toInt());
         EXPECT_EQ(reading.file->clicks->clickY[joint], clicks[joint - 1].toArray()[1].toInt());
     }
+    ASSERT_TRUE(reading.file->fit);
+    const LinkageFilePoints& fit = *reading.file->fit;
+    EXPECT_EQ(fit.originX, answers[1].toObject()["origin"].toArray()[0].toDouble());
+    EXPECT_EQ(fit.originY, answers[1].toObject()["origin"].toArray()[1].toDouble());
+    const double given[][2] = {{0, 0}, {1, 0}, {1, 1}, {0.3, 0.8}};
+    ASSERT_EQ(fit.points.size(), std::size(given));
+    for (std::size_t k = 0; k < std::size(given); ++k) {
+        EXPECT_EQ(fit.points[k].x, given[k][0]) << "point " << k;
+        EXPECT_EQ(fit.points[k].y, given[k][1]) << "point " << k;
+    }
+    EXPECT_TRUE(fit.crankDegrees.empty());
 }
 
 // A search that converges ends with the answers it has: asked to write one beyond them, it says

@@ -283,8 +283,8 @@ private slots:
         QTest::addRow("not JSON") << QByteArray("linkage")
                                   << "Cannot open %1: not JSON (unexpected character at byte 0).";
         QTest::addRow("newer version")
-            << QByteArray(R"({"format": "kelvara-linkage", "version": 2})")
-            << "Cannot open %1: version 2 is newer than this program reads (version 1).";
+            << QByteArray(R"({"format": "kelvara-linkage", "version": 3})")
+            << "Cannot open %1: version 3 is newer than this program reads (version 2).";
         QTest::addRow("missing dimension")
             << QByteArray(R"({"format": "kelvara-linkage", "version": 1, "dimensions": {"a": 2}})")
             << "Cannot open %1: dimension \"Bx\" is missing.";

@@ -38,6 +38,19 @@ void expectSameFile(const LinkageFile& read, const LinkageFile& written)
         }
     }
     EXPECT_EQ(read.sketchSize, written.sketchSize);
+    ASSERT_EQ(read.fit.has_value(), written.fit.has_value());
+    if (read.fit) {
+        EXPECT_TRUE(sameBits(read.fit->originX, written.fit->originX));
+        EXPECT_TRUE(sameBits(read.fit->originY, written.fit->originY));
+        ASSERT_EQ(read.fit->points.size(), written.fit->points.size());
+        for (std::size_t k = 0; k < read.fit->points.size(); ++k) {
+            EXPECT_TRUE(sameBits(read.fit->points[k].x, written.fit->points[k].x)) << "point " << k;
+            EXPECT_TRUE(sameBits(read.fit->points[k].y, written.fit->points[k].y)) << "point " << k;
+        }
+        ASSERT_EQ(read.fit->crankDegrees.size(), written.fit->crankDegrees.size());
+        for (std::size_t k = 0; k < read.fit->crankDegrees.size(); ++k)
+            EXPECT_TRUE(sameBits(read.fit->crankDegrees[k], written.fit->crankDegrees[k])) << "angle " << k;
+    }
 }
 
 LinkageFile awkwardNumbers()
@@ -66,6 +79,16 @@ LinkageFile clickedFile(bool withSize)
     return file;
 }
 
+// A fitted linkage with its points: a triangle of awkward numbers around an origin off the points.
+LinkageFile fittedFile(bool timed)
+{
+    LinkageFile file = clickedFile(true);
+    file.fit = LinkageFilePoints{{{0.1, -2.5}, {1.0 / 3, 1e-300}, {-0.0, 7e12}}, {}, -1.0 / 7, 123.456};
+    if (timed)
+        file.fit->crankDegrees = {0, 120.5, -1.0 / 3};
+    return file;
+}
+
 TEST(LinkageFile, RoundTripsBitForBit)
 {
     struct Case {
@@ -73,14 +96,16 @@ TEST(LinkageFile, RoundTripsBitForBit)
         LinkageFile file;
     };
     const Case cases[] = {
-        {"defaults, no clicks", LinkageFile{}},
-        {"clicked, with sketch size", clickedFile(true)},
-        {"clicked, no sketch size", clickedFile(false)},
-        {"awkward numbers", awkwardNumbers()},
+        {"defaults, no clicks", LinkageFile{}},          {"clicked, with sketch size", clickedFile(true)},
+        {"clicked, no sketch size", clickedFile(false)}, {"awkward numbers", awkwardNumbers()},
+        {"fitted, free timing", fittedFile(false)},      {"fitted, prescribed timing", fittedFile(true)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const LinkageFileWriting written = writeLinkageFile(c.file);
+        // Only a file with the fit's points needs the version that knows them; every other opens
+        // in the versions before it too.
+        EXPECT_NE(written.bytes.find(c.file.fit ? "\"version\": 2," : "\"version\": 1,"), std::string::npos);
         ASSERT_EQ(written.error, "");
         const LinkageFileReading read = readLinkageFile(written.bytes);
         ASSERT_TRUE(read.file.has_value()) << read.error;
@@ -133,6 +158,62 @@ TEST(LinkageFile, WriterRefusesNumbersThatAreNotFinite)
     EXPECT_EQ(writeLinkageFile(file).error, "click 3 lies outside 0 to 16777215");
 }
 
+TEST(LinkageFile, WriterRefusesFitPointsTheReaderWouldRefuse)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double huge = std::numeric_limits<double>::max();
+    struct Case {
+        const char* what;
+        LinkageFilePoints fit;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"no point", {{}, {}, 0, 0}, "the fit's points cannot be saved (1 to 2000 points)"},
+        {"too many",
+         {std::vector<CurvePoint>(2001), {}, 0, 0},
+         "the fit's points cannot be saved (1 to 2000 points)"},
+        {"an angle short", {{{0, 0}, {1, 1}}, {0}, 0, 0}, "the fit's crank angles do not match its points"},
+        {"infinite point",
+         {{{0, inf}}, {}, 0, 0},
+         "the fit's points cannot be saved (a number that is not finite)"},
+        {"NaN origin",
+         {{{0, 0}}, {}, std::nan(""), 0},
+         "the fit's points cannot be saved (a number that is not finite)"},
+        {"point too far from the origin",
+         {{{huge, 0}}, {}, -huge, 0},
+         "the fit's points cannot be saved (a number that is not finite)"},
+        {"infinite angle",
+         {{{0, 0}}, {inf}, 0, 0},
+         "the fit's points cannot be saved (a number that is not finite)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LinkageFile file;
+        file.fit = c.fit;
+        const LinkageFileWriting written = writeLinkageFile(file);
+        EXPECT_EQ(written.bytes, "");
+        EXPECT_EQ(written.error, c.error);
+    }
+}
+
+TEST(LinkageFile, FitPointsUpToTheFitsLimit)
+{
+    LinkageFile file;
+    file.fit = LinkageFilePoints{{}, {}, 0.5, -0.5};
+    for (std::size_t k = 0; k < MaxLinkageFilePoints; ++k)
+        file.fit->points.push_back({1e6 * static_cast<double>(k) + 0.1, -1.0 / static_cast<double>(k + 3)});
+    const LinkageFileWriting written = writeLinkageFile(file);
+    ASSERT_EQ(written.error, "");
+    const LinkageFileReading read = readLinkageFile(written.bytes);
+    ASSERT_TRUE(read.file.has_value()) << read.error;
+    expectSameFile(*read.file, file);
+
+    // One point more is refused whole, however it got into the file.
+    std::string more = written.bytes;
+    more.insert(more.rfind("]\n  ] }"), "],\n    [1, 2");
+    EXPECT_EQ(readLinkageFile(more).error, "the fit has more than 2000 points");
+}
+
 // A file with the given entries after format and version, and the default dimensions unless
 // replaced.
 std::string fileWith(const std::string& entries,
@@ -142,6 +223,14 @@ std::string fileWith(const std::string& entries,
 {
     return R"({"format": "kelvara-linkage", "version": 1, "dimensions": {)" + dimensions + "}" + entries
         + "}";
+}
+
+// A version 2 file with the given "fit" entry.
+std::string fileWithFit(const std::string& fit)
+{
+    std::string bytes = fileWith(R"(, "fit": )" + fit);
+    bytes.replace(bytes.find("\"version\": 1"), 12, "\"version\": 2");
+    return bytes;
 }
 
 const std::string clicks
@@ -168,10 +257,11 @@ TEST(LinkageFile, BadFilesAreRefusedWithTheFirstThingWrong)
         {"no version", R"({"format": "kelvara-linkage"})", "\"version\" is missing or not a number"},
         {"version as text", R"({"format": "kelvara-linkage", "version": "1"})",
          "\"version\" is missing or not a number"},
-        {"newer version", R"({"format": "kelvara-linkage", "version": 2})",
-         "version 2 is newer than this program reads"},
+        {"newer version", R"({"format": "kelvara-linkage", "version": 3})",
+         "version 3 is newer than this program reads (version 2)"},
         {"version 0", R"({"format": "kelvara-linkage", "version": 0})", "unknown version 0"},
-        {"version 1.5", R"({"format": "kelvara-linkage", "version": 1.5})", "version 1.5 is newer"},
+        {"version 1.5", R"({"format": "kelvara-linkage", "version": 1.5})", "unknown version 1.5"},
+        {"version 2.5", R"({"format": "kelvara-linkage", "version": 2.5})", "version 2.5 is newer"},
         {"extra entry", fileWith(R"(, "colour": "red")"), "unknown entry \"colour\""},
         {"no dimensions", R"({"format": "kelvara-linkage", "version": 1})", "\"dimensions\" is missing"},
         {"dimensions as array", R"({"format": "kelvara-linkage", "version": 1, "dimensions": [2]})",
@@ -215,6 +305,36 @@ TEST(LinkageFile, BadFilesAreRefusedWithTheFirstThingWrong)
         {"sketch size negative", fileWith(clicks + R"(, "sketch_size": -1)"),
          "\"sketch_size\" is not an integer"},
         {"over 1 MB", fileWith("") + std::string(MaxLinkageFileBytes, ' '), "the file is larger than 1 MB"},
+        // The fit's points, which the first version did not have.
+        {"fit in a version 1 file", fileWith(R"(, "fit": {"origin": [0, 0], "points": [[1, 2]]})"),
+         "unknown entry \"fit\""},
+        {"fit not an object", fileWithFit("[[1, 2]]"), "\"fit\" is not an object"},
+        {"fit with an extra entry", fileWithFit(R"({"origin": [0, 0], "points": [[1, 2]], "seed": 1})"),
+         "unknown entry \"seed\" in \"fit\""},
+        {"fit without origin", fileWithFit(R"({"points": [[1, 2]]})"),
+         "the fit's \"origin\" is not a pair of finite numbers"},
+        {"origin of one number", fileWithFit(R"({"origin": [0], "points": [[1, 2]]})"),
+         "the fit's \"origin\" is not a pair of finite numbers"},
+        {"origin beyond double", fileWithFit(R"({"origin": [1e999, 0], "points": [[1, 2]]})"),
+         "the fit's \"origin\" is not a pair of finite numbers"},
+        {"fit without points", fileWithFit(R"({"origin": [0, 0]})"), "the fit's \"points\" are not a list"},
+        {"no point", fileWithFit(R"({"origin": [0, 0], "points": []})"),
+         "the fit's \"points\" are not a list"},
+        {"a point of one number", fileWithFit(R"({"origin": [0, 0], "points": [[1, 2], [3]]})"),
+         "fit point 2 is not [x, y] of finite numbers"},
+        {"a point as text", fileWithFit(R"({"origin": [0, 0], "points": [[1, "2"]]})"),
+         "fit point 1 is not [x, y] of finite numbers"},
+        {"a crank angle missing", fileWithFit(R"({"origin": [0, 0], "points": [[1, 2, 0], [3, 4]]})"),
+         "fit point 2 is not [x, y, crank_deg] of finite numbers"},
+        {"a crank angle too many", fileWithFit(R"({"origin": [0, 0], "points": [[1, 2], [3, 4, 90]]})"),
+         "fit point 2 is not [x, y] of finite numbers"},
+        {"a crank angle null", fileWithFit(R"({"origin": [0, 0], "points": [[1, 2, null]]})"),
+         "fit point 1 is not [x, y, crank_deg] of finite numbers"},
+        {"a point beyond double", fileWithFit(R"({"origin": [0, 0], "points": [[1, -1e999]]})"),
+         "fit point 1 is not [x, y] of finite numbers"},
+        {"a point too far from the origin",
+         fileWithFit(R"({"origin": [-1.5e308, 0], "points": [[1, 2], [1.5e308, 0]]})"),
+         "fit point 2 lies too far from the origin"},
         // The mark only at the very start, and only whole; the offset is the file's own.
         {"a byte-order mark after a space", " \xEF\xBB\xBF" + fileWith(""),
          "not JSON (unexpected character at byte 1)"},
@@ -256,6 +376,14 @@ TEST(LinkageFile, GoodFilesInOtherShapes)
         // RFC 8259 lets a reader skip the UTF-8 byte-order mark that some editors write.
         {"a byte-order mark first", "\xEF\xBB\xBF" + fileWith(clicks)},
         {"a byte-order mark before spaces", "\xEF\xBB\xBF \n" + fileWith("")},
+        {"version 2 without fit points",
+         [] {
+             std::string bytes = fileWith(clicks);
+             bytes.replace(bytes.find("\"version\": 1"), 12, "\"version\": 2");
+             return bytes;
+         }()},
+        {"fit points with crank angles",
+         fileWithFit(R"({"points": [[0, 0, -90], [1, 1e-3, 1e2]], "origin": [-0, 5]})")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -270,6 +398,13 @@ TEST(LinkageFile, GoodFilesInOtherShapes)
             EXPECT_EQ(read.file->clicks->clickY[1], 300);
             EXPECT_EQ(read.file->clicks->clickY[8], 60);
         }
+        // Only a file that has them gives points; older files open with none, as before.
+        if (read.file->fit) {
+            EXPECT_EQ(read.file->fit->points.size(), 2u);
+            EXPECT_EQ(read.file->fit->crankDegrees, (std::vector<double>{-90, 100}));
+            EXPECT_EQ(read.file->fit->originY, 5);
+        }
+        EXPECT_EQ(read.file->fit.has_value(), std::string(c.what) == "fit points with crank angles");
     }
 }
 

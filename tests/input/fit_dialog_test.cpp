@@ -1132,6 +1132,134 @@ private slots:
             dialog.close();
         }
     }
+
+    // The dialog opens again as it was left, closed with Escape or Use, on the next input page too
+    // (as Back makes one): its points, what was asked and the answers with the one chosen. A
+    // linkage opened from a file with other points starts it from those.
+    void reopenedDialogKeepsItsPointsAndAnswers()
+    {
+        StandInFit standIn({{withCouplerPoint(3, 2), 0.01, CrankMotion::FullTurn, 360, 34, 2.8, {}},
+                            {withCouplerPoint(4, 4), 0.02, CrankMotion::FullTurn, 360, 41, 3.5, {}}});
+        const std::vector<QPointF> known = onKnownCurve();
+        const std::vector<QPointF> elsewhere{{0, 0}, {2, 0.5}, {1, 3}, {-1, 1}};
+        LinkageFile opened = linkageFileOf(FullTurnDimensions, {});
+        opened.fit = LinkageFilePoints{{}, {}, 0.5, 0.25};
+        for (const QPointF& p : elsewhere)
+            opened.fit->points.push_back({p.x(), p.y()});
+        const QString linkagePath = fileWith(folder, "elsewhere.kelvara",
+                                             QByteArray::fromStdString(writeLinkageFile(opened).bytes));
+        struct Shown {
+            std::vector<QPointF> points;
+            int answers;
+            int chosen;
+            bool usable;
+            bool fullTurn;
+        };
+        std::vector<Shown> shown;
+        const auto look = [&](FitDialog& d) {
+            shown.push_back({d.plot().points(), answerTable(d)->rowCount(), answerTable(d)->currentRow(),
+                             button(d, "Use")->isEnabled(),
+                             control<QCheckBox>(d, "Crank turns fully")->isChecked()});
+        };
+        FreshPages fresh;
+        auto& [records, pages] = fresh;
+        {
+            const ChosenFile chosen(timedPointsFile(folder, "timed.csv", known, KnownDegrees));
+            quorvel1 page(records, pages);
+            QPointer<FitDialog> dialog;
+            ModalScript script;
+            script.setPatience(20000);
+            script
+                .on<quorvel1>(
+                    "input page",
+                    [&](quorvel1& p) { menuItem(p, QStringLiteral("&Fit to points..."))->trigger(); })
+                .on<FitDialog>("dialog",
+                               [&](FitDialog& d) {
+                                   dialog = &d;
+                                   QTest::mouseClick(button(d, "Load points..."), Qt::LeftButton);
+                                   clickCheckBox(control<QCheckBox>(d, "Crank turns fully"));
+                                   QTest::mouseClick(button(d, "Fit"), Qt::LeftButton);
+                               })
+                .then(
+                    "answers", [&] { return dialog && button(*dialog, "Use")->isEnabled(); },
+                    [&] {
+                        QTableWidget* table = answerTable(*dialog);
+                        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                                          table->visualRect(table->model()->index(1, 0)).center());
+                        look(*dialog);
+                        QTest::keyClick(dialog, Qt::Key_Escape);
+                    })
+                .then(
+                    "closed", [&] { return !dialog; },
+                    [&] { menuItem(page, QStringLiteral("&Fit to points..."))->trigger(); })
+                .then(
+                    "reopened", [&] { return topPageOf<FitDialog>() != nullptr; },
+                    [&] {
+                        dialog = topPageOf<FitDialog>();
+                        look(*dialog);
+                        QTest::mouseClick(button(*dialog, "Use"), Qt::LeftButton);
+                    })
+                .then(
+                    "used", [&] { return !dialog; }, [&] { escapeDiscardingWork(page); });
+            script.start();
+            page.doModal();
+            QVERIFY2(script.finished(), qPrintable(script.stuckAt()));
+        }
+        // Use took the chosen answer with the points as loaded, crank angles and all.
+        QVERIFY(records.fitGiven);
+        QCOMPARE(records.fitGiven->points.size(), known.size());
+        QCOMPARE(records.fitGiven->points[2].x, known[2].x());
+        QCOMPARE(records.fitGiven->crankDegrees, KnownDegrees);
+        QCOMPARE(records.fitGiven->originX, standIn.given.answers[1].originX);
+        {
+            const ChosenFile chosen(linkagePath);
+            records.pageMode = PageMode::Returning;
+            quorvel1 page(records, pages);
+            QPointer<FitDialog> dialog;
+            ModalScript script;
+            script
+                .on<quorvel1>(
+                    "next input page",
+                    [&](quorvel1& p) { menuItem(p, QStringLiteral("&Fit to points..."))->trigger(); })
+                .on<FitDialog>("dialog on the next page",
+                               [&](FitDialog& d) {
+                                   dialog = &d;
+                                   look(d);
+                                   QTest::keyClick(&d, Qt::Key_Escape);
+                               })
+                .then(
+                    "closed", [&] { return !dialog; },
+                    [&] {
+                        menuItem(page, QStringLiteral("&Open linkage..."))->trigger();
+                        menuItem(page, QStringLiteral("&Fit to points..."))->trigger();
+                    })
+                .then(
+                    "dialog after Open", [&] { return topPageOf<FitDialog>() != nullptr; },
+                    [&] {
+                        dialog = topPageOf<FitDialog>();
+                        look(*dialog);
+                        QTest::keyClick(dialog, Qt::Key_Escape);
+                    })
+                .then(
+                    "closed again", [&] { return !dialog; }, [&] { escapeDiscardingWork(page); });
+            script.start();
+            page.doModal();
+            QVERIFY2(script.finished(), qPrintable(script.stuckAt()));
+        }
+        QCOMPARE(shown.size(), std::size_t(4));
+        for (std::size_t k = 0; k < 3; ++k) {
+            QCOMPARE(shown[k].points, known);
+            QCOMPARE(shown[k].answers, 2);
+            QCOMPARE(shown[k].chosen, 1);
+            QVERIFY(shown[k].usable);
+            QVERIFY(!shown[k].fullTurn);
+        }
+        // The opened file's points, no answer of them yet, and what was asked as it was left.
+        QCOMPARE(shown[3].points, elsewhere);
+        QCOMPARE(shown[3].answers, 0);
+        QVERIFY(!shown[3].usable);
+        QVERIFY(!shown[3].fullTurn);
+    }
 };
 
 QUORVEL_GUI_TEST_MAIN(FitDialogTest)
