@@ -212,9 +212,9 @@ FitDialogMemory FitDialog::memory() const
     memory.points = plot_->points();
     memory.crankDegrees = crankDegrees_;
     memory.asked = asked_->requirements();
-    // Use is enabled exactly while the answers listed are those of the points shown. Quick
-    // answers are the atlas's, found again when the dialog reopens with the points.
-    if (use_->isEnabled() && !quickShown_) {
+    // Use is enabled exactly while the answers listed are those of the points shown.
+    if (use_->isEnabled()) {
+        memory.quick = quickShown_;
         memory.answered = true;
         memory.askedOfRun = askedOfRun_;
         memory.result = result_;
@@ -237,6 +237,11 @@ void FitDialog::restore(const FitDialogMemory& memory)
     // preview of the answer chosen.
     askedOfRun_ = memory.askedOfRun;
     finishFit(memory.result);
+    if (memory.quick) {
+        quickShown_ = true;
+        markQuickRows(*answers_);
+        selectAnswer(0);
+    }
     if (memory.chosenRow > 0 && memory.chosenRow < answers_->rowCount())
         answers_->selectRow(memory.chosenRow);
 }

@@ -44,6 +44,7 @@ struct FitDialogMemory {
     fit::Requirements askedOfRun;
     fit::FitResult result;
     int chosenRow = 0;
+    bool quick = false;  // the answers are the atlas's quick answers, not yet polished by a fit
 };
 
 class FitDialog : public QDialog {

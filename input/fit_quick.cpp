@@ -103,6 +103,9 @@ void QuickAnswers::follow()
     }
     case fit::AtlasStore::Phase::Ready:
     case fit::AtlasStore::Phase::Unavailable: {
+        // Only an atlas that arrives while the dialog is open answers points already given: points
+        // the dialog opens with wait for a click, a trace or Fit, as they always did.
+        const bool arrived = poll_.isActive();
         poll_.stop();
         setVisible(false);
         if (const std::string note = store_->noteOnce(); !note.empty())
@@ -111,7 +114,7 @@ void QuickAnswers::follow()
                                      .arg(QString::fromStdString(note))
                                : QStringLiteral("No atlas of linkages (%1): fits start from random linkages.")
                                      .arg(QString::fromStdString(note)));
-        if (status.phase == fit::AtlasStore::Phase::Ready)
+        if (status.phase == fit::AtlasStore::Phase::Ready && arrived)
             emit atlasReady();
         return;
     }

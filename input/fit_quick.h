@@ -45,6 +45,7 @@ public:
 
 signals:
     void strokeEnded();
+    // The atlas arrived while the dialog was open.
     void atlasReady();
     // Why there is no atlas, or why it is not kept; told once in the process's life.
     void atlasNote(const QString& note);
