@@ -100,6 +100,13 @@ std::vector<Miss> missesOf(const FitAnswer& answer, const Requirements& requirem
 
 namespace detail {
 
+bool ranksBefore(const FitAnswer& p, const FitAnswer& q)
+{
+    if (p.meets() != q.meets())
+        return p.meets();
+    return p.errorMax < q.errorMax;
+}
+
 bool sameAnswer(const StartResult& p, const StartResult& q)
 {
     if (p.branches != q.branches)
