@@ -340,6 +340,8 @@ void FitDialog::judgeAgain()
         answer.misses = fit::missesOf(answer, asked);
     const int selected = answers_->currentRow();
     fillAnswerTable(*answers_, result_.answers, fit::pointSpan(result_.targets.points));
+    if (quickShown_)
+        markQuickRows(*answers_);
     answers_->selectRow(selected);
 }
 
