@@ -300,6 +300,13 @@ void quickAnswerTimes()
     std::vector<std::pair<const char*, fit::TargetPoints>> shapes = hardShapes();
     for (const PublishedCurve& curve : publishedCurves())
         shapes.emplace_back(curve.name, curve.targets);
+    // The longest trace a fit takes, whose every point judges each answer.
+    fit::TargetPoints longTrace;
+    for (int k = 0; k < fit::MaxTargetPoints; ++k) {
+        const double t = 2 * std::numbers::pi * k / fit::MaxTargetPoints;
+        longTrace.points.push_back({std::cos(t) + 0.3 * std::cos(2 * t), 0.6 * std::sin(t)});
+    }
+    shapes.emplace_back("trace of the most points", longTrace);
     std::vector<double> times;
     for (const auto& [name, targets] : shapes) {
         double fastest = INFINITY;

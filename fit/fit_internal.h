@@ -313,8 +313,9 @@ struct AtlasStart {
 // The atlas's nearest linkages to the points' shape that keep the requirements, closest first,
 // as starts; those outside the search's box are left out. Prescribed timing takes only those
 // that run the points' way round, since the crank angles say which way that is.
+// `count`: how many of the nearest to take at most (the fit's own number when 0).
 std::vector<AtlasStart> atlasStarts(const Problem& problem, const Atlas& atlas,
-                                    const Requirements& requirements);
+                                    const Requirements& requirements, int count = 0);
 
 // From the atlas start when one is given (the same for every seed), else from a random one.
 StartResult runStart(const Problem& problem, std::uint64_t seed, int start, const RunControl& control,
