@@ -20,6 +20,7 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 
@@ -30,6 +31,26 @@ const QColor JointColours[PlottedJointCount] = {QColor(200, 0, 0), QColor(0, 120
 QString figure(double value)
 {
     return std::isfinite(value) ? QString::number(value, 'g', 4) : QStringLiteral("-");
+}
+
+// Joints 1 to 7 in the order of their peak forces, largest first; equal peaks in joint order.
+std::vector<int> jointsByPeak(const std::vector<RowForces>& rows)
+{
+    std::array<double, ForceJointCount> peaks{};
+    for (const RowForces& row : rows) {
+        for (int joint = 1; joint <= ForceJointCount; ++joint) {
+            const double force = jointForce(row, joint);
+            auto& peak = peaks[static_cast<std::size_t>(joint - 1)];
+            if (std::isfinite(force))
+                peak = std::max(peak, force);
+        }
+    }
+    std::vector<int> order(ForceJointCount);
+    std::iota(order.begin(), order.end(), 1);
+    std::stable_sort(order.begin(), order.end(), [&](int p, int q) {
+        return peaks[static_cast<std::size_t>(p - 1)] > peaks[static_cast<std::size_t>(q - 1)];
+    });
+    return order;
 }
 
 }  // namespace
@@ -171,21 +192,7 @@ void ForcesWindow::plotJointForces()
     plot.chart->removeAllSeries();
     plot.data = nullptr;
     const std::vector<RowForces>& rows = rows_.forces().rows;
-    // The joints in the order of their peaks, largest first.
-    std::array<double, ForceJointCount> peaks{};
-    for (const RowForces& row : rows) {
-        for (int joint = 1; joint <= ForceJointCount; ++joint) {
-            const double force = jointForce(row, joint);
-            auto& peak = peaks[static_cast<std::size_t>(joint - 1)];
-            if (std::isfinite(force))
-                peak = std::max(peak, force);
-        }
-    }
-    std::vector<int> order(ForceJointCount);
-    std::iota(order.begin(), order.end(), 1);
-    std::stable_sort(order.begin(), order.end(), [&](int p, int q) {
-        return peaks[static_cast<std::size_t>(p - 1)] > peaks[static_cast<std::size_t>(q - 1)];
-    });
+    const std::vector<int> order = jointsByPeak(rows);
     plottedJoints_.assign(order.begin(), order.begin() + PlottedJointCount);
 
     std::vector<double> magnitudes;

@@ -194,7 +194,7 @@ TEST(CurveCsv, FromLinkageFiles)
         int stepPosition;
     } cases[] = {
         {"typed.kelvara",
-         LinkageFile{DefaultDimensions, std::nullopt, std::nullopt},
+         LinkageFile{DefaultDimensions, std::nullopt, std::nullopt, std::nullopt},
          {},
          InputSketch{},
          OpeningStepPosition},
@@ -205,7 +205,7 @@ TEST(CurveCsv, FromLinkageFiles)
          20},
         // Clicks on the command line choose the branches of the file's dimensions.
         {"typed-then-clicked.kelvara",
-         LinkageFile{DefaultDimensions, std::nullopt, std::nullopt},
+         LinkageFile{DefaultDimensions, std::nullopt, std::nullopt, std::nullopt},
          {"--clicks", ClickedText},
          Clicked,
          OpeningStepPosition},
@@ -445,7 +445,7 @@ TEST(CurveInput, AByteOrderMarkIsSkipped)
     ASSERT_TRUE(folder.isValid());
     const QString path = folder.filePath(QStringLiteral("marked.kelvara"));
     const QByteArray text = QByteArray::fromStdString(
-        writeLinkageFile(LinkageFile{Mirrored, std::nullopt, std::nullopt}).bytes);
+        writeLinkageFile(LinkageFile{Mirrored, std::nullopt, std::nullopt, std::nullopt}).bytes);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("\xEF\xBB\xBF" + text);
