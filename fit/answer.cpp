@@ -78,6 +78,13 @@ FitAnswer measureAnswer(const std::vector<TargetPoint>& points, const DimensionS
 
 namespace detail {
 
+bool ranksBefore(const FitAnswer& p, const FitAnswer& q)
+{
+    if (p.meets() != q.meets())
+        return p.meets();
+    return p.errorMax < q.errorMax;
+}
+
 bool sameAnswer(const StartResult& p, const StartResult& q)
 {
     if (p.branches != q.branches)

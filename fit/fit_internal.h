@@ -382,4 +382,8 @@ DrawnCurve judgedCurve(const DimensionSet& dimensions, const InputSketch& sketch
 // the same branches.
 bool sameAnswer(const StartResult& p, const StartResult& q);
 
+// Answers ranked as a designer reads them: those that meet every requirement first, then the
+// closest by the largest distance.
+bool ranksBefore(const FitAnswer& p, const FitAnswer& q);
+
 }  // namespace fit::detail

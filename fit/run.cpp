@@ -74,13 +74,6 @@ struct Candidate {
     FitAnswer answer;
 };
 
-bool ranksBefore(const FitAnswer& p, const FitAnswer& q)
-{
-    if (p.meets() != q.meets())
-        return p.meets();
-    return p.errorMax < q.errorMax;
-}
-
 std::vector<FitAnswer> chooseAnswers(const Problem& problem, const TargetPoints& search,
                                      const TargetPoints& targets, const std::vector<StartResult>& starts,
                                      const std::vector<int>& order, const RunControl& control,

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "input/fit_answers.h"
+#include "input/fit_quick.h"
 #include "input/fit_requirements.h"
 #include "input/fit_run.h"
 #include "platform/dialog_colors.h"
@@ -52,11 +53,15 @@ FitDialog::FitDialog(QWidget* parent) : QDialog(parent), run_(new FitRun(this))
     progress_->setValue(0);
     status_ = new StatusLine(QStringLiteral("Click or trace points on the plot, or load them."),
                              QStringLiteral("Fit status"), this);
+    quick_ = new QuickAnswers(this);
+    quick_->watch(*plot_);
     layOut();
     connectControls();
 }
 
 FitDialog::~FitDialog() { run_->stopAndWait(); }
+
+void FitDialog::useAtlas(fit::AtlasStore& store) { quick_->useStore(store); }
 
 void FitDialog::makeButtons()
 {
@@ -98,6 +103,7 @@ void FitDialog::layOut()
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(answers_);
+    layout->addWidget(quick_);
     layout->addWidget(progress_);
     layout->addWidget(status_);
 }
@@ -127,6 +133,13 @@ void FitDialog::connectControls()
         status_->setText(QStringLiteral("A fit takes at most %1 points: the rest of the trace is not added.")
                              .arg(fit::MaxTargetPoints));
     });
+    connect(quick_, &QuickAnswers::strokeEnded, this, &FitDialog::showQuickAnswers);
+    // Points given while the atlas was on its way are answered as soon as it is ready.
+    connect(quick_, &QuickAnswers::atlasReady, this, [this] {
+        if (result_.answers.empty())
+            showQuickAnswers();
+    });
+    connect(quick_, &QuickAnswers::atlasNote, status_, &StatusLine::setText);
     connect(run_, &FitRun::progressed, this, &FitDialog::showProgress);
     connect(run_, &FitRun::finished, this, &FitDialog::finishFit);
 }
@@ -135,6 +148,7 @@ void FitDialog::pointsChanged()
 {
     // A fit of other points is no answer for these.
     result_ = {};
+    quickShown_ = false;
     answers_->setRowCount(0);
     use_->setEnabled(false);
     progress_->setValue(0);
@@ -189,6 +203,7 @@ void FitDialog::loadPoints()
         points.emplace_back(p.x, p.y);
     crankDegrees_ = std::move(reading.targets->crankDegrees);
     plot_->setPoints(std::move(points));
+    showQuickAnswers();
 }
 
 FitDialogMemory FitDialog::memory() const
@@ -199,6 +214,7 @@ FitDialogMemory FitDialog::memory() const
     memory.asked = asked_->requirements();
     // Use is enabled exactly while the answers listed are those of the points shown.
     if (use_->isEnabled()) {
+        memory.quick = quickShown_;
         memory.answered = true;
         memory.askedOfRun = askedOfRun_;
         memory.result = result_;
@@ -221,6 +237,11 @@ void FitDialog::restore(const FitDialogMemory& memory)
     // preview of the answer chosen.
     askedOfRun_ = memory.askedOfRun;
     finishFit(memory.result);
+    if (memory.quick) {
+        quickShown_ = true;
+        markQuickRows(*answers_);
+        selectAnswer(0);
+    }
     if (memory.chosenRow > 0 && memory.chosenRow < answers_->rowCount())
         answers_->selectRow(memory.chosenRow);
 }
@@ -261,10 +282,13 @@ void FitDialog::startOrStop()
     }
     fit::FitSettings settings;
     settings.requirements = asked_->requirements();
+    // The atlas's nearest linkages, the quick answers among them, are the fit's first starts.
+    settings.atlas = quick_->atlas();
     // What the fit measures its answers against: prescribed crank angles out of order ask no
     // order of their own.
     askedOfRun_ = fit::requirementsFor(targets, settings.requirements);
     result_ = {};
+    quickShown_ = false;
     answers_->setRowCount(0);
     plot_->setPreview({});
     use_->setEnabled(false);
@@ -285,6 +309,7 @@ void FitDialog::showProgress(const fit::FitProgress& progress)
 void FitDialog::finishFit(const fit::FitResult& result)
 {
     result_ = result;
+    quickShown_ = false;
     progress_->setValue(ProgressSteps);
     setRunning(false);
     if (!result.found) {
@@ -310,6 +335,32 @@ void FitDialog::selectAnswer(int row)
         return;
     const fit::FitAnswer& answer = result_.answers[static_cast<std::size_t>(row)];
     result_.hold(answer);
-    status_->setText(chosenText(answer, result_));
+    status_->setText(quickShown_ ? quickText(answer, fit::pointSpan(result_.targets.points))
+                                 : chosenText(answer, result_));
     plot_->setPreview(previewOf(answer));
+}
+
+// The atlas's answers for the points as they are, listed and marked as quick until a fit
+// polishes them; nothing while a fit runs or before the atlas is ready.
+void FitDialog::showQuickAnswers()
+{
+    if (run_->running() || !quick_->atlas())
+        return;
+    fit::TargetPoints targets;
+    targets.points = targetPointsOf(plot_->points());
+    targets.crankDegrees = crankDegrees_;
+    std::vector<fit::FitAnswer> answers = quick_->answer(targets, asked_->requirements());
+    if (answers.empty())
+        return;
+    result_ = {};
+    result_.found = true;
+    result_.targets = std::move(targets);
+    result_.answers = std::move(answers);
+    result_.hold(result_.answers.front());
+    quickShown_ = true;
+    use_->setEnabled(true);
+    fillAnswerTable(*answers_, result_.answers, fit::pointSpan(result_.targets.points));
+    markQuickRows(*answers_);
+    answers_->selectRow(0);
+    selectAnswer(0);
 }

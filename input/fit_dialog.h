@@ -7,6 +7,7 @@
 // fit_answers.h, the run fit_run.h.
 #pragma once
 
+#include "fit/atlas_store.h"
 #include "fit/path_fit.h"
 #include "input/fit_plot.h"
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 class FitRun;
+class QuickAnswers;
 class QProgressBar;
 class QPushButton;
 class QTableWidget;
@@ -42,6 +44,7 @@ struct FitDialogMemory {
     fit::Requirements askedOfRun;
     fit::FitResult result;
     int chosenRow = 0;
+    bool quick = false;  // the answers are the atlas's quick answers, not yet polished by a fit
 };
 
 class FitDialog : public QDialog {
@@ -54,6 +57,9 @@ public:
     // it was run on ("Use" is enabled once a fit has found one): what the input page takes.
     const fit::FitResult& result() const { return result_; }
     FitPlot& plot() { return *plot_; }
+    // Answers quickly from the store's atlas when a click or a trace ends, and starts fits from
+    // it; asks the store for it now. Without a store, fits start from random linkages.
+    void useAtlas(fit::AtlasStore& store);
 
     // What the dialog shows now, and the same put back into a dialog just made.
     FitDialogMemory memory() const;
@@ -77,6 +83,7 @@ private:
     void setRunning(bool running);
     void showWhetherOrderCanBeAsked();
     void selectAnswer(int row);
+    void showQuickAnswers();
 
     FitPlot* plot_;
     RequirementsBox* asked_;
@@ -88,6 +95,8 @@ private:
     QProgressBar* progress_;
     StatusLine* status_;
     FitRun* run_;
+    QuickAnswers* quick_;
+    bool quickShown_ = false;  // the answers listed are the atlas's, not yet polished by a fit
     // The loaded points' crank angles (prescribed timing), one for each point of the plot; empty
     // once a click adds a point that has none.
     std::vector<double> crankDegrees_;

@@ -374,6 +374,7 @@ bool quorvel1::onInitDialog()
     platform::addMenuItem(*this, QStringLiteral("&Fit to points..."), QKeySequence(), [this] {
         FitDialog dialog(this);
         dialog.restore(fitDialogStart(records_));
+        dialog.useAtlas(records_.atlas);
         const int answer = dialog.exec();
         records_.fitDialog = std::make_shared<FitDialogMemory>(dialog.memory());
         // Through the linkage file's own form, so the page shows the fit exactly as it would

@@ -1,8 +1,10 @@
 // The records that outlive every page: the one linkage model, the view of the animation page, the
-// shared pens, the clicked sketch, the page mode and the saved speed. The application object owns
-// one set for the life of the process and hands it to each page; a test builds its own.
+// shared pens, the clicked sketch, the page mode, the saved speed and the atlas of linkages. The
+// application object owns one set for the life of the process and hands it to each page; a test
+// builds its own.
 #pragma once
 
+#include "fit/atlas_store.h"
 #include "model/forces.h"
 #include "model/linkage.h"
 #include "records/linkage_history.h"
@@ -75,4 +77,8 @@ struct ProcessRecords {
     // A linkage file named on the command line: the first input page opens it as Open would and
     // clears it, so a later input page starts as usual.
     QString startupLinkage;
+
+    // The atlas of linkages the fit dialog answers from and starts its fits from: asked for when
+    // a Fit dialog first opens, read or built on its own thread, kept until the process ends.
+    fit::AtlasStore atlas;
 };

@@ -8,7 +8,8 @@ set(allowed_files model files)
 set(allowed_fit model fit)
 set(allowed_cli model files fit cli)
 set(allowed_platform platform)
-set(allowed_records model files platform records)
+# The records keep the atlas of linkages the fit dialog looks up, once read, for the process's life.
+set(allowed_records model files fit platform records)
 set(allowed_animation model files platform records animation)
 # The input page's "Fit to points" dialog runs the path synthesis, standard C++ beside the model.
 set(allowed_input model files fit platform records input)

@@ -29,6 +29,7 @@
 #include <thread>
 
 #include "files/linkage_file.h"
+#include "fit/atlas_store.h"
 #include "input/fit_dialog.h"
 #include "input/fit_run.h"
 #include "input/quorvel1.h"
@@ -293,6 +294,39 @@ double blueShare(FitPlot& plot, const std::vector<fit::TargetPoint>& curve)
 std::vector<fit::TargetPoint> curveOf(const fit::FitAnswer& a)
 {
     return fit::drawnCurve(a.dimensions, a.clicks, a.originX, a.originY);
+}
+
+// The atlas's cache and count while it lives, as the environment says them; put back after.
+struct AtlasCache {
+    QByteArray before = qgetenv("XDG_CACHE_HOME");
+    QByteArray entriesBefore = qgetenv("QUORVEL_ATLAS_ENTRIES");
+    AtlasCache(const QString& cache, int entries)
+    {
+        qputenv("XDG_CACHE_HOME", cache.toUtf8());
+        qputenv("QUORVEL_ATLAS_ENTRIES", QByteArray::number(entries));
+    }
+    ~AtlasCache()
+    {
+        qputenv("XDG_CACHE_HOME", before);
+        qputenv("QUORVEL_ATLAS_ENTRIES", entriesBefore);
+    }
+    AtlasCache(const AtlasCache&) = delete;
+    AtlasCache& operator=(const AtlasCache&) = delete;
+};
+
+// A loop traced on the plot: a press, moves round an egg, a release.
+void traceLoop(FitPlot& plot)
+{
+    std::vector<QPoint> stroke;
+    for (int k = 0; k <= 60; ++k) {
+        const double t = 2 * std::numbers::pi * k / 60;
+        stroke.emplace_back(static_cast<int>(160 + 100 * std::cos(t) + 20 * std::cos(2 * t)),
+                            static_cast<int>(160 + 60 * std::sin(t)));
+    }
+    QTest::mousePress(&plot, Qt::LeftButton, {}, stroke.front());
+    for (QPoint at : stroke)
+        QTest::mouseMove(&plot, at);
+    QTest::mouseRelease(&plot, Qt::LeftButton, {}, stroke.back());
 }
 
 }  // namespace
@@ -1000,6 +1034,103 @@ private slots:
         QTest::mouseClick(&dialog.plot(), Qt::LeftButton, {}, QPoint(60, 60));
         QVERIFY(!motion->isActive());
         dialog.close();
+    }
+    // A trace that ends is answered from the atlas at once, without Fit: the answers' rows are
+    // marked quick, the first previewed and ready to Use; Fit then starts from the atlas, and its
+    // answers are no longer marked.
+    void aTraceIsAnsweredQuicklyFromTheAtlas()
+    {
+        const AtlasCache cache(folder.filePath("quick-cache"), 2000);
+        fit::AtlasStore store;
+        StandInFit standIn({{withCouplerPoint(3, 1), 0.01, CrankMotion::FullTurn, 360, 40, 2, {}}});
+        FitDialog dialog;
+        dialog.useAtlas(store);
+        dialog.show();
+        QVERIFY(settle(&dialog));
+        QTRY_VERIFY_WITH_TIMEOUT(store.atlas() != nullptr, 120000);
+        QTRY_VERIFY(!control<QProgressBar>(dialog, "Atlas progress")->isVisible());
+
+        traceLoop(dialog.plot());
+        QTableWidget* table = answerTable(dialog);
+        QTRY_VERIFY(table->rowCount() > 0);
+        for (int row = 0; row < table->rowCount(); ++row)
+            QCOMPARE(table->verticalHeaderItem(row)->text(), QStringLiteral("Quick"));
+        QCOMPARE(table->currentRow(), 0);
+        QVERIFY(button(dialog, "Use")->isEnabled());
+        QVERIFY(
+            dialog.findChild<QLabel*>()->text().startsWith("Quick answer from the atlas, largest error "));
+        QCOMPARE(dialog.result().targets.points.size(), dialog.plot().points().size());
+        QVERIFY(blueShare(dialog.plot(), curveOf(dialog.result().answers.front())) > 0.5);
+
+        QTest::mouseClick(button(dialog, "Fit"), Qt::LeftButton);
+        QTRY_VERIFY(button(dialog, "Fit") && button(dialog, "Fit")->isEnabled() && table->rowCount() == 1);
+        QCOMPARE(standIn.asked.atlas, store.atlas());
+        QVERIFY(!table->verticalHeaderItem(0) || table->verticalHeaderItem(0)->text() != "Quick");
+        QVERIFY(dialog.findChild<QLabel*>()->text().startsWith("Largest error"));
+        dialog.close();
+    }
+
+    // While the atlas is built the dialog says so with a progress bar that moves, and takes clicks
+    // and fits as before: a fit then starts from random linkages, and no quick answer comes.
+    // Closing ends the build.
+    void whileTheAtlasIsBuiltTheDialogSaysSoAndGoesOn()
+    {
+        const AtlasCache cache(folder.filePath("building-cache"), 1000000);
+        StandInFit standIn({{withCouplerPoint(3, 1), 0.01, CrankMotion::FullTurn, 360, 40, 2, {}}});
+        {
+            fit::AtlasStore store;
+            FitDialog dialog;
+            dialog.useAtlas(store);
+            dialog.show();
+            QVERIFY(settle(&dialog));
+            auto* bar = control<QProgressBar>(dialog, "Atlas progress");
+            auto* said = control<QLabel>(dialog, "Atlas status");
+            QVERIFY(bar && said);
+            QTRY_VERIFY(said->text().startsWith("Building the atlas of linkages (once)"));
+            QVERIFY(bar->isVisible() && said->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(bar->value() > 0, 30000);
+
+            clickZigzag(dialog);
+            QCOMPARE(dialog.plot().points().size(), std::size_t(7));
+            QTest::mouseClick(button(dialog, "Fit"), Qt::LeftButton);
+            QTRY_VERIFY(button(dialog, "Fit") && button(dialog, "Fit")->isEnabled()
+                        && answerTable(dialog)->rowCount() == 1);
+            QCOMPARE(standIn.asked.atlas, nullptr);
+            QVERIFY(!answerTable(dialog)->verticalHeaderItem(0)
+                    || answerTable(dialog)->verticalHeaderItem(0)->text() != "Quick");
+            QVERIFY(bar->isVisible());
+            dialog.close();
+        }
+        QVERIFY(!QFile::exists(folder.filePath("building-cache/quorvel/atlas-1000000.bin")));
+    }
+
+    // A cache that cannot be written leaves the dialog without an atlas: it says so once, on the
+    // status line of the first dialog that learns of it, and fits start from random linkages.
+    void aCacheThatCannotBeWrittenIsToldOnce()
+    {
+        const QString file = fileWith(folder, "not-a-folder", "x");
+        const AtlasCache cache(file + "/cache", 2000);
+        fit::AtlasStore store;
+        const QString told
+            = QStringLiteral("No atlas of linkages (cannot write to the cache folder %1/cache/quorvel): fits "
+                             "start from random linkages.")
+                  .arg(file);
+        for (int opening = 0; opening < 2; ++opening) {
+            FitDialog dialog;
+            dialog.useAtlas(store);
+            dialog.show();
+            QVERIFY(settle(&dialog));
+            QTRY_VERIFY(store.status().phase == fit::AtlasStore::Phase::Unavailable);
+            auto* status = dialog.findChild<QLabel*>();
+            if (opening == 0)
+                QTRY_COMPARE(status->text(), told);
+            else
+                QCOMPARE(status->text(), QStringLiteral("Click or trace points on the plot, or load them."));
+            QVERIFY(!control<QProgressBar>(dialog, "Atlas progress")->isVisible());
+            clickZigzag(dialog);
+            QCOMPARE(answerTable(dialog)->rowCount(), 0);
+            dialog.close();
+        }
     }
 
     // The dialog opens again as it was left, closed with Escape or Use, on the next input page too
