@@ -324,6 +324,21 @@ StartResult runStart(const Problem& problem, std::uint64_t seed, int start, cons
 // still of its motion within the requirements and closer than before.
 void refineStart(const Problem& problem, StartResult& start, const RunControl& control);
 
+// ---- Near-misses (near_miss.cpp) ----
+
+struct RepairedAnswer {
+    StartResult start;
+    FitAnswer answer;
+};
+
+// A start's answer that misses only the transmission angle or the size, and each by a little,
+// polished again (from where it is) within requirements tightened past its misses until its
+// drawn sweep meets every requirement: that answer, measured against `asked` on every point;
+// none when it cannot be brought onto them or the run must end.
+std::optional<RepairedAnswer> repairNearMiss(const TargetPoints& targets, const TargetPoints& search,
+                                             const Requirements& asked, const StartResult& start,
+                                             const FitAnswer& answer, const RunControl& control);
+
 // ---- The run (run.cpp) ----
 
 // When an approximate fit has searched enough: fed the search's measure of each start in the
