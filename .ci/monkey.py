@@ -367,6 +367,11 @@ class Monkey:
         self.env = dict(os.environ, QT_QPA_PLATFORM="xcb", HOME=self.home)
         for variable in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR"):
             self.env.pop(variable, None)
+        # The Fit to points dialog reads or builds the atlas of linkages in the cache when it opens: a
+        # small one, in a cache of the seed's own beside the scratch home, so that the home's files
+        # change only by a confirmed save and no build of a million linkages slows the run.
+        self.env["XDG_CACHE_HOME"] = os.path.join(workdir, f"cache{seed}")
+        self.env["QUORVEL_ATLAS_ENTRIES"] = "2000"
         # Every other seed at 1.5 times the size, where rounding of positions and sizes differs.
         if seed % 2 == 0:
             self.env["QT_SCALE_FACTOR"] = "1.5"

@@ -1,12 +1,15 @@
 // The path synthesis against its goals, as a timing program (one fit is far too long for Google
 // Benchmark's repetitions): recoverable point sets from random clicked linkages, moved and scaled,
 // and the literature's straight line and ten-point closed curve. One thread, as on one core.
-//   build/bench/bench_fit [SETS] [FIRST_SEED] [TIME_LIMIT_SECONDS] [published|trace|recoverable|stop|shapes]
+//   build/bench/bench_fit [SETS] [FIRST_SEED] [TIME_LIMIT_SECONDS]
+//                         [published|trace|recoverable|stop|shapes|quick|nearmiss]
 // The published curves and the trace start from the atlas in the cache when it is there (as
 // `quorvel atlas` leaves it), unless QUORVEL_BENCH_NO_ATLAS is set: the same fits as
 // `quorvel fit` and `quorvel fit --no-atlas`.
 #include "fit/atlas.h"
 #include "fit/path_fit.h"
+#include "fit/quick_answers.h"
+#include "fit_shapes.h"
 #include "model/kinematics.h"
 #include "model/motion.h"
 
@@ -262,53 +265,6 @@ void fitNoisyTrace(int count, double noise, double timeLimit, std::uint64_t seed
         missesOf(result).c_str(), result.seconds, result.starts, fit::stopName(result.stopped).c_str());
 }
 
-// Hard shapes of the path-synthesis literature's kinds, each as a designer would give it: cusps,
-// crossings, sharp corners, open arcs and straight runs.
-std::vector<std::pair<const char*, fit::TargetPoints>> hardShapes()
-{
-    using C = std::complex<double>;
-    std::vector<std::pair<const char*, fit::TargetPoints>> shapes;
-    const auto add = [&](const char* name, int count, bool closed, auto shape) {
-        fit::TargetPoints targets;
-        for (int k = 0; k < count; ++k) {
-            const double t = closed ? 2 * std::numbers::pi * k / count : static_cast<double>(k) / (count - 1);
-            const C z = shape(t);
-            targets.points.push_back({z.real(), z.imag()});
-        }
-        shapes.emplace_back(name, targets);
-    };
-    // A closed polygon through its corners, the points spread evenly over its sides.
-    const auto polygon = [](std::vector<C> corners) {
-        return [corners](double t) {
-            const double u = t / (2 * std::numbers::pi) * static_cast<double>(corners.size());
-            const auto side = std::min(static_cast<std::size_t>(u), corners.size() - 1);
-            const double f = u - static_cast<double>(side);
-            return corners[side] + f * (corners[(side + 1) % corners.size()] - corners[side]);
-        };
-    };
-    add("deltoid, three cusps", 30, true,
-        [](double t) { return 2.0 * std::polar(1.0, t) + std::polar(1.0, -2 * t); });
-    add("astroid, four cusps", 32, true,
-        [](double t) { return C(std::pow(std::cos(t), 3), std::pow(std::sin(t), 3)); });
-    add("figure-eight", 30, true, [](double t) { return C(std::sin(t), 0.5 * std::sin(2 * t)); });
-    add("limacon, inner loop", 30, true, [](double t) { return (0.5 + std::cos(t)) * std::polar(1.0, t); });
-    add("heart", 30, true, [](double t) {
-        return C(16 * std::pow(std::sin(t), 3), 13 * std::cos(t) - 5 * std::cos(2 * t) - 2 * std::cos(3 * t));
-    });
-    add("triangle, sharp corners", 30, true, polygon({C(0, 0), C(4, 0), C(1, 3)}));
-    add("square", 32, true, polygon({C(0, 0), C(2, 0), C(2, 2), C(0, 2)}));
-    add("D: a straight run and an arc", 30, true, [](double t) {
-        return t < std::numbers::pi ? C(0, 1 - 2 * t / std::numbers::pi)
-                                    : std::polar(1.0, t - 1.5 * std::numbers::pi);
-    });
-    add("open arc", 20, false, [](double t) { return C(t, 0.4 * std::sin(std::numbers::pi * t)); });
-    add("open S-curve", 24, false, [](double t) { return C(t, 0.25 * std::sin(2 * std::numbers::pi * t)); });
-    add("crescent", 30, true, [](double t) {
-        return C(std::cos(t), 0.5 * std::sin(t) + 0.45 * std::sin(t) * std::cos(t) * std::cos(t));
-    });
-    return shapes;
-}
-
 // The first answer's error on each hard shape, default requirements, one thread, and the median.
 void fitHardShapes(double timeLimit, std::uint64_t seed)
 {
@@ -329,6 +285,75 @@ void fitHardShapes(double timeLimit, std::uint64_t seed)
     }
     std::sort(errors.begin(), errors.end());
     std::printf("  median first-answer error_max/span %.3e\n", errors[errors.size() / 2]);
+}
+
+// Quick answers: from the points to the atlas's answers judged and ranked, as the fit dialog
+// lists them when a trace ends, on each hard shape and published curve (the fastest of five
+// runs each, the machine being shared), and the median over them.
+void quickAnswerTimes()
+{
+    if (!benchAtlas) {
+        std::printf("quick answers: no atlas in the cache\n");
+        return;
+    }
+    std::printf("quick answers: default requirements, atlas of %zu\n", benchAtlas->size());
+    std::vector<std::pair<const char*, fit::TargetPoints>> shapes = hardShapes();
+    for (const PublishedCurve& curve : publishedCurves())
+        shapes.emplace_back(curve.name, curve.targets);
+    // The longest trace a fit takes, whose every point judges each answer.
+    fit::TargetPoints longTrace;
+    for (int k = 0; k < fit::MaxTargetPoints; ++k) {
+        const double t = 2 * std::numbers::pi * k / fit::MaxTargetPoints;
+        longTrace.points.push_back({std::cos(t) + 0.3 * std::cos(2 * t), 0.6 * std::sin(t)});
+    }
+    shapes.emplace_back("trace of the most points", longTrace);
+    std::vector<double> times;
+    for (const auto& [name, targets] : shapes) {
+        double fastest = INFINITY;
+        std::vector<fit::FitAnswer> answers;
+        for (int run = 0; run < 5; ++run) {
+            const auto began = std::chrono::steady_clock::now();
+            answers = fit::quickAnswers(targets, *benchAtlas, {});
+            fastest = std::min(
+                fastest,
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
+        }
+        times.push_back(fastest);
+        const double span = fit::pointSpan(targets.points);
+        std::printf("  %-32s %6.1f ms, %zu answers, first error_max/span %.3e, meets: %s\n", name, fastest,
+                    answers.size(), answers.empty() ? INFINITY : answers.front().errorMax / span,
+                    !answers.empty() && answers.front().meets() ? "yes" : "no");
+    }
+    std::printf("  median %.1f ms over %zu shapes\n", median(times), times.size());
+}
+
+// The near-misses of the published curves: Kunjur-Krishnamurty's points with 40 degrees and size
+// 3, each seed's first answer and the closest answer that misses a requirement.
+void nearMisses(double timeLimit)
+{
+    fit::Requirements asked;
+    asked.minTransmissionDeg = 40;
+    asked.maxSize = 3;
+    const PublishedCurve curve = publishedCurves().front();
+    const double span = fit::pointSpan(curve.targets.points);
+    std::printf("near-misses: %s, transmission 40 deg, size 3, one thread, time limit %g s\n", curve.name,
+                timeLimit);
+    for (std::uint64_t seed = 1; seed <= 8; ++seed) {
+        fit::FitSettings settings;
+        settings.threads = 1;
+        settings.atlas = benchAtlas;
+        settings.timeLimit = timeLimit;
+        settings.seed = seed;
+        settings.requirements = asked;
+        const fit::FitResult result = fit::fitPoints(curve.targets, settings);
+        const fit::FitAnswer* missing = nullptr;
+        for (const fit::FitAnswer& answer : result.answers)
+            if (!answer.meets() && (!missing || answer.errorMax < missing->errorMax))
+                missing = &answer;
+        std::printf("  seed %llu: first error_max/span %.3e, misses: %s; closest missing %.3e\n",
+                    static_cast<unsigned long long>(seed), result.found ? result.errorMax / span : INFINITY,
+                    missesOf(result).c_str(), missing ? missing->errorMax / span : NAN);
+    }
 }
 
 }  // namespace
@@ -361,6 +386,10 @@ int main(int argc, char* argv[])
         fitPublishedCurves(2, firstSeed);
     if (only == "shapes")
         fitHardShapes(settings.timeLimit, firstSeed);
+    if (only == "quick")
+        quickAnswerTimes();
+    if (only == "nearmiss")
+        nearMisses(settings.timeLimit);
     if (runs("trace"))
         for (std::uint64_t seed = 1; seed <= 5; ++seed)
             fitNoisyTrace(500, 0.002, 2, seed);

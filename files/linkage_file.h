@@ -68,7 +68,7 @@ struct LinkageFile {
     // The side of the sketch area when the joints were clicked; only with clicks.
     std::optional<int> sketchSize;
     // The fit's points, for a linkage that came from a fit.
-    std::optional<LinkageFilePoints> fit;
+    std::optional<LinkageFilePoints> fit{};
 };
 
 // The sketch that assembleModel takes for this file: its clicks, or, without clicks, a sketch never

@@ -14,11 +14,12 @@ constexpr int AtlasStartsTaken = 100;
 }  // namespace
 
 std::vector<AtlasStart> atlasStarts(const Problem& problem, const Atlas& atlas,
-                                    const Requirements& requirements)
+                                    const Requirements& requirements, int count)
 {
     std::vector<AtlasStart> starts;
     const Bounds bounds = linkageBounds();
-    for (const AtlasMatch& match : atlas.nearest(problem.points, requirements, AtlasStartsTaken)) {
+    for (const AtlasMatch& match :
+         atlas.nearest(problem.points, requirements, count > 0 ? count : AtlasStartsTaken)) {
         if (problem.prescribed() && match.backwards)
             continue;
         AtlasStart start;

@@ -313,8 +313,9 @@ struct AtlasStart {
 // The atlas's nearest linkages to the points' shape that keep the requirements, closest first,
 // as starts; those outside the search's box are left out. Prescribed timing takes only those
 // that run the points' way round, since the crank angles say which way that is.
+// `count`: how many of the nearest to take at most (the fit's own number when 0).
 std::vector<AtlasStart> atlasStarts(const Problem& problem, const Atlas& atlas,
-                                    const Requirements& requirements);
+                                    const Requirements& requirements, int count = 0);
 
 // From the atlas start when one is given (the same for every seed), else from a random one.
 StartResult runStart(const Problem& problem, std::uint64_t seed, int start, const RunControl& control,
@@ -323,6 +324,21 @@ StartResult runStart(const Problem& problem, std::uint64_t seed, int start, cons
 // Polishes a finished start's answer again for RefineIterations, keeping it only when it is
 // still of its motion within the requirements and closer than before.
 void refineStart(const Problem& problem, StartResult& start, const RunControl& control);
+
+// ---- Near-misses (near_miss.cpp) ----
+
+struct RepairedAnswer {
+    StartResult start;
+    FitAnswer answer;
+};
+
+// A start's answer that misses only the transmission angle or the size, and each by a little,
+// polished again (from where it is) within requirements tightened past its misses until its
+// drawn sweep meets every requirement: that answer, measured against `asked` on every point;
+// none when it cannot be brought onto them or the run must end.
+std::optional<RepairedAnswer> repairNearMiss(const TargetPoints& targets, const TargetPoints& search,
+                                             const Requirements& asked, const StartResult& start,
+                                             const FitAnswer& answer, const RunControl& control);
 
 // ---- The run (run.cpp) ----
 

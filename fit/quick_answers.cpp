@@ -28,7 +28,8 @@ std::vector<FitAnswer> quickAnswers(const TargetPoints& targets, const Atlas& at
     std::vector<StartResult> kept;
     std::vector<FitAnswer> answers;
     int judged = 0;
-    for (const AtlasStart& start : atlasStarts(problem, atlas, requirements)) {
+    // Only as many as may be judged: the lookup of more would cost more than their judging.
+    for (const AtlasStart& start : atlasStarts(problem, atlas, requirements, JudgedPerAnswer * wanted)) {
         if (static_cast<int>(answers.size()) == wanted || judged == JudgedPerAnswer * wanted)
             break;
         StartResult result;

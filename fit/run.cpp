@@ -4,6 +4,7 @@
 // ones (fit_internal.h lists the stages).
 #include "fit/fit_internal.h"
 
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -23,8 +24,11 @@ constexpr int UsableAnswersCompared = 8;
 // RefineIterations), and finishing the best few is worth more than a few more starts.
 constexpr int RefinedAnswers = 3;
 constexpr double RefineShare = 0.25;
-// The share of the time limit left at the end for judging the answers on their drawn curves.
+// The share of the time limit left at the end for judging the answers on their drawn curves,
+// and before it the share for bringing near-misses onto the requirements: a repair takes a few
+// tenths of a second, and without time of its own the refining would leave it none.
 constexpr double JudgingShare = 0.05;
+constexpr double RepairShare = 0.1;
 // After a stop, how many answers the judging may still weigh in all while it has none: a stopped
 // fit keeps its best answer so far if it can, but the caller is waiting.
 constexpr int AnswersWeighedAfterStop = 8;
@@ -74,6 +78,38 @@ struct Candidate {
     FitAnswer answer;
 };
 
+// Near-misses brought onto the requirements before the answers are ranked, closest first while
+// there is time; `repaired` keeps their new starts. One that becomes the same linkage as another
+// answer kept stays as it was, so the answers stay distinct.
+void repairNearMisses(const TargetPoints& search, const TargetPoints& targets, std::vector<Candidate>& kept,
+                      std::deque<StartResult>& repaired, const RunControl& control,
+                      const Requirements& requirements)
+{
+    std::vector<std::size_t> closestFirst(kept.size());
+    for (std::size_t k = 0; k < kept.size(); ++k)
+        closestFirst[k] = k;
+    std::stable_sort(closestFirst.begin(), closestFirst.end(), [&](std::size_t p, std::size_t q) {
+        return kept[p].answer.errorMax < kept[q].answer.errorMax;
+    });
+    for (std::size_t k : closestFirst) {
+        if (control.over())
+            return;
+        if (kept[k].answer.meets())
+            continue;
+        std::optional<RepairedAnswer> onto
+            = repairNearMiss(targets, search, requirements, *kept[k].start, kept[k].answer, control);
+        if (!onto)
+            continue;
+        bool same = false;
+        for (std::size_t other = 0; other < kept.size(); ++other)
+            same = same || (other != k && sameAnswer(*kept[other].start, onto->start));
+        if (same)
+            continue;
+        repaired.push_back(std::move(onto->start));
+        kept[k] = {&repaired.back(), std::move(onto->answer)};
+    }
+}
+
 std::vector<FitAnswer> chooseAnswers(const Problem& problem, const TargetPoints& search,
                                      const TargetPoints& targets, const std::vector<StartResult>& starts,
                                      const std::vector<int>& order, const RunControl& control,
@@ -109,6 +145,8 @@ std::vector<FitAnswer> chooseAnswers(const Problem& problem, const TargetPoints&
                                              settings.requirements);
         }
     }
+    std::deque<StartResult> repaired;  // kept's repaired starts point into it
+    repairNearMisses(search, targets, kept, repaired, control, settings.requirements);
     std::stable_sort(kept.begin(), kept.end(),
                      [](const Candidate& p, const Candidate& q) { return ranksBefore(p.answer, q.answer); });
     std::vector<FitAnswer> answers;
@@ -293,7 +331,7 @@ FitResult fitPoints(const TargetPoints& targets, const FitSettings& settings)
     long long evaluations = 0;
     std::vector<int> order = weighedClosestFirst(run, evaluations);
     if (run.firstConverged == maxStarts)
-        refineClosest(problem, run.starts, order, until(1 - JudgingShare), evaluations);
+        refineClosest(problem, run.starts, order, until(1 - RepairShare - JudgingShare), evaluations);
     FitResult result;
     result.targets = targets;
     result.answers = chooseAnswers(problem, search, targets, run.starts, order, control, asked);

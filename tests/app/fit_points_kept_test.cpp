@@ -235,7 +235,8 @@ private slots:
 
     // Save on the input page writes the points as they came, crank angles and all; Save on the
     // animation page after a drag of joint 1 writes joint 1's new place among them, and that file
-    // opens onto the same picture and distance. Clicked anew, the linkage saves without them.
+    // opens onto the same picture and distance. Clicked anew, the linkage saves without them; the
+    // click undone, they are back.
     void saveAndOpenKeepThePoints()
     {
         const LinkageFile fitted = fittedFile(-3.5, 7.125, true);
@@ -305,6 +306,11 @@ private slots:
                 pressCtrl(input, Qt::Key_O);
                 QVERIFY(records.fitGiven);
                 clickControl(input, quorvel1::IDC_clear);
+                clickAt(input, QPoint(40, 200));
+                QVERIFY(!records.fitGiven);
+                // Undone, the click gives the points back whole, origin and crank angles too.
+                pressCtrl(input, Qt::Key_Z);
+                QVERIFY(records.fitGiven && *records.fitGiven == *fitted.fit);
                 clickAt(input, QPoint(40, 200));
                 pressCtrl(input, Qt::Key_S);
             });
