@@ -19,6 +19,7 @@
 #include <QKeySequence>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRect>
 #include <QWidget>
 
 #include <algorithm>
@@ -213,11 +214,16 @@ void quorvel_animation::onPaint(QPainter& painter)
     if (std::exchange(frameDue_, false) && frameView(records_.model, records_.view, records_.fitPoints))
         drawFrame(records_.view.surface, records_.model, records_.view, records_.pens);
     painter.drawImage(0, 0, records_.view.surface);
+    // What is drawn over the frame stays in the view: a cross, an arrow or a line of text that
+    // reaches past it would cover the controls beside it.
+    painter.save();
+    painter.setClipRect(QRect(0, 0, records_.view.viewWidth, records_.view.viewHeight));
     if (!records_.fitPoints.empty())
         paintFitPoints(painter);
     paintForceArrows(painter, *this, records_);
     if (pointer_.dragJoints())
         paintDragMarks(painter);
+    painter.restore();
     followKinematicsWindow(*this);
     followForcesWindow(*this);
 }
@@ -261,16 +267,20 @@ void quorvel_animation::paintFitPoints(QPainter& painter)
     painter.setBackgroundMode(Qt::OpaqueMode);
     painter.setBackground(Qt::white);
     // In the linkage's own units, as its dimensions are, and as the share of the points' span
-    // that the fit measures its errors in.
+    // that the fit measures its errors in: two lines, so that both fit the view at its least width.
     QString figure = QStringLiteral("The curve has no rows to measure the points against.");
+    QString share;
     if (std::isfinite(fitDistance_)) {
         figure = QStringLiteral("Largest distance from the curve to the points: %1 units")
                      .arg(fitDistance_, 0, 'g', 4);
         const double span = pointsSpan(records_.fitPoints);
         if (span > 0 && std::isfinite(fitDistance_ / span))
-            figure += QStringLiteral(" (%1% of their span)").arg(100 * (fitDistance_ / span), 0, 'g', 3);
+            share = QStringLiteral("(%1% of their span)").arg(100 * (fitDistance_ / span), 0, 'g', 3);
     }
-    painter.drawText(QPoint(8, records_.view.viewHeight - 26), figure);
+    const int foot = records_.view.viewHeight - 26;
+    painter.drawText(QPoint(8, share.isEmpty() ? foot : foot - 18), figure);
+    if (!share.isEmpty())
+        painter.drawText(QPoint(8, foot), share);
     painter.setBackgroundMode(Qt::TransparentMode);
 }
 

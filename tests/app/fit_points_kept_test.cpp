@@ -18,6 +18,7 @@
 #include "records/view.h"
 #include "tests/support/gui_kit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <functional>
@@ -129,19 +130,32 @@ bool distanceLineShown(const QImage& seen, const ViewState& view)
     return green > 50;
 }
 
+// Whether any of the points' green reaches past the view into the controls beside it.
+bool greenPastView(const QImage& seen, const ViewState& view)
+{
+    for (int y = 0; y < std::min(seen.height(), view.viewHeight); ++y)
+        for (int x = view.viewWidth; x < seen.width(); ++x) {
+            const QRgb pixel = seen.pixel(x, y);
+            if (qGreen(pixel) > qRed(pixel) + 60 && qGreen(pixel) > qBlue(pixel) + 60)
+                return true;
+        }
+    return false;
+}
+
 // What the animation page showed of the points.
 struct PointsSeen {
     std::vector<FitPoint> points;
     double distance = 0;
     bool crosses = false;
     bool distanceLine = false;
+    bool pastView = false;
 };
 
 PointsSeen pointsSeen(quorvel_animation& page, const ProcessRecords& records)
 {
     const QImage seen = page.grab().toImage();
     PointsSeen shown{records.fitPoints, page.fitPointsDistance(), !records.fitPoints.empty(),
-                     distanceLineShown(seen, records.view)};
+                     distanceLineShown(seen, records.view), greenPastView(seen, records.view)};
     for (const FitPoint& p : records.fitPoints)
         shown.crosses = shown.crosses && crossAt(seen, records.view, p);
     return shown;
@@ -229,6 +243,7 @@ private slots:
         expectPointsNear(shown.points, expected);
         QVERIFY(shown.crosses);
         QVERIFY(shown.distanceLine);
+        QVERIFY(!shown.pastView);
         QVERIFY2(shown.distance > 0.5 * Shift && shown.distance <= Shift * (1 + 1e-9),
                  qPrintable(QString::number(shown.distance)));
     }
