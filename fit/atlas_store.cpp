@@ -63,6 +63,11 @@ void AtlasStore::open()
     const std::string path = atlasPath(wanted);
     if (!path.empty()) {
         AtlasReading reading = readAtlasFile(path, wanted);
+        // A program ending while the file was read does not wait for the index of seconds more.
+        if (stop_.load(std::memory_order_acquire)) {
+            settle(Phase::Unavailable, "");
+            return;
+        }
         if (reading.state == AtlasFileState::Ready) {
             atlas_ = std::make_unique<Atlas>(std::move(reading.entries));
             ready_.store(atlas_.get(), std::memory_order_release);
