@@ -681,6 +681,9 @@ TEST(FitRequirements, AnApproximateFitEndsSettledBeforeItsBudget)
 // An answer that misses the transmission angle by a little is polished onto it, as a fresh sweep
 // shows, and stays near the points; one that misses by much, or a run told to stop, is left as it
 // is. The near-miss is made by asking a start's own answer for a little more than it turns.
+// Whether one start's near-miss can be repaired turns on the last bits of that start, which an
+// optimised and a sanitizer build reach differently: a degree short is repaired from one of the
+// first few starts that meet the requirements, and every repair holds.
 TEST(FitRequirements, ANearMissIsPolishedOntoTheRequirement)
 {
     const fit::TargetPoints& targets = PublishedCurve;
@@ -688,54 +691,65 @@ TEST(FitRequirements, ANearMissIsPolishedOntoTheRequirement)
     const fit::detail::Problem problem = fit::detail::problemOf(targets, {});
     fit::detail::RunControl control;
     control.deadline = fit::detail::Clock::now() + std::chrono::minutes(5);
-    fit::detail::StartResult start;
-    std::optional<fit::detail::JudgedAnswer> judged;
-    for (int k = 0; k < 40 && !judged; ++k) {
-        start = fit::detail::runStart(problem, 1, k, control);
-        if (std::isfinite(start.worstPoint))
-            judged = fit::detail::judgeAnswer(problem, search.points, start);
-    }
-    ASSERT_TRUE(judged);
-    const fit::detail::Answer& a = judged->answer;
-    const fit::FitAnswer met = fit::measureAnswer(targets.points, a.dimensions, judged->clicks, a.originX,
-                                                  a.originY, fit::Requirements{});
-    ASSERT_TRUE(met.meets());
     const double span = fit::pointSpan(targets.points);
 
     struct Case {
         const char* what;
         double askedAbove;  // degrees above the answer's own worst angle
         bool stopped;
-        bool repaired;
+        bool repairable;
     };
     const Case cases[] = {
         {"a degree short", 1.0, false, true},
         {"ten degrees short", 10.0, false, false},
         {"told to stop", 1.0, true, false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        fit::Requirements asked;
-        asked.minTransmissionDeg = met.transmissionMinDeg + c.askedAbove;
-        const fit::FitAnswer missing
-            = fit::measureAnswer(targets.points, a.dimensions, judged->clicks, a.originX, a.originY, asked);
-        ASSERT_EQ(missing.misses.size(), 1u);
-        std::atomic<bool> stop{c.stopped};
-        fit::detail::RunControl told = control;
-        told.stop = &stop;
-        const std::optional<fit::detail::RepairedAnswer> repaired
-            = fit::detail::repairNearMiss(targets, search, asked, start, missing, told);
-        ASSERT_EQ(repaired.has_value(), c.repaired);
-        if (!repaired)
+    int startsTried = 0;
+    bool repaired = false;
+    for (int k = 0; k < 40 && startsTried < 4 && !repaired; ++k) {
+        const fit::detail::StartResult start = fit::detail::runStart(problem, 1, k, control);
+        if (!std::isfinite(start.worstPoint))
             continue;
-        const fit::FitAnswer& answer = repaired->answer;
-        EXPECT_TRUE(answer.meets());
-        const Measured apart = measuredApart(answer, targets.points);
-        EXPECT_EQ(apart.crank, CrankMotion::FullTurn);
-        EXPECT_GE(apart.transmission, asked.minTransmissionDeg);
-        EXPECT_LE(apart.size, asked.maxSize);
-        EXPECT_LT(answer.errorMax, met.errorMax + 0.05 * span);
+        const std::optional<fit::detail::JudgedAnswer> judged
+            = fit::detail::judgeAnswer(problem, search.points, start);
+        if (!judged)
+            continue;
+        const fit::detail::Answer& a = judged->answer;
+        const fit::FitAnswer met = fit::measureAnswer(targets.points, a.dimensions, judged->clicks, a.originX,
+                                                      a.originY, fit::Requirements{});
+        if (!met.meets())
+            continue;
+        ++startsTried;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << ", start " << k);
+            fit::Requirements asked;
+            asked.minTransmissionDeg = met.transmissionMinDeg + c.askedAbove;
+            const fit::FitAnswer missing = fit::measureAnswer(targets.points, a.dimensions, judged->clicks,
+                                                              a.originX, a.originY, asked);
+            ASSERT_EQ(missing.misses.size(), 1u);
+            std::atomic<bool> stop{c.stopped};
+            fit::detail::RunControl told = control;
+            told.stop = &stop;
+            const std::optional<fit::detail::RepairedAnswer> repair
+                = fit::detail::repairNearMiss(targets, search, asked, start, missing, told);
+            if (!c.repairable) {
+                EXPECT_FALSE(repair.has_value());
+                continue;
+            }
+            if (!repair)
+                continue;
+            repaired = true;
+            const fit::FitAnswer& answer = repair->answer;
+            EXPECT_TRUE(answer.meets());
+            const Measured apart = measuredApart(answer, targets.points);
+            EXPECT_EQ(apart.crank, CrankMotion::FullTurn);
+            EXPECT_GE(apart.transmission, asked.minTransmissionDeg);
+            EXPECT_LE(apart.size, asked.maxSize);
+            EXPECT_LT(answer.errorMax, met.errorMax + 0.05 * span);
+        }
     }
+    EXPECT_GT(startsTried, 0);
+    EXPECT_TRUE(repaired);
 }
 
 }  // namespace

@@ -766,12 +766,17 @@ private slots:
         script.setPatience(60000);
         script
             .on<quorvel1>("input page",
-                          [&](quorvel1& p) { menuItem(p, QStringLiteral("&Fit to points..."))->trigger(); })
+                          [&](quorvel1& p) {
+                              threadsBefore = threadCount();
+                              menuItem(p, QStringLiteral("&Fit to points..."))->trigger();
+                          })
             .on<FitDialog>("dialog",
                            [&](FitDialog& d) {
                                dialog = &d;
                                clickZigzag(d);
-                               threadsBefore = threadCount();
+                               // The atlas is read on a thread of its own as the dialog opens:
+                               // the fit starts once that thread has come and gone.
+                               QTRY_COMPARE(threadCount(), threadsBefore);
                                QTest::mouseClick(button(d, "Fit"), Qt::LeftButton);
                            })
             .then(
