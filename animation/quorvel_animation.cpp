@@ -2,6 +2,7 @@
 // the timer tick, the trackbar releases, the pan gesture and the paint of the view square.
 #include "animation/quorvel_animation.h"
 
+#include "records/fit_memory.h"
 #include "records/linkage_saving.h"
 
 #include "animation/export_menu.h"
@@ -166,8 +167,7 @@ void quorvel_animation::showLinkageState(const LinkageState& state)
     // As Submit would have it, at this page's step size, on the same view, at the row and origin
     // the step was shown with; a state the page never showed keeps the row on show.
     records_.sketch = state.sketch;
-    records_.fitPoints = state.fitPoints;
-    records_.fitGiven = state.fitGiven;
+    carryFitPoints(records_, StepShown{state});
     if (state.shownRow >= 0) {
         records_.view.originX = state.originX;
         records_.view.originY = state.originY;
