@@ -52,6 +52,13 @@ constexpr std::size_t BatchCandidates = 1 << 15;
 constexpr std::size_t TaskCandidates = 512;
 // A build that keeps fewer than one candidate in this many gives up rather than run on.
 constexpr std::size_t MaxCandidatesPerEntry = 200;
+// A target whose first ellipse's minor axis share is below this is read in RoundFrames frames
+// (its own frame turns with the slightest change of the curve), spread over the 4 pi after which
+// a turned reading repeats: the frame turned 7.5 degrees at a time. Measured on the hard shapes of
+// bench/bench_fit: three times as many frames found no closer linkage, and took three times as
+// long.
+constexpr float RoundFirstHarmonic = 0.05f;
+constexpr int RoundFrames = 48;
 constexpr std::uint64_t AtlasSeed = 0x5174e3a1c0ffee11ULL;
 
 // A counter-based generator: candidate k's draws depend on k alone, and seeding costs nothing.
@@ -369,25 +376,32 @@ std::vector<AtlasMatch> Atlas::nearest(const std::vector<TargetPoint>& points,
     struct Found {
         float distance;
         std::uint32_t entry;
-        int reading;  // bit 0: backwards; bit 1: the half-turn reading
+        int reading;  // bit 0: backwards; the rest: the frame it was read in (readings)
     };
     std::vector<Found> found;
-    ShapeDescriptor shapes[2];
+    // The frames the target is read in, each way round: its own and the half-turn one, or many
+    // when its first ellipse is nearly a circle and its own frame means nothing.
+    std::vector<ShapeDescriptor> readings[2];
     std::vector<std::uint32_t> indices(asked);
     std::vector<float> distances(asked);
     for (int backwards = 0; backwards < 2; ++backwards) {
-        shapes[backwards] = targetDescriptor(points, backwards == 1);
-        if (!shapes[backwards].valid)
+        const ShapeDescriptor shape = targetDescriptor(points, backwards == 1);
+        if (!shape.valid)
             return matches;
-        for (int half = 0; half < 2; ++half) {
-            const DescriptorValues query
-                = half ? halfTurnReading(shapes[backwards].values) : shapes[backwards].values;
+        const bool round = shape.values[0] < RoundFirstHarmonic;
+        const int frames = round ? RoundFrames : 2;
+        for (int frame = 0; frame < frames; ++frame)
+            readings[backwards].push_back(turnedReading(shape, 4 * std::numbers::pi * frame / frames));
+        // Many frames share out the entries asked for: a shape matches in few of them.
+        const std::size_t askedEach = round ? std::min(asked, static_cast<std::size_t>(count) + 32) : asked;
+        for (int frame = 0; frame < frames; ++frame) {
+            const DescriptorValues& query = readings[backwards][static_cast<std::size_t>(frame)].values;
             const std::size_t n
-                = index_->tree.knnSearch(query.data(), asked, indices.data(), distances.data());
+                = index_->tree.knnSearch(query.data(), askedEach, indices.data(), distances.data());
             for (std::size_t k = 0; k < n; ++k) {
                 const auto whole
                     = static_cast<float>(descriptorDistance2(query, entries_[indices[k]].descriptor));
-                found.push_back({whole, indices[k], backwards | (half << 1)});
+                found.push_back({whole, indices[k], backwards | (frame << 1)});
             }
         }
     }
@@ -404,10 +418,10 @@ std::vector<AtlasMatch> Atlas::nearest(const std::vector<TargetPoint>& points,
         const AtlasEntry& e = entries_[f.entry];
         if (e.transmissionDeg < minTransmission || e.size > maxSize || !taken.insert(f.entry).second)
             continue;
-        const ShapeDescriptor& target = shapes[f.reading & 1];
+        const ShapeDescriptor& target = readings[f.reading & 1][static_cast<std::size_t>(f.reading >> 1)];
         // Target = centre + factor (entry - entry's centre), factor holding the scale and the
-        // turn between the two; the half-turn reading turns the target's frame by half a turn.
-        const double turn = e.rotation - target.rotation + ((f.reading & 2) ? std::numbers::pi : 0.0);
+        // turn between the two.
+        const double turn = e.rotation - target.rotation;
         const std::complex<double> factor = std::polar(target.scale / e.scale, turn);
         const std::complex<double> centre(target.centreX, target.centreY);
         const std::complex<double> origin = centre - factor * std::complex<double>(e.centreX, e.centreY);

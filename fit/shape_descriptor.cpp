@@ -161,6 +161,27 @@ DescriptorValues halfTurnReading(const DescriptorValues& values)
     return other;
 }
 
+ShapeDescriptor turnedReading(const ShapeDescriptor& shape, double delta)
+{
+    ShapeDescriptor turned = shape;
+    turned.rotation = shape.rotation - delta / 2;
+    turned.phase = shape.phase + delta / 2;
+    // Harmonic n's coefficient turns by the rotation plus n times the start: by delta (n - 1) / 2
+    // for n, by -delta (n + 1) / 2 for -n.
+    for (int h = 2; h <= DescriptorHarmonics; ++h) {
+        const auto at = static_cast<std::size_t>(1 + 4 * (h - 2));
+        const Complex pos
+            = Complex(shape.values[at], shape.values[at + 1]) * std::polar(1.0, delta * (h - 1) / 2);
+        const Complex neg
+            = Complex(shape.values[at + 2], shape.values[at + 3]) * std::polar(1.0, -delta * (h + 1) / 2);
+        turned.values[at] = static_cast<float>(pos.real());
+        turned.values[at + 1] = static_cast<float>(pos.imag());
+        turned.values[at + 2] = static_cast<float>(neg.real());
+        turned.values[at + 3] = static_cast<float>(neg.imag());
+    }
+    return turned;
+}
+
 bool targetIsOpen(const std::vector<TargetPoint>& points)
 {
     if (points.size() < 3)

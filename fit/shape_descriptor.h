@@ -41,6 +41,13 @@ ShapeDescriptor closedCurveDescriptor(const std::vector<TargetPoint>& curve);
 // point is fixed only up to half a turn of the first harmonic, so a lookup asks with both.
 DescriptorValues halfTurnReading(const DescriptorValues& values);
 
+// The same descriptor read in a frame turned from its own: the first ellipse's minor axis share
+// and scale kept, its rotation less delta / 2 and its start delta / 2 later, each later harmonic
+// turned to match. A first ellipse that is nearly a circle (a shape of three- or four-fold
+// symmetry has a circle) fixes its frame by round-off, so a lookup reads such a shape in many
+// frames. A turn of 2 pi is halfTurnReading, of 4 pi none.
+ShapeDescriptor turnedReading(const ShapeDescriptor& shape, double delta);
+
 // Whether points stand for an open arc rather than a closed curve: the gap from the last point
 // back to the first is several times the mean step along them.
 bool targetIsOpen(const std::vector<TargetPoint>& points);

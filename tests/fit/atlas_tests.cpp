@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <complex>
@@ -95,6 +96,54 @@ TEST(Atlas, FindsALinkageFromItsOwnCurvesPointsMovedTurnedScaledAndEitherWay)
                 testkit::farthestFromFineCurve(points, m.dimensions, m.branches, m.originX, m.originY, 2000),
                 2e-2 * box.span());
         }
+    }
+}
+
+TEST(Atlas, FindsAShapeOfThreeFoldSymmetryWhoseFrameIsRoundOff)
+{
+    // A deltoid's first ellipse is a circle: its frame, and so the reading of every later
+    // harmonic, comes from round-off, one for the entry's curve and another for the points.
+    const auto deltoid = [](int count, double start, std::complex<double> turn) {
+        std::vector<fit::TargetPoint> curve;
+        for (int j = 0; j < count; ++j) {
+            const double t = start + 2 * std::numbers::pi * j / count;
+            const std::complex<double> z = turn * (2.0 * std::polar(1.0, t) + std::polar(1.0, -2 * t));
+            curve.push_back({z.real(), z.imag()});
+        }
+        return curve;
+    };
+    std::vector<fit::AtlasEntry> entries = smallAtlas();
+    const fit::ShapeDescriptor own = fit::closedCurveDescriptor(deltoid(fit::AtlasSamples, 0, 1));
+    ASSERT_TRUE(own.valid);
+    fit::AtlasEntry entry = entries.front();
+    entry.descriptor = own.values;
+    entry.centreX = static_cast<float>(own.centreX);
+    entry.centreY = static_cast<float>(own.centreY);
+    entry.rotation = static_cast<float>(own.rotation);
+    entry.scale = static_cast<float>(own.scale);
+    entries.push_back(entry);
+    const fit::Atlas atlas(std::move(entries));
+    for (double start : {0.0, 0.37, 1.9}) {
+        SCOPED_TRACE(start);
+        const std::vector<fit::TargetPoint> points = deltoid(30, start, std::polar(5.0, 0.6));
+        const std::vector<fit::AtlasMatch> matches = atlas.nearest(points, fit::Requirements::relaxed(), 5);
+        ASSERT_FALSE(matches.empty());
+        ASSERT_EQ(matches.front().entry, SmallAtlas);
+        // Its mapping lays the entry's curve over the points: the turn and scale are in where B
+        // went, the move in joint 1.
+        const fit::AtlasMatch& m = matches.front();
+        const std::complex<double> factor
+            = std::complex<double>(m.dimensions.Bx, m.dimensions.By) / static_cast<double>(entry.lengths[0]);
+        for (const fit::TargetPoint& p : deltoid(fit::AtlasSamples, 0, 1)) {
+            const std::complex<double> z
+                = std::complex<double>(m.originX, m.originY) + factor * std::complex<double>(p.x, p.y);
+            double nearest = INFINITY;
+            for (const fit::TargetPoint& q : deltoid(600, 0, std::polar(5.0, 0.6)))
+                nearest = std::min(nearest, std::hypot(z.real() - q.x, z.imag() - q.y));
+            ASSERT_LT(nearest, 0.03 * fit::pointBox(points).span());
+        }
+        // Read in frames 7.5 degrees apart, from thirty points: near, not exact.
+        EXPECT_LT(matches.front().distance, 0.1);
     }
 }
 
