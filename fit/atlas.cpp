@@ -309,13 +309,27 @@ std::vector<AtlasEntry> buildAtlasEntries(const AtlasBuildSettings& settings)
 
 // ---- Lookup ----
 
+namespace {
+
+// The indexed values of each entry, packed apart from the rest.
+std::vector<float> indexedValues(const std::vector<AtlasEntry>& entries)
+{
+    std::vector<float> values;
+    values.reserve(entries.size() * AtlasIndexedValues);
+    for (const AtlasEntry& e : entries)
+        values.insert(values.end(), e.descriptor.begin(), e.descriptor.begin() + AtlasIndexedValues);
+    return values;
+}
+
+}  // namespace
+
 Atlas::Atlas(std::vector<AtlasEntry> entries) : entries_(std::move(entries))
 {
     if (!entries_.empty())
-        index_ = std::make_unique<Index>(entries_);
+        index_ = std::make_unique<AtlasIndex>(indexedValues(entries_));
 }
 
-Atlas::Atlas(std::vector<AtlasEntry> entries, std::unique_ptr<Index> index)
+Atlas::Atlas(std::vector<AtlasEntry> entries, std::unique_ptr<AtlasIndex> index)
     : entries_(std::move(entries)), index_(std::move(index))
 {
 }
@@ -328,7 +342,7 @@ std::vector<unsigned char> Atlas::savedIndex() const
 std::unique_ptr<Atlas> Atlas::withSavedIndex(std::vector<AtlasEntry> entries,
                                              std::span<const unsigned char> index)
 {
-    std::unique_ptr<Index> restored = Index::restored(entries, index);
+    std::unique_ptr<AtlasIndex> restored = AtlasIndex::restored(indexedValues(entries), index);
     if (!restored)
         return nullptr;
     return std::unique_ptr<Atlas>(new Atlas(std::move(entries), std::move(restored)));

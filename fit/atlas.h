@@ -20,6 +20,8 @@
 
 namespace fit {
 
+class AtlasIndex;
+
 inline constexpr std::size_t DefaultAtlasEntries = 1000000;
 // No entry's worst transmission angle is below this: a designer's requirement is rarely lower,
 // and a linkage near a lock gives a poor start for one that is higher.
@@ -99,10 +101,9 @@ public:
                                                  std::span<const unsigned char> index);
 
 private:
-    struct Index;
-    Atlas(std::vector<AtlasEntry> entries, std::unique_ptr<Index> index);
+    Atlas(std::vector<AtlasEntry> entries, std::unique_ptr<AtlasIndex> index);
     std::vector<AtlasEntry> entries_;
-    std::unique_ptr<Index> index_;
+    std::unique_ptr<AtlasIndex> index_;
 };
 
 // ---- The atlas file (atlas_file.cpp) ----

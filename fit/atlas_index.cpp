@@ -24,15 +24,6 @@ constexpr std::size_t HeadBytes = 4 + 4 + 8 + 8 + AtlasIndexedValues * 2 * 4;
 constexpr std::size_t NodeBytes = 12;
 constexpr std::int32_t LeafFeature = -1;
 
-std::vector<float> packed(std::span<const AtlasEntry> entries)
-{
-    std::vector<float> values;
-    values.reserve(entries.size() * AtlasIndexedValues);
-    for (const AtlasEntry& e : entries)
-        values.insert(values.end(), e.descriptor.begin(), e.descriptor.begin() + AtlasIndexedValues);
-    return values;
-}
-
 class Writer {
 public:
     template <class T> void put(T value)
@@ -68,22 +59,22 @@ private:
 
 }  // namespace
 
-Atlas::Index::Index(std::span<const AtlasEntry> entries)
-    : source{packed(entries)},
+AtlasIndex::AtlasIndex(std::vector<float> values)
+    : source{std::move(values)},
       tree(AtlasIndexedValues, source, nanoflann::KDTreeSingleIndexAdaptorParams(LeafSize))
 {
     // The tree's constructor has built it.
 }
 
-Atlas::Index::Index(std::span<const AtlasEntry> entries, Unbuilt)
-    : source{packed(entries)},
+AtlasIndex::AtlasIndex(std::vector<float> values, Unbuilt)
+    : source{std::move(values)},
       tree(AtlasIndexedValues, source,
            nanoflann::KDTreeSingleIndexAdaptorParams(
                LeafSize, nanoflann::KDTreeSingleIndexAdaptorFlags::SkipInitialBuildIndex))
 {
 }
 
-std::vector<unsigned char> Atlas::Index::saved() const
+std::vector<unsigned char> AtlasIndex::saved() const
 {
     using Node = Tree::Node;
     std::vector<const Node*> nodes;
@@ -126,25 +117,25 @@ std::vector<unsigned char> Atlas::Index::saved() const
     return std::move(w.out);
 }
 
-std::unique_ptr<Atlas::Index> Atlas::Index::restored(std::span<const AtlasEntry> entries,
-                                                     std::span<const unsigned char> bytes)
+std::unique_ptr<AtlasIndex> AtlasIndex::restored(std::vector<float> values,
+                                                 std::span<const unsigned char> bytes)
 {
     using Node = Tree::Node;
+    const std::size_t entries = values.size() / AtlasIndexedValues;
     Reader r(bytes);
     if (r.take<std::uint32_t>() != AtlasIndexedValues || r.take<std::uint32_t>() != LeafSize
-        || r.take<std::uint64_t>() != entries.size() || entries.empty())
+        || r.take<std::uint64_t>() != entries || entries == 0)
         return nullptr;
     const auto nodeCount = r.take<std::uint64_t>();
     // Checked before anything is multiplied, so that no count in the bytes can overflow.
     if (r.failed || nodeCount == 0 || r.left() < AtlasIndexedValues * 2 * 4
-        || (r.left() - AtlasIndexedValues * 2 * 4) / sizeof(std::uint32_t) < entries.size())
+        || (r.left() - AtlasIndexedValues * 2 * 4) / sizeof(std::uint32_t) < entries)
         return nullptr;
-    const std::size_t nodeBytes
-        = r.left() - AtlasIndexedValues * 2 * 4 - entries.size() * sizeof(std::uint32_t);
+    const std::size_t nodeBytes = r.left() - AtlasIndexedValues * 2 * 4 - entries * sizeof(std::uint32_t);
     if (nodeBytes % NodeBytes != 0 || nodeBytes / NodeBytes != nodeCount)
         return nullptr;
 
-    std::unique_ptr<Index> index(new Index(entries, Unbuilt{}));
+    std::unique_ptr<AtlasIndex> index(new AtlasIndex(std::move(values), Unbuilt{}));
     Tree& tree = index->tree;
     for (auto& interval : tree.root_bbox) {
         interval.low = r.take<float>();
@@ -153,11 +144,11 @@ std::unique_ptr<Atlas::Index> Atlas::Index::restored(std::span<const AtlasEntry>
             return nullptr;
     }
     // Every entry exactly once: a search reads each position's entry without a check.
-    tree.vAcc.resize(entries.size());
-    std::vector<bool> seen(entries.size());
+    tree.vAcc.resize(entries);
+    std::vector<bool> seen(entries);
     for (std::uint32_t& entry : tree.vAcc) {
         entry = r.take<std::uint32_t>();
-        if (entry >= entries.size() || seen[entry])
+        if (entry >= entries || seen[entry])
             return nullptr;
         seen[entry] = true;
     }
@@ -181,7 +172,7 @@ std::unique_ptr<Atlas::Index> Atlas::Index::restored(std::span<const AtlasEntry>
         node->child1 = node->child2 = nullptr;
         if (feature == LeafFeature) {
             const auto left = r.take<std::uint32_t>(), right = r.take<std::uint32_t>();
-            if (left != covered || right < left || right > entries.size())
+            if (left != covered || right < left || right > entries)
                 return nullptr;
             covered = right;
             node->node_type.lr.left = left;
@@ -198,11 +189,11 @@ std::unique_ptr<Atlas::Index> Atlas::Index::restored(std::span<const AtlasEntry>
             open.push_back({&node->child1, slot.depth + 1});
         }
     }
-    if (r.failed || r.left() != 0 || !open.empty() || covered != entries.size())
+    if (r.failed || r.left() != 0 || !open.empty() || covered != entries)
         return nullptr;
     tree.root_node = root;
-    tree.m_size = entries.size();
-    tree.m_size_at_index_build = entries.size();
+    tree.m_size = entries;
+    tree.m_size_at_index_build = entries;
     tree.m_leaf_max_size = LeafSize;
     return index;
 }

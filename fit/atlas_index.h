@@ -1,9 +1,7 @@
 // The atlas's lookup index: nanoflann's exact k-d tree over the leading descriptor values, built
-// from the entries or restored from the bytes the atlas file keeps beside them. Inside the fit
-// library only (atlas.cpp searches it, atlas_file.cpp stores it).
+// from them or restored from the bytes the atlas file keeps beside the entries. Inside the fit
+// library only: the atlas (atlas.cpp) owns and searches it.
 #pragma once
-
-#include "fit/atlas.h"
 
 #include <nanoflann.hpp>
 
@@ -34,30 +32,31 @@ struct DescriptorSource {
 // dimensions at once but is approximate, and its build of a million points takes minutes;
 // FAISS's exact search is the scan this avoids. Building the tree of a million entries takes
 // about a second, restoring it a few milliseconds, so the file keeps it.
-struct Atlas::Index {
+class AtlasIndex {
+public:
     using Tree = nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<float, DescriptorSource>,
                                                      DescriptorSource, AtlasIndexedValues, std::uint32_t>;
-    // Built over the entries' descriptors.
-    explicit Index(std::span<const AtlasEntry> entries);
-    Index(const Index&) = delete;
-    Index& operator=(const Index&) = delete;
+    // Built over the entries' leading descriptor values, AtlasIndexedValues an entry.
+    explicit AtlasIndex(std::vector<float> values);
+    AtlasIndex(const AtlasIndex&) = delete;
+    AtlasIndex& operator=(const AtlasIndex&) = delete;
 
     // The tree as the atlas file keeps it: its box, its order of the entries and its nodes in
     // depth-first order, with no addresses and no padding, so the same entries always give the
     // same bytes.
     std::vector<unsigned char> saved() const;
-    // The tree over `entries` from such bytes; null unless they describe a whole, well-formed tree
-    // over exactly these entries (every entry once, every leaf in range, every split on an indexed
-    // value), so that no byte of a file can send a search astray.
-    static std::unique_ptr<Index> restored(std::span<const AtlasEntry> entries,
-                                           std::span<const unsigned char> bytes);
+    // The tree over the entries' values from such bytes; null unless they describe a whole,
+    // well-formed tree over exactly these entries (every entry once, every leaf in range, every
+    // split on an indexed value), so that no byte of a file can send a search astray.
+    static std::unique_ptr<AtlasIndex> restored(std::vector<float> values,
+                                                std::span<const unsigned char> bytes);
 
     DescriptorSource source;
     Tree tree;
 
 private:
     struct Unbuilt { };
-    Index(std::span<const AtlasEntry> entries, Unbuilt);
+    AtlasIndex(std::vector<float> values, Unbuilt);
 };
 
 }  // namespace fit
