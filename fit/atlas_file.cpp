@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -37,7 +38,7 @@ static_assert(sizeof(Header) == 56);
 // nodes): a header that says more is damaged, and is not allowed to ask for the memory.
 constexpr std::uint64_t MostIndexBytesPerEntry = 64;
 // The file is read this much at a time, so that a stop is seen within a few milliseconds.
-constexpr std::size_t ReadPiece = std::size_t{16} << 20;
+constexpr std::size_t ReadPiece = std::size_t{4} << 20;
 
 // A 64-bit checksum of what follows the header, word by word (a byte at a time would cost more
 // than reading the file): finds a truncated, torn or altered file, not a deliberate forgery. Fed
@@ -120,6 +121,18 @@ bool readFully(int fd, void* into, std::size_t bytes)
     return true;
 }
 
+// Memory fresh from the system arrives a 4 KB page at a time, and filling 160 MB of it costs
+// more in page faults than the read itself; where the system offers 2 MB pages on request, the
+// entries take them. Only advice: without it the read is slower, never different.
+void preferHugePages(void* data, std::size_t bytes)
+{
+    constexpr std::uintptr_t Huge = std::uintptr_t{2} << 20;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + Huge - 1) & ~(Huge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(Huge - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 }  // namespace
 
 AtlasReading readAtlasFile(const std::string& path, std::size_t wanted, const std::atomic<bool>* stop)
@@ -151,18 +164,22 @@ AtlasReading readAtlasFile(const std::string& path, std::size_t wanted, const st
 
     const auto stopped = [&] { return stop && stop->load(std::memory_order_acquire); };
     Checksum sum;
-    std::vector<AtlasEntry> entries(h.entries);
-    auto* bytes = reinterpret_cast<unsigned char*>(entries.data());
-    const std::size_t entryBytes = entries.size() * sizeof(AtlasEntry);
-    for (std::size_t at = 0; at < entryBytes; at += ReadPiece) {
+    // Grown a piece at a time, so that even making room for the entries waits for no stop.
+    std::vector<AtlasEntry> entries;
+    entries.reserve(h.entries);
+    preferHugePages(entries.data(), h.entries * sizeof(AtlasEntry));
+    constexpr std::size_t PieceEntries = ReadPiece / sizeof(AtlasEntry);
+    while (entries.size() < h.entries) {
         if (stopped()) {
             reading.state = AtlasFileState::Stopped;
             return reading;
         }
-        const std::size_t piece = std::min(ReadPiece, entryBytes - at);
-        if (!readFully(file.get(), bytes + at, piece))
+        const std::size_t first = entries.size();
+        entries.resize(std::min<std::size_t>(h.entries, first + PieceEntries));
+        const std::size_t bytes = (entries.size() - first) * sizeof(AtlasEntry);
+        if (!readFully(file.get(), entries.data() + first, bytes))
             return reading;
-        sum.add(bytes + at, piece);
+        sum.add(entries.data() + first, bytes);
     }
     std::vector<unsigned char> index(h.indexBytes);
     if (!readFully(file.get(), index.data(), index.size()))
