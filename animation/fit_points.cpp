@@ -3,6 +3,8 @@
 
 #include "model/curve_distance.h"
 
+#include <QString>
+
 #include <algorithm>
 #include <cmath>
 
@@ -13,6 +15,9 @@ constexpr double CrossArm = 4.0;
 
 // A point is drawn only this far outside the view at most, so no huge value reaches the painter.
 constexpr double DrawLimit = 1 << 20;
+
+// The points' crosses and the lines that state their distance share one green.
+const QColor PointsGreen(0, 130, 0);
 
 }  // namespace
 
@@ -44,7 +49,7 @@ void drawFitPoints(QPainter& painter, const ViewState& view, const std::vector<F
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setPen(QPen(QColor(0, 130, 0), 1.5));
+    painter.setPen(QPen(PointsGreen, 1.5));
     const ViewTransform transform = viewTransform(view);
     for (const FitPoint& p : points) {
         const double x = transform.pixelX(p.x);
@@ -55,4 +60,36 @@ void drawFitPoints(QPainter& painter, const ViewState& view, const std::vector<F
         painter.drawLine(QPointF(x - CrossArm, y + CrossArm), QPointF(x + CrossArm, y - CrossArm));
     }
     painter.restore();
+}
+
+void FitPointsLayer::paint(QPainter& painter, const LinkageModel& model, const ViewState& view,
+                           const std::vector<FitPoint>& points)
+{
+    if (points.empty())
+        return;
+    if (measuredSweep_.changed(model) || measuredPoints_ != points) {
+        measuredPoints_ = points;
+        distance_ = largestCurveDistance(model, points);
+    }
+    drawFitPoints(painter, view, points);
+    painter.setFont(frameTitleFont());
+    painter.setPen(PointsGreen);
+    painter.setBackgroundMode(Qt::OpaqueMode);
+    painter.setBackground(Qt::white);
+    // In the linkage's own units, as its dimensions are, and as the share of the points' span
+    // that the fit measures its errors in: two lines, so that both fit the view at its least width.
+    QString figure = QStringLiteral("The curve has no rows to measure the points against.");
+    QString share;
+    if (std::isfinite(distance_)) {
+        figure = QStringLiteral("Largest distance from the curve to the points: %1 units")
+                     .arg(distance_, 0, 'g', 4);
+        const double span = pointsSpan(points);
+        if (span > 0 && std::isfinite(distance_ / span))
+            share = QStringLiteral("(%1% of their span)").arg(100 * (distance_ / span), 0, 'g', 3);
+    }
+    const int foot = view.viewHeight - 26;
+    painter.drawText(QPoint(8, share.isEmpty() ? foot : foot - 18), figure);
+    if (!share.isEmpty())
+        painter.drawText(QPoint(8, foot), share);
+    painter.setBackgroundMode(Qt::TransparentMode);
 }

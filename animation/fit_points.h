@@ -3,6 +3,7 @@
 #pragma once
 
 #include "model/linkage.h"
+#include "model/motion.h"
 #include "records/linkage_history.h"
 #include "records/view.h"
 
@@ -20,3 +21,21 @@ double pointsSpan(const std::vector<FitPoint>& points);
 
 // A cross of a few pixels at each point, at the view's scale and origin (logical pixels).
 void drawFitPoints(QPainter& painter, const ViewState& view, const std::vector<FitPoint>& points);
+
+// The fit's points as the page shows them over its frame: the crosses, and at the foot of the view
+// the largest distance from the curve to them, in the linkage's units and as a share of their span.
+class FitPointsLayer {
+public:
+    // Nothing at all without points.
+    void paint(QPainter& painter, const LinkageModel& model, const ViewState& view,
+               const std::vector<FitPoint>& points);
+    // The largest distance, in the linkage's units, as of the last paint that showed points.
+    double distance() const { return distance_; }
+
+private:
+    // The distance, and the sweep and the points it was measured with: it is measured again only
+    // when one of them changed, not on every tick.
+    double distance_ = 0.0;
+    SweepWatch measuredSweep_;
+    std::vector<FitPoint> measuredPoints_;
+};

@@ -2,10 +2,10 @@
 // the timer tick, the trackbar releases, the pan gesture and the paint of the view square.
 #include "animation/quorvel_animation.h"
 
+#include "records/fit_memory.h"
 #include "records/linkage_saving.h"
 
 #include "animation/export_menu.h"
-#include "animation/fit_points.h"
 #include "animation/force_arrows.h"
 #include "animation/forces_window.h"
 #include "animation/frame_renderer.h"
@@ -23,7 +23,6 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <cmath>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -166,8 +165,7 @@ void quorvel_animation::showLinkageState(const LinkageState& state)
     // As Submit would have it, at this page's step size, on the same view, at the row and origin
     // the step was shown with; a state the page never showed keeps the row on show.
     records_.sketch = state.sketch;
-    records_.fitPoints = state.fitPoints;
-    records_.fitGiven = state.fitGiven;
+    carryFitPoints(records_, StepShown{state});
     if (state.shownRow >= 0) {
         records_.view.originX = state.originX;
         records_.view.originY = state.originY;
@@ -218,8 +216,7 @@ void quorvel_animation::onPaint(QPainter& painter)
     // reaches past it would cover the controls beside it.
     painter.save();
     painter.setClipRect(QRect(0, 0, records_.view.viewWidth, records_.view.viewHeight));
-    if (!records_.fitPoints.empty())
-        paintFitPoints(painter);
+    fitPoints_.paint(painter, records_.model, records_.view, records_.fitPoints);
     paintForceArrows(painter, *this, records_);
     if (pointer_.dragJoints())
         paintDragMarks(painter);
@@ -252,36 +249,6 @@ void quorvel_animation::paintDragMarks(QPainter& painter)
         painter.drawText(QPoint(8, records_.view.viewHeight - 8), said);
         painter.setBackgroundMode(Qt::TransparentMode);
     }
-}
-
-void quorvel_animation::paintFitPoints(QPainter& painter)
-{
-    // Measured again only when the sweep or the points changed, not on every tick.
-    if (measuredSweep_.changed(records_.model) || measuredPoints_ != records_.fitPoints) {
-        measuredPoints_ = records_.fitPoints;
-        fitDistance_ = largestCurveDistance(records_.model, records_.fitPoints);
-    }
-    drawFitPoints(painter, records_.view, records_.fitPoints);
-    painter.setFont(frameTitleFont());
-    painter.setPen(QColor(0, 130, 0));
-    painter.setBackgroundMode(Qt::OpaqueMode);
-    painter.setBackground(Qt::white);
-    // In the linkage's own units, as its dimensions are, and as the share of the points' span
-    // that the fit measures its errors in: two lines, so that both fit the view at its least width.
-    QString figure = QStringLiteral("The curve has no rows to measure the points against.");
-    QString share;
-    if (std::isfinite(fitDistance_)) {
-        figure = QStringLiteral("Largest distance from the curve to the points: %1 units")
-                     .arg(fitDistance_, 0, 'g', 4);
-        const double span = pointsSpan(records_.fitPoints);
-        if (span > 0 && std::isfinite(fitDistance_ / span))
-            share = QStringLiteral("(%1% of their span)").arg(100 * (fitDistance_ / span), 0, 'g', 3);
-    }
-    const int foot = records_.view.viewHeight - 26;
-    painter.drawText(QPoint(8, share.isEmpty() ? foot : foot - 18), figure);
-    if (!share.isEmpty())
-        painter.drawText(QPoint(8, foot), share);
-    painter.setBackgroundMode(Qt::TransparentMode);
 }
 
 void quorvel_animation::onFrameAll()

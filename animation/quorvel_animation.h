@@ -2,6 +2,7 @@
 // step-size and scale trackbars, the pan by dragging, Back, Exit and Help.
 #pragma once
 
+#include "animation/fit_points.h"
 #include "animation/session.h"
 #include "animation/view_pointer.h"
 #include "platform/page.h"
@@ -43,7 +44,7 @@ public:
 
     // The figure shown beside the fit's points: the largest distance from the curve to them, in the
     // linkage's units, as of the last paint.
-    double fitPointsDistance() const { return fitDistance_; }
+    double fitPointsDistance() const { return fitPoints_.distance(); }
 
     // The animation timer.
     static constexpr int AnimationTimer = 1;
@@ -72,7 +73,6 @@ private:
     void addJointKeys();
     void onJointKey(QPoint by);
     void paintDragMarks(QPainter& painter);
-    void paintFitPoints(QPainter& painter);
     void showLinkageState(const LinkageState& state);
     void onFrameAll();
 
@@ -82,11 +82,8 @@ private:
     // The keys of the keyboard's drag; they take their keys from the trackbars only while "Drag
     // joints" is on.
     std::vector<QAction*> jointKeys_;
-    // The largest distance from the curve to the fit's points, and the sweep and the points it
-    // was measured with.
-    double fitDistance_ = 0.0;
-    SweepWatch measuredSweep_;
-    std::vector<FitPoint> measuredPoints_;
+    // The fit's points and their distance from the curve, drawn over the frame.
+    FitPointsLayer fitPoints_;
     // Frame all is asked for: the next paint, once the sweep is done, frames the motion.
     bool frameDue_ = false;
     // A fitted or opened linkage: the first paint after its sweep frames it when it is not in view.

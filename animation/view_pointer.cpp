@@ -2,6 +2,7 @@
 #include "animation/view_pointer.h"
 
 #include "animation/frame_renderer.h"
+#include "records/fit_memory.h"
 
 #include <utility>
 
@@ -64,24 +65,12 @@ void ViewPointer::dragTo(QPoint point, int stepPos)
         const int area = records_.sketch.inputAreaSize > 0 ? records_.sketch.inputAreaSize
                                                            : records_.view.viewWidth * 4 / 5;
         records_.sketch = sketchInArea(moved.sketch, area);
-        // The fit's points stay where they are on the page; joint 1 dragged moves the model's
-        // frame under them.
-        if (dragged_ == 1 && !before_.fitPoints.empty()) {
-            const ViewTransform fromStart{records_.view.pixelScale, double(start_.origin.x()),
-                                          double(start_.origin.y())};
-            const QPointF moved = fromStart.toModel(point);
-            records_.fitPoints = before_.fitPoints;
-            for (FitPoint& p : records_.fitPoints) {
-                p.x -= moved.x();
-                p.y -= moved.y();
-            }
-            // Joint 1 now sits that much further along among the points as they were given.
-            records_.fitGiven = before_.fitGiven;
-            if (records_.fitGiven) {
-                records_.fitGiven->originX += moved.x();
-                records_.fitGiven->originY += moved.y();
-            }
-        }
+        // Where the pointer is, in the frame of the linkage as the drag found it: how far joint 1
+        // has gone, when it is joint 1 that is dragged.
+        const ViewTransform fromStart{records_.view.pixelScale, double(start_.origin.x()),
+                                      double(start_.origin.y())};
+        const QPointF to = fromStart.toModel(point);
+        carryFitPoints(records_, JointDragged{dragged_, before_, to.x(), to.y()});
     }
 }
 

@@ -17,6 +17,7 @@
 #include "files/linkage_file.h"
 #include "files/number_format.h"
 #include "model/crank_angle.h"
+#include "model/curve_distance.h"
 #include "platform/file_io.h"
 
 #include <cmath>
@@ -30,7 +31,9 @@ namespace {
 
 const Option Linkage{{QStringLiteral("linkage")},
                      QStringLiteral("FILE"),
-                     QStringLiteral("the linkage of a .kelvara file (its dimensions and clicks)")};
+                     QStringLiteral("the linkage of a .kelvara file (its dimensions and clicks);\n"
+                                    "with json, a fit's points in it add fit_distance_max,\n"
+                                    "their largest distance from the curve, to the summary")};
 const Option Dimensions{
     {QStringLiteral("dimensions")},
     QStringLiteral("LIST"),
@@ -90,9 +93,22 @@ struct ForcesResult {
     Forces forces;
 };
 
+// The largest distance from a linkage file's fit points to the drawn curve, as the animation page
+// measures it over the same file: each point placed in the linkage's frame, less joint 1's place
+// among them, against the curve the rows draw. Infinite (null) when no row is solved.
+double fitDistanceMax(const LinkageModel& model, const LinkageFilePoints& given)
+{
+    std::vector<CurvePoint> points;
+    points.reserve(given.points.size());
+    for (const CurvePoint& p : given.points)
+        points.push_back({p.x - given.originX, p.y - given.originY});
+    return distanceToCurve(points, drawnCouplerCurve(model)).max;
+}
+
 // The rows of the CSV with the inputs they come from; with kinematics (not null), each row gains
 // the kinematics columns and the document their summary; with forces (not null, and only with
-// kinematics) the force columns after them, the forces' inputs and their summary.
+// kinematics) the force columns after them, the forces' inputs and their summary. A linkage file
+// with a fit's points adds their largest distance to the summary, which it then always has.
 std::string curveJson(const CurveRequest& request, const LinkageModel& model, const Kinematics* kinematics,
                       const ForcesResult* forces)
 {
@@ -148,10 +164,22 @@ std::string curveJson(const CurveRequest& request, const LinkageModel& model, co
         out += ']';
     }
     out += model.stepCount > 0 ? "\n  ]" : "]";
-    if (kinematics) {
+    if (kinematics || request.fitPoints)
         out += ",\n  \"summary\": ";
+    if (kinematics)
         appendMotionSummaryJson(out, model, kinematics->summary, forces ? &forces->forces.summary : nullptr,
                                 JsonLayout::Spaced);
+    if (request.fitPoints) {
+        // After the motion's figures, inside the same object.
+        if (kinematics) {
+            out.pop_back();
+            out += ", ";
+        } else {
+            out += '{';
+        }
+        out += "\"fit_distance_max\": ";
+        appendJsonNumber(out, fitDistanceMax(model, *request.fitPoints));
+        out += '}';
     }
     out += "\n}\n";
     return out;
@@ -169,6 +197,7 @@ QString readLinkageFrom(const QString& path, CurveRequest& request)
     request.dimensions = reading.file->dimensions;
     request.clicked = reading.file->clicks.has_value();
     request.sketch = assemblySketch(*reading.file);
+    request.fitPoints = reading.file->fit;
     return {};
 }
 

@@ -4,10 +4,13 @@
 #pragma once
 
 #include "cli/options.h"
+#include "files/linkage_file.h"
 #include "model/linkage.h"
 #include "model/motion.h"
 
 #include <QString>
+
+#include <optional>
 
 namespace cli {
 
@@ -20,6 +23,9 @@ struct CurveRequest {
     bool clicked = false;
     InputSketch sketch{};
     int stepPosition = OpeningStepPosition;
+    // The points a linkage file's fit was run on, with joint 1's place among them; none for a
+    // linkage from anywhere else.
+    std::optional<LinkageFilePoints> fitPoints;
 };
 
 // "a=2,Bx=5,...": each of the thirteen dimensions exactly once, as a finite number in the C

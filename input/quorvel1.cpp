@@ -18,6 +18,7 @@
 #include "platform/accessibility.h"
 #include "platform/exchange.h"
 #include "platform/page.h"
+#include "records/fit_memory.h"
 #include "records/pages.h"
 #include "records/view.h"
 
@@ -168,12 +169,6 @@ private:
     const DrawingPens& pens_;
 };
 
-// The points a fit was run on and where the chosen answer's joint 1 sits among them.
-LinkageFilePoints fitGivenOf(const fit::FitResult& result)
-{
-    return {result.targets.points, result.targets.crankDegrees, result.originX, result.originY};
-}
-
 // What the Fit dialog opens with: as it was last left, unless the linkage on the page carries other
 // points (a file opened with them), which it then starts from, asking what it last asked.
 FitDialogMemory fitDialogStart(const ProcessRecords& records)
@@ -294,8 +289,7 @@ LinkageState quorvel1::linkageState() const
 
 void quorvel1::showLinkageState(const LinkageState& state)
 {
-    records_.fitPoints = state.fitPoints;
-    records_.fitGiven = state.fitGiven;
+    carryFitPoints(records_, StepShown{state});
     showLinkage(state.dimensions, state.sketch);
 }
 
@@ -383,8 +377,7 @@ bool quorvel1::onInitDialog()
             InputSketch sketch = dialog.result().clicks;
             sketch.inputAreaSize = fit::FitSketchSize;
             const LinkageState before = linkageState();
-            records_.fitGiven = fitGivenOf(dialog.result());
-            records_.fitPoints = fitPointsOf(*records_.fitGiven);
+            carryFitPoints(records_, FitUsed{dialog.result()});
             showLinkage(linkageFileOf(dialog.result().dimensions, sketch));
             recordStep(QStringLiteral("Fit to points"), before);
             records_.history.markAdditionsWork();
@@ -441,10 +434,8 @@ void quorvel1::onLButtonDown(QPoint point)
         return;
     }
     const LinkageState before = linkageState();
-    // The points of a fit belong to the fitted linkage, not to one clicked anew; nor is that one
-    // the opened file's.
-    records_.fitPoints.clear();
-    records_.fitGiven.reset();
+    carryFitPoints(records_, SketchClicked{});
+    // A linkage clicked anew is not the opened file's.
     records_.linkageFromFile = false;
     const int k = std::max(sketch.clickCount, 0) + 1;
     sketch.clickCount = k;
@@ -494,8 +485,7 @@ void quorvel1::showOpenedLinkage(const LinkageFile& file)
 {
     const LinkageState before = linkageState();
     // A file with the fit's points shows them over its linkage, as the fit that wrote it did.
-    records_.fitGiven = file.fit;
-    records_.fitPoints = file.fit ? fitPointsOf(*file.fit) : std::vector<FitPoint>();
+    carryFitPoints(records_, FileOpened{file});
     records_.linkageFromFile = true;
     showLinkage(file);
     recordStep(QStringLiteral("Open linkage"), before);

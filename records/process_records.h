@@ -61,7 +61,8 @@ struct ProcessRecords {
     // other linkage. The animation page draws them over the frame.
     std::vector<FitPoint> fitPoints;
     // The same points as the fit was given them, with joint 1's place among them: what Save writes
-    // with the linkage and the Fit dialog starts from. Set and cleared with fitPoints.
+    // with the linkage and the Fit dialog starts from. Both are set by one rule, carryFitPoints
+    // (records/fit_memory.h).
     std::optional<LinkageFilePoints> fitGiven;
 
     // What the Fit dialog held when it last closed (its points, what was asked, its answers), so

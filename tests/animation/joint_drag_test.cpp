@@ -13,9 +13,9 @@
 #include "files/linkage_file.h"
 #include "model/kinematics.h"
 #include "model/motion.h"
+#include "tests/support/fit_points_seen.h"
 #include "tests/support/gui_kit.h"
 
-#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -284,16 +284,10 @@ private slots:
             records->fitPoints.push_back(
                 {swept->pointX[row][CouplerPointSlot], swept->pointY[row][CouplerPointSlot]});
         const std::vector<FitPoint> given = records->fitPoints;
-        const auto crossAt = [&](const QImage& seen, const FitPoint& p) {
-            const QPoint at(int(std::lround(records->view.pixelScale * p.x + records->view.originX)),
-                            int(std::lround(-records->view.pixelScale * p.y + records->view.originY)));
-            const QRgb pixel = seen.pixel(at + QPoint(2, 2));
-            return qGreen(pixel) > qRed(pixel) + 60 && qGreen(pixel) > qBlue(pixel) + 60;
-        };
         run([&](Page& page) {
             QImage seen = page.grab().toImage();
             for (const FitPoint& p : records->fitPoints)
-                QVERIFY(crossAt(seen, p));
+                QVERIFY(crossAt(seen, records->view, p));
             QCOMPARE(page.fitPointsDistance(), 0.0);
 
             const QPoint pivot = jointPoint(*records, 1);
@@ -305,7 +299,7 @@ private slots:
             seen = page.grab().toImage();
             QCOMPARE(QPoint(records->view.originX, records->view.originY), pivot + QPoint(15, 10));
             for (const FitPoint& p : records->fitPoints)
-                QVERIFY(crossAt(seen, p));
+                QVERIFY(crossAt(seen, records->view, p));
             const FitPoint& first = records->fitPoints[0];
             QCOMPARE(QPoint(int(records->view.pixelScale * first.x + records->view.originX),
                             int(-records->view.pixelScale * first.y + records->view.originY)),
@@ -316,7 +310,7 @@ private slots:
             drag(page, {60, 60}, {90, 40});
             seen = page.grab().toImage();
             for (const FitPoint& p : records->fitPoints)
-                QVERIFY(crossAt(seen, p));
+                QVERIFY(crossAt(seen, records->view, p));
 
             QTest::keyClick(page.windowHandle(), Qt::Key_Z, Qt::ControlModifier);
             seen = page.grab().toImage();
@@ -324,7 +318,7 @@ private slots:
             for (std::size_t k = 0; k < given.size(); ++k) {
                 QCOMPARE(records->fitPoints[k].x, given[k].x);
                 QCOMPARE(records->fitPoints[k].y, given[k].y);
-                QVERIFY(crossAt(seen, given[k]));
+                QVERIFY(crossAt(seen, records->view, given[k]));
             }
             QCOMPARE(page.fitPointsDistance(), 0.0);
         });

@@ -10,9 +10,9 @@
 #include "animation_fixtures.h"
 #include "app/application_pages.h"
 #include "model/motion.h"
+#include "tests/support/fit_points_seen.h"
 #include "tests/support/gui_kit.h"
 
-#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -43,17 +43,6 @@ std::vector<FitPoint> pointsAbove(const DimensionSet& dimensions, double shift)
             {model->pointX[row][CouplerPointSlot], model->pointY[row][CouplerPointSlot] + shift});
     }
     return points;
-}
-
-// A cross of the fit's points is drawn at this one.
-bool crossAt(const QImage& seen, const ViewState& view, const FitPoint& p)
-{
-    const double x = viewTransform(view).pixelX(p.x);
-    const double y = viewTransform(view).pixelY(p.y);
-    if (!(x >= 2 && y >= 2 && x < seen.width() - 4 && y < seen.height() - 4))
-        return false;
-    const QRgb pixel = seen.pixel(QPoint(int(std::lround(x)), int(std::lround(y))) + QPoint(2, 2));
-    return qGreen(pixel) > qRed(pixel) + 60 && qGreen(pixel) > qBlue(pixel) + 60;
 }
 
 // The linkage in blue and its curve in red somewhere on the view square.

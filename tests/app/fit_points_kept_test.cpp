@@ -16,6 +16,7 @@
 #include "model/motion.h"
 #include "platform/file_choice.h"
 #include "records/view.h"
+#include "tests/support/fit_points_seen.h"
 #include "tests/support/gui_kit.h"
 
 #include <algorithm>
@@ -105,17 +106,6 @@ void pressCtrl(QWidget& page, Qt::Key key)
 {
     QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &page;
     QTest::keyClick(target, key, Qt::ControlModifier);
-}
-
-// A cross of the fit's points is drawn at this one.
-bool crossAt(const QImage& seen, const ViewState& view, const FitPoint& p)
-{
-    const double x = viewTransform(view).pixelX(p.x);
-    const double y = viewTransform(view).pixelY(p.y);
-    if (!(x >= 2 && y >= 2 && x < seen.width() - 4 && y < seen.height() - 4))
-        return false;
-    const QRgb pixel = seen.pixel(QPoint(int(std::lround(x)), int(std::lround(y))) + QPoint(2, 2));
-    return qGreen(pixel) > qRed(pixel) + 60 && qGreen(pixel) > qBlue(pixel) + 60;
 }
 
 // The line under the view that states the largest distance is written in the points' green.

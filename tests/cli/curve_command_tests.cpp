@@ -2,12 +2,15 @@
 // display, the curve's rows against the model's own rows, each usage and input error's code and
 // line, the batch's order, numbers that ignore the user's locale, and output that a full or
 // failing disk refuses (the failing-writes library preloaded into the program).
+#include "animation/fit_points.h"
 #include "cli/command_line.h"
+#include "cli/curve_request.h"
 #include "cli/json_number.h"
 #include "files/linkage_file.h"
 #include "model/kinematics.h"
 #include "model/linkage.h"
 #include "model/motion.h"
+#include "records/linkage_history.h"
 
 #include <gtest/gtest.h>
 
@@ -125,6 +128,19 @@ void expectCsvRows(const QByteArray& csv, const LinkageModel& model)
                 << "step " << step << " joint " << joint;
         }
     }
+}
+
+// A linkage whose crank turns fully, typed.
+const QString FullTurnText = QStringLiteral("a=1,Bx=4,By=0,c=4,b=3,d=2,e=3,Gx=6,Gy=2,f=4,g=4,h=3,i=3");
+
+// The linkage file written into the folder; its path.
+QString writtenLinkage(const QTemporaryDir& folder, const char* name, const LinkageFile& linkage)
+{
+    const QString path = folder.filePath(QString::fromLatin1(name));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromStdString(writeLinkageFile(linkage).bytes));
+    return path;
 }
 
 // The input page's figure clicked upside down: every dyad closes on the other side from typed
@@ -255,6 +271,93 @@ TEST(CurveJson, SameRowsWithTheInputs)
             ASSERT_EQ(row[column].toDouble(), number(cells[column]))
                 << "step " << step << " column " << column;
     }
+}
+
+// A linkage file from a fit: its JSON's summary gives the largest distance from the fit's points to
+// the drawn curve, the figure the animation page shows over the same linkage at the same step
+// size, after the kinematics' figures when they are asked for; the rest is what the same linkage
+// without points writes, and a linkage that never assembles has no distance to give.
+TEST(CurveJson, AFittedFilesLargestDistanceAsThePageMeasuresIt)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    DimensionSet fullTurn{};
+    ASSERT_EQ(cli::readDimensionList(FullTurnText, fullTurn), QString());
+    // Twelve points along the curve at the opening step, each Shift above it, given in a frame
+    // where joint 1 sits at (100.25, -50.5).
+    constexpr double Shift = 0.25;
+    LinkageFile fitted = linkageFileOf(fullTurn, InputSketch{});
+    fitted.fit = LinkageFilePoints{{}, {}, 100.25, -50.5};
+    const auto opening = pageRows(fullTurn, InputSketch{}, OpeningStepPosition);
+    for (int k = 0; k < 12; ++k) {
+        const int row = k * opening->stepCount / 12;
+        fitted.fit->points.push_back({opening->pointX[row][CouplerPointSlot] + 100.25,
+                                      opening->pointY[row][CouplerPointSlot] + Shift - 50.5});
+    }
+    const QString fittedPath = writtenLinkage(folder, "fitted.kelvara", fitted);
+    const QString plainPath = writtenLinkage(folder, "plain.kelvara", linkageFileOf(fullTurn, InputSketch{}));
+
+    const struct {
+        const char* what;
+        QStringList more;
+        int stepPosition;
+    } cases[] = {
+        {"opening step", {}, OpeningStepPosition},
+        {"finest step, with the kinematics", {"--step-position", "100", "--kinematics"}, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QStringList json = QStringList{"--format", "json"} + c.more;
+        const Finished run = quorvel(QStringList{"curve", "--linkage", fittedPath} + json);
+        ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+        QJsonObject document = QJsonDocument::fromJson(run.out).object();
+        QJsonObject summary = document["summary"].toObject();
+        const double distance = summary["fit_distance_max"].toDouble();
+        EXPECT_EQ(distance,
+                  largestCurveDistance(*pageRows(fullTurn, InputSketch{}, c.stepPosition),
+                                       fitPointsOf(*fitted.fit)));
+        if (c.stepPosition == OpeningStepPosition) {
+            EXPECT_TRUE(distance > 0.5 * Shift && distance <= Shift * (1 + 1e-9)) << distance;
+        }
+
+        // Less that figure, the document is the plain linkage's.
+        summary.remove("fit_distance_max");
+        if (summary.isEmpty())
+            document.remove("summary");
+        else
+            document["summary"] = summary;
+        const Finished plain = quorvel(QStringList{"curve", "--linkage", plainPath} + json);
+        EXPECT_EQ(document, QJsonDocument::fromJson(plain.out).object());
+    }
+
+    LinkageFile stuck = fitted;
+    stuck.dimensions.a = 50;
+    const Finished never
+        = quorvel({"curve", "--linkage", writtenLinkage(folder, "stuck.kelvara", stuck), "--format", "json"});
+    ASSERT_EQ(never.exitCode, 0) << never.err.constData();
+    const QJsonObject document = QJsonDocument::fromJson(never.out).object();
+    EXPECT_EQ(document["assembled"], false);
+    EXPECT_TRUE(document["summary"]["fit_distance_max"].isNull());
+}
+
+// A linkage file without points writes byte for byte what the same linkage typed writes, in every
+// format, with and without the kinematics: no summary where there was none.
+TEST(CurveJson, AFileWithoutPointsWritesWhatItAlwaysDid)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    DimensionSet fullTurn{};
+    ASSERT_EQ(cli::readDimensionList(FullTurnText, fullTurn), QString());
+    const QString path = writtenLinkage(folder, "plain.kelvara", linkageFileOf(fullTurn, InputSketch{}));
+    for (const QStringList& more :
+         {QStringList{"--format", "json"}, QStringList{"--format", "json", "--kinematics"}, QStringList{},
+          QStringList{"--format", "svg"}}) {
+        SCOPED_TRACE(more.join(' ').toStdString());
+        const Finished fromFile = quorvel(QStringList{"curve", "--linkage", path} + more);
+        ASSERT_EQ(fromFile.exitCode, 0) << fromFile.err.constData();
+        EXPECT_EQ(fromFile.out, quorvel(QStringList{"curve", "--dimensions", FullTurnText} + more).out);
+    }
+    EXPECT_FALSE(quorvel({"curve", "--linkage", path, "--format", "json"}).out.contains("summary"));
 }
 
 TEST(CurveOutput, SvgAndAtomicOutputFile)
@@ -734,8 +837,8 @@ TEST(CurveKinematics, JsonRowsAndSummary)
     EXPECT_NEAR(summary["coupler_speed_max"].toDouble(), speed, 1e-12 * speed);
     EXPECT_NEAR(summary["coupler_acceleration_max"].toDouble(), acceleration, 1e-12 * acceleration);
 
-    const Finished fullTurn = quorvel({"curve", "--kinematics", "--format", "json", "--dimensions",
-                                       "a=1,Bx=4,By=0,c=4,b=3,d=2,e=3,Gx=6,Gy=2,f=4,g=4,h=3,i=3"});
+    const Finished fullTurn
+        = quorvel({"curve", "--kinematics", "--format", "json", "--dimensions", FullTurnText});
     const QJsonObject turning = QJsonDocument::fromJson(fullTurn.out).object()["summary"].toObject();
     EXPECT_EQ(turning["crank"], "full turn");
     EXPECT_EQ(turning["crank_range_deg"], 360);

@@ -2,6 +2,7 @@
 // file that is trusted only when whole and current.
 #include "fit/atlas.h"
 #include "model/bounding_box.h"
+#include "tests/support/fine_curve.h"
 
 #include <gtest/gtest.h>
 
@@ -64,25 +65,6 @@ TEST(Atlas, BuildsTheSameEntriesOnAnyThreadCountAndKeepsOnlyWhatItPromises)
     EXPECT_TRUE(fit::buildAtlasEntries(stopped).empty());
 }
 
-// The largest distance from the points to the coupler curve of a match, sampled finely.
-double farthestFromMatch(const std::vector<fit::TargetPoint>& points, const fit::AtlasMatch& m)
-{
-    std::vector<std::complex<double>> curve;
-    Pose pose{};
-    for (int j = 0; j < 2000; ++j) {
-        if (solvePose(m.dimensions, m.branches, 2 * std::numbers::pi * j / 2000, pose))
-            curve.emplace_back(pose.x[CouplerPointSlot] + m.originX, pose.y[CouplerPointSlot] + m.originY);
-    }
-    double worst = 0;
-    for (const fit::TargetPoint& p : points) {
-        double best = INFINITY;
-        for (const auto& z : curve)
-            best = std::min(best, std::abs(z - std::complex<double>(p.x, p.y)));
-        worst = std::max(worst, best);
-    }
-    return worst;
-}
-
 TEST(Atlas, FindsALinkageFromItsOwnCurvesPointsMovedTurnedScaledAndEitherWay)
 {
     const fit::Atlas atlas(smallAtlas());
@@ -111,7 +93,10 @@ TEST(Atlas, FindsALinkageFromItsOwnCurvesPointsMovedTurnedScaledAndEitherWay)
             EXPECT_EQ(matches.front().backwards, backwards);
             const BoundingBox box = fit::pointBox(points);
             // Thirty points are a coarser polyline than the entry's own: the frames differ a little.
-            EXPECT_LT(farthestFromMatch(points, matches.front()), 2e-2 * box.span());
+            const fit::AtlasMatch& m = matches.front();
+            EXPECT_LT(
+                testkit::farthestFromFineCurve(points, m.dimensions, m.branches, m.originX, m.originY, 2000),
+                2e-2 * box.span());
         }
     }
 }

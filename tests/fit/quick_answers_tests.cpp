@@ -2,6 +2,7 @@
 // answers judged as a fit's, and an atlas read, rebuilt or told missing on the store's thread.
 #include "fit/atlas_store.h"
 #include "fit/quick_answers.h"
+#include "tests/support/fine_curve.h"
 
 #include <gtest/gtest.h>
 
@@ -49,28 +50,6 @@ std::vector<fit::TargetPoint> pointsOfEntry(std::size_t index, int count)
     return points;
 }
 
-// The largest distance from the points to an answer's coupler curve, solved finely on the
-// branches its clicks give, apart from the curve the fit draws.
-double farthestFromAnswer(const std::vector<fit::TargetPoint>& points, const fit::FitAnswer& answer)
-{
-    std::vector<std::complex<double>> curve;
-    Pose pose{};
-    const StephensonBranches branches = branchesFromSketch(answer.clicks);
-    for (int j = 0; j < 3000; ++j) {
-        if (solvePose(answer.dimensions, branches, 2 * std::numbers::pi * j / 3000, pose))
-            curve.emplace_back(pose.x[CouplerPointSlot] + answer.originX,
-                               pose.y[CouplerPointSlot] + answer.originY);
-    }
-    double worst = 0;
-    for (const fit::TargetPoint& p : points) {
-        double best = INFINITY;
-        for (const auto& z : curve)
-            best = std::min(best, std::abs(z - std::complex<double>(p.x, p.y)));
-        worst = std::max(worst, best);
-    }
-    return worst;
-}
-
 TEST(QuickAnswers, AnAtlasLinkagesOwnPointsAnswerWithItJudgedAndRankedAsAFits)
 {
     for (std::size_t index : {std::size_t{5}, std::size_t{2021}}) {
@@ -87,7 +66,11 @@ TEST(QuickAnswers, AnAtlasLinkagesOwnPointsAnswerWithItJudgedAndRankedAsAFits)
         const fit::FitAnswer& first = answers.front();
         EXPECT_TRUE(first.meets());
         EXPECT_LT(first.errorMax, 2e-2 * span);
-        EXPECT_NEAR(farthestFromAnswer(targets.points, first), first.errorMax, 2e-3 * span);
+        // Solved finely on the branches its clicks give, apart from the curve the fit draws.
+        EXPECT_NEAR(testkit::farthestFromFineCurve(targets.points, first.dimensions,
+                                                   branchesFromSketch(first.clicks), first.originX,
+                                                   first.originY, 3000),
+                    first.errorMax, 2e-3 * span);
         for (std::size_t k = 1; k < answers.size(); ++k) {
             EXPECT_FALSE(!answers[k - 1].meets() && answers[k].meets());
             if (answers[k - 1].meets() == answers[k].meets()) {
