@@ -266,11 +266,14 @@ void fitNoisyTrace(int count, double noise, double timeLimit, std::uint64_t seed
 }
 
 // The first answer's error on each hard shape, default requirements, one thread, and the median.
+// A first answer that misses a requirement is no fit a designer can take: it counts as infinite
+// ("misses ..."). The first answer's error whatever it misses is printed beside it, with its
+// median, for comparison with runs that counted it.
 void fitHardShapes(double timeLimit, std::uint64_t seed)
 {
     std::printf("hard shapes: default requirements, one thread, time limit %g s, seed %llu, atlas %s\n",
                 timeLimit, static_cast<unsigned long long>(seed), benchAtlas ? "yes" : "no");
-    std::vector<double> errors;
+    std::vector<double> errors, anyErrors;
     for (const auto& [name, targets] : hardShapes()) {
         fit::FitSettings settings;
         settings.threads = 1;
@@ -279,12 +282,19 @@ void fitHardShapes(double timeLimit, std::uint64_t seed)
         settings.seed = seed;
         const fit::FitResult result = fit::fitPoints(targets, settings);
         const double span = fit::pointSpan(targets.points);
-        const double error = result.found ? result.errorMax / span : INFINITY;
-        errors.push_back(error);
-        std::printf("  %-30s error_max/span %.3e, first misses: %s\n", name, error, missesOf(result).c_str());
+        const double anyError = result.found ? result.errorMax / span : INFINITY;
+        const bool meets = result.found && result.answers.front().meets();
+        errors.push_back(meets ? anyError : INFINITY);
+        anyErrors.push_back(anyError);
+        if (meets)
+            std::printf("  %-30s error_max/span %.3e, meets every requirement\n", name, anyError);
+        else
+            std::printf("  %-30s error_max/span inf, misses %s (its error_max/span %.3e)\n", name,
+                        missesOf(result).c_str(), anyError);
     }
-    std::sort(errors.begin(), errors.end());
-    std::printf("  median first-answer error_max/span %.3e\n", errors[errors.size() / 2]);
+    std::printf("  median first-answer error_max/span %.3e (a miss counted as infinite); whatever it misses "
+                "%.3e\n",
+                median(errors), median(anyErrors));
 }
 
 // Quick answers: from the points to the atlas's answers judged and ranked, as the fit dialog

@@ -616,6 +616,57 @@ TEST(FitRequirements, PointsInOrderRunOneWayRoundWithinOneRound)
     }
 }
 
+struct CrossingCase {
+    const char* what;
+    std::vector<double> turns;  // each point's place along a figure-eight, in turns from its crossing
+    double beside;              // the first point moved off its own pass onto the line of the other
+    double farthest;            // the sixth point moved off the curve
+    bool inOrder;
+};
+
+TEST(FitRequirements, PointsAtASelfCrossingMayBeTakenOnEitherPassWithinTheLargestDistance)
+{
+    // A figure-eight passes its crossing twice: a point there is as near one pass as the other,
+    // and its nearest segment alone would put it on the pass the order comes to half a round
+    // later. A pass within the largest distance of any point from the curve will do.
+    const auto turns = [](double first, double step, int count) {
+        std::vector<double> places;
+        for (int k = 0; k < count; ++k)
+            places.push_back(first + step * k);
+        return places;
+    };
+    const std::vector<double> once = turns(0, 1.0 / 30, 30);
+    std::vector<double> backLobe = turns(1.0 / 30, 1.0 / 30, 14);
+    for (double t : turns(29.0 / 30, -1.0 / 30, 14))
+        backLobe.push_back(t);
+    const CrossingCase cases[] = {
+        {"once round, on the crossing at its start and half way", once, 0, 0, true},
+        {"the first point beside the crossing, nearer the other pass", once, 0.01, 0, false},
+        {"the same, another point farther off the curve", once, 0.01, 0.03, true},
+        {"twice round", turns(0, 1.0 / 15, 30), 0, 0, false},
+        {"the second lobe run backwards", backLobe, 0, 0, false},
+    };
+    const auto eight = [](double t) {
+        return fit::TargetPoint{std::sin(2 * std::numbers::pi * t), 0.5 * std::sin(4 * std::numbers::pi * t)};
+    };
+    std::vector<fit::TargetPoint> curve;
+    for (int row = 0; row < 720; ++row)
+        curve.push_back(eight(row / 720.0));
+    for (const CrossingCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<fit::TargetPoint> points;
+        for (double t : c.turns)
+            points.push_back(eight(t));
+        // Off the pass it is on at the start (heading (1, 1)), onto the line of the other (heading
+        // (-1, 1)).
+        points[0].x += c.beside / std::numbers::sqrt2;
+        points[0].y -= c.beside / std::numbers::sqrt2;
+        points[5].y += c.farthest;
+        const double beyond = fit::roundsBeyondOne(points, curve);
+        EXPECT_EQ(beyond == 0, c.inOrder) << beyond;
+    }
+}
+
 TEST(FitRequirements, ATraceOfManyPointsIsFittedAndJudgedOnEveryPoint)
 {
     // 600 points along a full-turn curve, as a traced path: the search works on a few standing for
