@@ -374,9 +374,7 @@ int main(int argc, char* argv[])
     std::unique_ptr<fit::Atlas> atlas;
     if (!std::getenv("QUORVEL_BENCH_NO_ATLAS")) {
         const std::size_t wanted = fit::atlasEntriesWanted();
-        fit::AtlasReading reading = fit::readAtlasFile(fit::atlasPath(wanted), wanted);
-        if (reading.state == fit::AtlasFileState::Ready)
-            atlas = std::make_unique<fit::Atlas>(std::move(reading.entries));
+        atlas = fit::readAtlasFile(fit::atlasPath(wanted), wanted).atlas;
     }
     benchAtlas = atlas.get();
     std::printf("atlas: %s\n", atlas ? std::to_string(atlas->size()).c_str() : "none");

@@ -10,10 +10,9 @@
 // of one already kept is dropped, since it would only start the same polish again.
 #include "fit/atlas.h"
 
+#include "fit/atlas_index.h"
 #include "model/bounding_box.h"
 #include "model/stephenson_layout.h"
-
-#include <nanoflann.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -44,8 +43,7 @@ constexpr int BridgeDraws = 4;
 constexpr int GroundDraws = 8;
 // The leading descriptor values, the first three harmonics: near-copies are told by them, and
 // the lookup's tree indexes them.
-constexpr int IndexedValues = 9;
-constexpr int CopyValues = IndexedValues;
+constexpr int CopyValues = AtlasIndexedValues;
 constexpr double CopyCell = 0.02;
 // Candidates drawn between two merges (and progress reports), and per task within them.
 constexpr std::size_t BatchCandidates = 1 << 15;
@@ -318,48 +316,43 @@ std::vector<AtlasEntry> buildAtlasEntries(const AtlasBuildSettings& settings)
 
 // ---- Lookup ----
 
-// The indexed descriptor values, packed apart from the rest of the entries so that a search
-// walks 36 bytes an entry, not 160.
-struct DescriptorSource {
-    std::vector<float> values;  // IndexedValues per entry
-    std::size_t kdtree_get_point_count() const { return values.size() / IndexedValues; }
-    float kdtree_get_pt(std::size_t index, std::size_t dim) const
-    {
-        return values[index * IndexedValues + dim];
-    }
-    template <class Box> bool kdtree_get_bbox(Box&) const { return false; }
-};
+namespace {
 
-// An exact k-d tree (nanoflann) over the leading descriptor values, the first three harmonics,
-// which hold most of a shape: a k-d tree is fast in a handful of dimensions and slows towards a
-// scan in twenty. Those found are then ranked by the whole descriptor. Deterministic (one
-// answer for one query, ties by entry number), built in a second or two, so never stored.
-// hnswlib would search all dimensions at once but is approximate, and its build of a million
-// points takes minutes; FAISS's exact search is the scan this avoids.
-struct Atlas::Index {
-    using Tree = nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<float, DescriptorSource>,
-                                                     DescriptorSource, IndexedValues, std::uint32_t>;
-    DescriptorSource source;
-    Tree tree;
-    explicit Index(const std::vector<AtlasEntry>& entries)
-        : source{packed(entries)}, tree(IndexedValues, source, nanoflann::KDTreeSingleIndexAdaptorParams(16))
-    {
-        tree.buildIndex();
-    }
-    static std::vector<float> packed(const std::vector<AtlasEntry>& entries)
-    {
-        std::vector<float> values;
-        values.reserve(entries.size() * IndexedValues);
-        for (const AtlasEntry& e : entries)
-            values.insert(values.end(), e.descriptor.begin(), e.descriptor.begin() + IndexedValues);
-        return values;
-    }
-};
+// The indexed values of each entry, packed apart from the rest.
+std::vector<float> indexedValues(const std::vector<AtlasEntry>& entries)
+{
+    std::vector<float> values;
+    values.reserve(entries.size() * AtlasIndexedValues);
+    for (const AtlasEntry& e : entries)
+        values.insert(values.end(), e.descriptor.begin(), e.descriptor.begin() + AtlasIndexedValues);
+    return values;
+}
+
+}  // namespace
 
 Atlas::Atlas(std::vector<AtlasEntry> entries) : entries_(std::move(entries))
 {
     if (!entries_.empty())
-        index_ = std::make_unique<Index>(entries_);
+        index_ = std::make_unique<AtlasIndex>(indexedValues(entries_));
+}
+
+Atlas::Atlas(std::vector<AtlasEntry> entries, std::unique_ptr<AtlasIndex> index)
+    : entries_(std::move(entries)), index_(std::move(index))
+{
+}
+
+std::vector<unsigned char> Atlas::savedIndex() const
+{
+    return index_ ? index_->saved() : std::vector<unsigned char>{};
+}
+
+std::unique_ptr<Atlas> Atlas::withSavedIndex(std::vector<AtlasEntry> entries,
+                                             std::span<const unsigned char> index)
+{
+    std::unique_ptr<AtlasIndex> restored = AtlasIndex::restored(indexedValues(entries), index);
+    if (!restored)
+        return nullptr;
+    return std::unique_ptr<Atlas>(new Atlas(std::move(entries), std::move(restored)));
 }
 
 Atlas::~Atlas() = default;

@@ -14,10 +14,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace fit {
+
+class AtlasIndex;
 
 inline constexpr std::size_t DefaultAtlasEntries = 1000000;
 // No entry's worst transmission angle is below this: a designer's requirement is rarely lower,
@@ -75,6 +78,7 @@ struct AtlasMatch {
 
 class Atlas {
 public:
+    // Builds the lookup's index over the entries (about a second for a million).
     explicit Atlas(std::vector<AtlasEntry> entries);
     ~Atlas();
     Atlas(const Atlas&) = delete;
@@ -89,33 +93,69 @@ public:
     std::vector<AtlasMatch> nearest(const std::vector<TargetPoint>& points, const Requirements& requirements,
                                     int count) const;
 
+    // The lookup's index as the atlas file keeps it beside the entries; empty for no entries.
+    std::vector<unsigned char> savedIndex() const;
+    // The atlas of these entries with the index restored from savedIndex's bytes, with no build;
+    // null unless the bytes are a whole, well-formed index of exactly these entries.
+    static std::unique_ptr<Atlas> withSavedIndex(std::vector<AtlasEntry> entries,
+                                                 std::span<const unsigned char> index);
+
 private:
-    struct Index;
+    Atlas(std::vector<AtlasEntry> entries, std::unique_ptr<AtlasIndex> index);
     std::vector<AtlasEntry> entries_;
-    std::unique_ptr<Index> index_;
+    std::unique_ptr<AtlasIndex> index_;
 };
 
 // ---- The atlas file (atlas_file.cpp) ----
 
-// Bumped whenever the entries a build gives change: an older file is stale and rebuilt.
-inline constexpr std::uint32_t AtlasVersion = 1;
+// Bumped whenever what a build writes changes: an older file is stale and rebuilt. 2: the
+// lookup's index is kept after the entries.
+inline constexpr std::uint32_t AtlasVersion = 2;
 
-enum class AtlasFileState { Ready, Missing, Stale, Corrupt };
+// Stopped: the stop flag was set while the file was read; nothing of it is trusted.
+enum class AtlasFileState { Ready, Missing, Stale, Corrupt, Stopped };
 
 struct AtlasReading {
     AtlasFileState state = AtlasFileState::Missing;
-    std::vector<AtlasEntry> entries;  // only when Ready
+    std::unique_ptr<Atlas> atlas;  // only when Ready
 };
 
-// Reads the whole file and trusts it only when its header names this version and `wanted`
-// entries and its checksum matches what follows.
-AtlasReading readAtlasFile(const std::string& path, std::size_t wanted);
+// Reads the whole file, a large piece at a time (checking `stop` between pieces), and trusts it
+// only when its header names this version and `wanted` entries, its size is what the header
+// says, its checksum matches everything after the header and its index is a well-formed one of
+// its entries.
+AtlasReading readAtlasFile(const std::string& path, std::size_t wanted,
+                           const std::atomic<bool>* stop = nullptr);
 
-// Writes the entries whole or not at all: into a temporary file beside `path`, renamed over it
-// only once every byte is written and flushed, so a full disk or a stop leaves the old file as it
-// was. Empty on success, else what went wrong.
-std::string writeAtlasFile(const std::string& path, const std::vector<AtlasEntry>& entries,
-                           std::size_t wanted);
+// Writes the atlas's entries and index whole or not at all: into a temporary file beside `path`,
+// renamed over it only once every byte is written and flushed, so a full disk or a stop leaves
+// the old file as it was. Empty on success, else what went wrong.
+std::string writeAtlasFile(const std::string& path, const Atlas& atlas, std::size_t wanted);
+
+// The one way to an atlas, for the command line and for the dialog's store alike: the cache's
+// file read and trusted, or, when it is missing, stale or damaged (or `rebuild` asks), built and
+// written whole there.
+struct AtlasOpenSettings {
+    std::size_t wanted = DefaultAtlasEntries;
+    bool rebuild = false;
+    int threads = 1;
+    // Called once the cache is known to be writable and a build is about to begin, with the path
+    // it will be kept at (a build takes half a minute: whoever waits is told why first).
+    std::function<void(const std::string& path)> building;
+    std::function<void(std::size_t kept, std::size_t wanted)> progress;  // as the build's
+    const std::atomic<bool>* stop = nullptr;  // set from anywhere: no atlas comes back
+};
+
+struct AtlasOpening {
+    std::unique_ptr<Atlas> atlas;  // null when there is none
+    std::string path;              // where it is kept (or would have been)
+    bool built = false;            // built now, not read
+    // With no atlas, why there is none (empty when stopped); with one that was built, why it
+    // could not be kept (a full disk), else empty.
+    std::string problem;
+};
+
+AtlasOpening openAtlas(const AtlasOpenSettings& settings);
 
 // Where the platform keeps caches: $XDG_CACHE_HOME/quorvel, else $HOME/.cache/quorvel (an unset
 // or relative XDG_CACHE_HOME is ignored, as the XDG rules say). Empty when neither is known.

@@ -26,7 +26,7 @@ public:
     };
 
     AtlasStore() = default;
-    // Stops a build under way (a read or an index under way finishes first) and waits for it.
+    // Stops a read or a build under way and waits for it (a few milliseconds).
     ~AtlasStore();
     AtlasStore(const AtlasStore&) = delete;
     AtlasStore& operator=(const AtlasStore&) = delete;

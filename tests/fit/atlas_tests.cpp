@@ -16,8 +16,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <numbers>
 #include <sys/resource.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
@@ -183,18 +186,61 @@ protected:
     std::string path_;
 };
 
-TEST_F(AtlasFile, ReadsBackWhatItWroteAndTrustsNothingElse)
+// The lookups of a few shapes, nearest 200 each, as (entry, distance, direction) in turn.
+std::vector<std::tuple<std::size_t, double, bool>> lookups(const fit::Atlas& atlas)
 {
-    const std::vector<fit::AtlasEntry>& entries = smallAtlas();
+    std::vector<std::tuple<std::size_t, double, bool>> found;
+    for (int shape = 0; shape < 4; ++shape) {
+        std::vector<fit::TargetPoint> points;
+        for (int j = 0; j < 40; ++j) {
+            const double t = 2 * std::numbers::pi * j / 40;
+            points.push_back({std::cos(t) + 0.3 * shape * std::cos(2 * t),
+                              std::sin((shape % 2 + 1) * t) + 0.2 * std::sin(3 * t)});
+        }
+        for (const fit::AtlasMatch& m : atlas.nearest(points, fit::Requirements::relaxed(), 200))
+            found.emplace_back(m.entry, m.distance, m.backwards);
+    }
+    return found;
+}
+
+// Flips one byte of a file, or cuts it to a length.
+void damage(const std::string& path, std::uintmax_t offset, bool cut)
+{
+    if (cut) {
+        std::filesystem::resize_file(path, offset);
+        return;
+    }
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekg(static_cast<std::streamoff>(offset));
+    const char byte = static_cast<char>(file.get() ^ 0x5a);
+    file.seekp(static_cast<std::streamoff>(offset));
+    file.put(byte);
+}
+
+// The header's fields, as the file lays them out.
+constexpr std::uintmax_t HeaderBytes = 56, VersionAt = 8, IndexBytesAt = 40;
+
+TEST_F(AtlasFile, ReadsBackWhatItWroteWithItsIndexAndTrustsNothingElse)
+{
+    const fit::Atlas built(smallAtlas());
     EXPECT_EQ(fit::readAtlasFile(path_, SmallAtlas).state, fit::AtlasFileState::Missing);
-    ASSERT_EQ(fit::writeAtlasFile(path_, entries, SmallAtlas), "");
+    ASSERT_EQ(fit::writeAtlasFile(path_, built, SmallAtlas), "");
     const fit::AtlasReading back = fit::readAtlasFile(path_, SmallAtlas);
     ASSERT_EQ(back.state, fit::AtlasFileState::Ready);
-    EXPECT_TRUE(sameBytes(back.entries, entries));
+    ASSERT_NE(back.atlas, nullptr);
+    EXPECT_TRUE(sameBytes(back.atlas->entries(), smallAtlas()));
+    // The kept index finds exactly what a freshly built one finds, in the same order.
+    EXPECT_EQ(lookups(*back.atlas), lookups(built));
     // Built for another count: stale.
     EXPECT_EQ(fit::readAtlasFile(path_, SmallAtlas + 1).state, fit::AtlasFileState::Stale);
+    // A stop before the read is through trusts nothing.
+    const std::atomic<bool> stop{true};
+    const fit::AtlasReading stopped = fit::readAtlasFile(path_, SmallAtlas, &stop);
+    EXPECT_EQ(stopped.state, fit::AtlasFileState::Stopped);
+    EXPECT_EQ(stopped.atlas, nullptr);
 
     const auto bytes = std::filesystem::file_size(path_);
+    const std::uintmax_t indexStart = HeaderBytes + SmallAtlas * sizeof(fit::AtlasEntry);
     struct Damage {
         const char* what;
         std::uintmax_t offset;  // the byte changed, or the length cut to
@@ -202,36 +248,92 @@ TEST_F(AtlasFile, ReadsBackWhatItWroteAndTrustsNothingElse)
         fit::AtlasFileState state;
     };
     const Damage damages[] = {
-        {"truncated", bytes - 100, true, fit::AtlasFileState::Corrupt},
-        {"only a header", 48, true, fit::AtlasFileState::Corrupt},
+        {"its index cut short", bytes - 100, true, fit::AtlasFileState::Corrupt},
+        {"its index gone", indexStart, true, fit::AtlasFileState::Corrupt},
+        {"cut within the entries", HeaderBytes + 10 * sizeof(fit::AtlasEntry), true,
+         fit::AtlasFileState::Corrupt},
+        {"only a header", HeaderBytes, true, fit::AtlasFileState::Corrupt},
         {"empty", 0, true, fit::AtlasFileState::Corrupt},
-        {"a byte changed in an entry", bytes / 2, false, fit::AtlasFileState::Corrupt},
-        {"another version", 8, false, fit::AtlasFileState::Stale},
+        {"a byte changed in an entry", HeaderBytes + 1000 * sizeof(fit::AtlasEntry) + 7, false,
+         fit::AtlasFileState::Corrupt},
+        {"a byte changed in the index's order", indexStart + 200, false, fit::AtlasFileState::Corrupt},
+        {"a byte changed in the index's last node", bytes - 3, false, fit::AtlasFileState::Corrupt},
+        {"the index's size changed", IndexBytesAt, false, fit::AtlasFileState::Corrupt},
+        {"another version", VersionAt, false, fit::AtlasFileState::Stale},
         {"not an atlas", 0, false, fit::AtlasFileState::Corrupt},
     };
     for (const Damage& d : damages) {
         SCOPED_TRACE(d.what);
-        ASSERT_EQ(fit::writeAtlasFile(path_, entries, SmallAtlas), "");
-        if (d.cut) {
-            std::filesystem::resize_file(path_, d.offset);
-        } else {
-            std::fstream file(path_, std::ios::in | std::ios::out | std::ios::binary);
-            file.seekg(static_cast<std::streamoff>(d.offset));
-            const char byte = static_cast<char>(file.get() ^ 0x5a);
-            file.seekp(static_cast<std::streamoff>(d.offset));
-            file.put(byte);
-        }
+        ASSERT_EQ(fit::writeAtlasFile(path_, built, SmallAtlas), "");
+        damage(path_, d.offset, d.cut);
         const fit::AtlasReading reading = fit::readAtlasFile(path_, SmallAtlas);
         EXPECT_EQ(reading.state, d.state);
-        EXPECT_TRUE(reading.entries.empty());
+        EXPECT_EQ(reading.atlas, nullptr);
     }
+}
+
+// The checksum finds a damaged file; the index's own checks are what stand between a file that
+// passes it (made by a faulty build, or by hand) and a search that reads out of bounds.
+TEST(AtlasIndex, IsRestoredOnlyWhenWholeAndWellFormed)
+{
+    const std::vector<fit::AtlasEntry>& entries = smallAtlas();
+    const std::vector<unsigned char> saved = fit::Atlas(entries).savedIndex();
+    ASSERT_NE(fit::Atlas::withSavedIndex(entries, saved), nullptr);
+    EXPECT_EQ(fit::Atlas(entries).savedIndex(), saved) << "the same entries give the same bytes";
+
+    // Where the parts lie: a head of 96 bytes (its node count at 16, its box at 24), the order,
+    // then the nodes of 12 bytes, the root first.
+    const std::size_t orderAt = 96, nodesAt = orderAt + 4 * entries.size();
+    const auto word = [](std::vector<unsigned char>& bytes, std::size_t at, auto value) {
+        std::memcpy(bytes.data() + at, &value, sizeof value);
+    };
+    std::size_t firstLeaf = nodesAt;
+    for (std::int32_t feature = 0;; firstLeaf += 12) {
+        std::memcpy(&feature, saved.data() + firstLeaf, sizeof feature);
+        if (feature == -1)
+            break;
+    }
+    using Bytes = std::vector<unsigned char>;
+    struct Fault {
+        const char* what;
+        std::function<void(Bytes&)> make;
+    };
+    const Fault faults[] = {
+        {"an entry twice in the order", [&](Bytes& b) { std::memcpy(&b[orderAt + 4], &b[orderAt], 4); }},
+        {"an entry beyond the atlas",
+         [&](Bytes& b) { word(b, orderAt, static_cast<std::uint32_t>(entries.size())); }},
+        {"a split on a value not indexed", [&](Bytes& b) { word(b, nodesAt, std::int32_t{9}); }},
+        {"a leaf out of its turn", [&](Bytes& b) { word(b, firstLeaf + 4, std::uint32_t{1}); }},
+        {"a leaf past the end",
+         [&](Bytes& b) { word(b, firstLeaf + 8, static_cast<std::uint32_t>(entries.size() + 1)); }},
+        {"a box that is not a number",
+         [&](Bytes& b) { word(b, 24, std::numeric_limits<float>::quiet_NaN()); }},
+        {"a node short",
+         [&](Bytes& b) {
+             std::uint64_t nodes;
+             std::memcpy(&nodes, &b[16], sizeof nodes);
+             word(b, 16, nodes - 1);
+             b.resize(b.size() - 12);
+         }},
+        {"a byte too many", [&](Bytes& b) { b.push_back(0); }},
+        {"cut short", [&](Bytes& b) { b.resize(b.size() / 2); }},
+        {"nothing", [&](Bytes& b) { b.clear(); }},
+    };
+    for (const Fault& f : faults) {
+        SCOPED_TRACE(f.what);
+        Bytes bytes = saved;
+        f.make(bytes);
+        EXPECT_EQ(fit::Atlas::withSavedIndex(entries, bytes), nullptr);
+    }
+    // Another atlas's index.
+    EXPECT_EQ(fit::Atlas::withSavedIndex({entries.begin(), entries.end() - 1}, saved), nullptr);
 }
 
 TEST_F(AtlasFile, AFullDiskLeavesTheOldAtlasWholeAndNoPartBehind)
 {
     const std::vector<fit::AtlasEntry>& entries = smallAtlas();
     const std::vector<fit::AtlasEntry> old(entries.begin(), entries.begin() + 1000);
-    ASSERT_EQ(fit::writeAtlasFile(path_, old, SmallAtlas), "");
+    ASSERT_EQ(fit::writeAtlasFile(path_, fit::Atlas(old), SmallAtlas), "");
     // A file size limit fails the writes as a full disk does (the signal it raises is ignored, so
     // the write returns its error instead).
     const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
@@ -240,16 +342,75 @@ TEST_F(AtlasFile, AFullDiskLeavesTheOldAtlasWholeAndNoPartBehind)
     rlimit small = previous;
     small.rlim_cur = 64 * 1024;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::string error = fit::writeAtlasFile(path_, entries, SmallAtlas);
+    const std::string error = fit::writeAtlasFile(path_, fit::Atlas(entries), SmallAtlas);
     ::setrlimit(RLIMIT_FSIZE, &previous);
     std::signal(SIGXFSZ, previousSignal);
     EXPECT_NE(error, "");
     const fit::AtlasReading reading = fit::readAtlasFile(path_, SmallAtlas);
     ASSERT_EQ(reading.state, fit::AtlasFileState::Ready);
-    EXPECT_TRUE(sameBytes(reading.entries, old));
+    EXPECT_TRUE(sameBytes(reading.atlas->entries(), old));
     EXPECT_EQ(
         std::distance(std::filesystem::directory_iterator(directory_), std::filesystem::directory_iterator()),
         1);
+}
+
+// The one way to an atlas: a current file is read, anything else is built again and kept.
+TEST_F(AtlasFile, OpensACurrentFileAndBuildsAnyOtherAgain)
+{
+    const std::string savedXdg = std::getenv("XDG_CACHE_HOME") ? std::getenv("XDG_CACHE_HOME") : "";
+    ::setenv("XDG_CACHE_HOME", directory_.c_str(), 1);
+    const std::string path = fit::atlasPath(SmallAtlas);
+    const fit::Atlas built(smallAtlas());
+    fit::AtlasOpenSettings settings;
+    settings.wanted = SmallAtlas;
+    struct Case {
+        const char* what;
+        std::function<void()> before;
+        bool rebuild;
+        bool builds;
+    };
+    const Case cases[] = {
+        {"missing", [] {}, false, true},
+        {"whole", [] {}, false, false},
+        {"whole, a rebuild asked", [] {}, true, true},
+        {"of the older version",
+         [&] {
+             // As the version before wrote it: a header of 48 bytes, then the entries, no index.
+             std::ofstream file(path, std::ios::binary | std::ios::trunc);
+             const auto put
+                 = [&](auto value) { file.write(reinterpret_cast<const char*>(&value), sizeof value); };
+             file.write("QVATLAS\n", 8);
+             put(std::uint32_t{1});
+             put(static_cast<std::uint32_t>(sizeof(fit::AtlasEntry)));
+             put(std::uint64_t{SmallAtlas});
+             put(std::uint64_t{SmallAtlas});
+             put(static_cast<std::uint32_t>(fit::DescriptorHarmonics));
+             put(static_cast<std::uint32_t>(fit::AtlasSamples));
+             put(std::uint64_t{0});
+             file.write(reinterpret_cast<const char*>(smallAtlas().data()),
+                        static_cast<std::streamsize>(SmallAtlas * sizeof(fit::AtlasEntry)));
+         },
+         false, true},
+        {"its index damaged", [&] { damage(path, std::filesystem::file_size(path) - 5, false); }, false,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before();
+        std::string told;
+        settings.building = [&](const std::string& where) { told = where; };
+        settings.rebuild = c.rebuild;
+        const fit::AtlasOpening opening = fit::openAtlas(settings);
+        ASSERT_NE(opening.atlas, nullptr);
+        EXPECT_EQ(opening.path, path);
+        EXPECT_EQ(opening.built, c.builds);
+        EXPECT_EQ(told, c.builds ? path : "");
+        EXPECT_EQ(opening.problem, "");
+        EXPECT_TRUE(sameBytes(opening.atlas->entries(), smallAtlas()));
+        EXPECT_EQ(lookups(*opening.atlas), lookups(built));
+        EXPECT_EQ(fit::readAtlasFile(path, SmallAtlas).state, fit::AtlasFileState::Ready);
+    }
+    savedXdg.empty() ? ::unsetenv("XDG_CACHE_HOME") : ::setenv("XDG_CACHE_HOME", savedXdg.c_str(), 1);
 }
 
 TEST(AtlasPlace, FollowsTheXdgCacheRules)

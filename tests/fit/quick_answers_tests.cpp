@@ -169,7 +169,7 @@ TEST_F(Store, ACacheThatCannotBeWrittenLeavesNoAtlasAndSaysSoOnce)
     store.request();
     ASSERT_EQ(settled(store), fit::AtlasStore::Phase::Unavailable);
     EXPECT_EQ(store.atlas(), nullptr);
-    EXPECT_EQ(store.noteOnce(), "cannot write to the cache folder " + (file / "cache" / "quorvel").string());
+    EXPECT_EQ(store.noteOnce(), "cannot make the cache directory " + (file / "cache" / "quorvel").string());
     EXPECT_EQ(store.noteOnce(), "");
 }
 

@@ -1190,7 +1190,7 @@ private slots:
         const AtlasCache cache(file + "/cache", 2000);
         fit::AtlasStore store;
         const QString told
-            = QStringLiteral("No atlas of linkages (cannot write to the cache folder %1/cache/quorvel): fits "
+            = QStringLiteral("No atlas of linkages (cannot make the cache directory %1/cache/quorvel): fits "
                              "start from random linkages.")
                   .arg(file);
         for (int opening = 0; opening < 2; ++opening) {
