@@ -26,8 +26,8 @@ std::function<void(std::size_t, std::size_t)> progressLine(const char* program, 
 
 // The atlas opened (or, with `rebuild`, built) by the fit library's one rule, with the progress
 // line ended once a build has run on a terminal.
-fit::AtlasOpening open(const char* program, bool terminal, bool rebuild,
-                       std::function<void(const std::string&)> building)
+fit::AtlasOpening openOrBuild(const char* program, bool terminal, bool rebuild,
+                              std::function<void(const std::string&)> building)
 {
     bool built = false;
     fit::AtlasOpenSettings settings;
@@ -61,7 +61,7 @@ int runAtlas(const QStringList& arguments)
     if (const std::optional<int> end = parser.parse(arguments))
         return *end;
     const bool terminal = isatty(fileno(stderr)) == 1;
-    const fit::AtlasOpening opening = open("quorvel atlas", terminal, true, {});
+    const fit::AtlasOpening opening = openOrBuild("quorvel atlas", terminal, true, {});
     // Built but not kept is a failure here: keeping it is all this command is for.
     if (!opening.atlas || !opening.problem.empty())
         return parser.fail(ExitInput, QString::fromStdString(opening.problem));
@@ -77,7 +77,7 @@ int runAtlas(const QStringList& arguments)
 std::unique_ptr<fit::Atlas> atlasForFit(const char* program, bool terminal)
 {
     // Told before the build so that the wait is explained; the time limit starts after it.
-    fit::AtlasOpening opening = open(program, terminal, false, [program](const std::string& path) {
+    fit::AtlasOpening opening = openOrBuild(program, terminal, false, [program](const std::string& path) {
         printError(program,
                    QStringLiteral("building the atlas of linkages in %1 (once; the fit's time limit "
                                   "starts after)")

@@ -78,7 +78,7 @@ struct AtlasMatch {
 
 class Atlas {
 public:
-    // Builds the lookup's index over the entries (about a second for a million).
+    // Builds the lookup's index over the entries (one to two seconds for a million).
     explicit Atlas(std::vector<AtlasEntry> entries);
     ~Atlas();
     Atlas(const Atlas&) = delete;

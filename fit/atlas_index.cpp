@@ -13,8 +13,9 @@ namespace {
 // Entries a leaf holds at most: small enough that a search scans few, large enough that the tree
 // stays shallow and small.
 constexpr std::size_t LeafSize = 16;
-// Deeper than any tree a build makes (a million entries give about forty levels), shallow enough
-// that a search, which recurses once a level, never runs out of stack.
+// Ten times deeper than the tree of the full atlas (ninety levels at its deepest: nanoflann splits
+// a box at its middle, not at the median, so a crowded region goes deep), shallow enough that a
+// search, which recurses once a level, stays within a small part of any stack.
 constexpr std::size_t MaxDepth = 1000;
 
 // The saved tree: a head (values, leaf size, entries, nodes, then the box, low and high per

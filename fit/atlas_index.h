@@ -30,8 +30,8 @@ struct DescriptorSource {
 
 // An exact k-d tree: one answer for one query, ties by entry number. hnswlib would search all
 // dimensions at once but is approximate, and its build of a million points takes minutes;
-// FAISS's exact search is the scan this avoids. Building the tree of a million entries takes
-// about a second, restoring it a few milliseconds, so the file keeps it.
+// FAISS's exact search is the scan this avoids. Building the tree of a million entries takes one
+// to two seconds, restoring it (with every record checked) a tenth of one, so the file keeps it.
 class AtlasIndex {
 public:
     using Tree = nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<float, DescriptorSource>,

@@ -54,7 +54,7 @@ void AtlasStore::settle(Phase phase, std::string note)
 
 // openAtlas holds the rule (where the file lives, when it is built again, what an unusable cache
 // says); the store only reports its phases. A program ending mid-read or mid-build does not wait
-// for the rest: both look at the stop flag every few milliseconds.
+// for the rest: both look at the stop flag within a few tens of milliseconds.
 void AtlasStore::open()
 {
     AtlasOpenSettings settings;
