@@ -75,95 +75,6 @@ DrawnCurve judgedCurve(const DimensionSet& dimensions, const InputSketch& sketch
     return drawnCouplerCurve(*model, originX, originY);
 }
 
-namespace {
-
-// A point passed on more than this many passes of the curve keeps the nearest of them: the order
-// needs only the passes a crossing gives, and the search below grows with their square.
-constexpr std::size_t MaxPasses = 4;
-
-// Each point's places along the curve taken as a closed loop where the curve passes it within
-// the answer's largest distance: on each pass, the segment nearest the point. Its nearest
-// segment of all comes first. In units of the points' span, as distanceToCurve measures.
-std::vector<std::vector<std::size_t>> passesOf(const std::vector<TargetPoint>& points,
-                                               const DrawnCurve& curve,
-                                               const std::vector<std::size_t>& nearest, double largest)
-{
-    BoundingBox box;
-    for (const TargetPoint& p : points)
-        box.add(p.x, p.y);
-    const double span = box.span();
-    const double unit = span > 0 && std::isfinite(span) ? span : 1.0;
-    // The largest distance itself is a place: its point's nearest segment.
-    const double reach2 = (largest / unit) * (largest / unit) * (1 + 1e-9);
-    const std::size_t n = curve.points.size();
-    std::vector<double> d2(n);
-    std::vector<std::vector<std::size_t>> passes(points.size());
-    for (std::size_t k = 0; k < points.size(); ++k) {
-        const double px = points[k].x / unit, py = points[k].y / unit;
-        for (std::size_t j = 0; j < n; ++j) {
-            const CurvePoint& a = curve.points[j];
-            const CurvePoint& b = curve.points[j + 1 < n ? j + 1 : 0];
-            d2[j] = squaredDistanceToSegment(px, py, a.x / unit, a.y / unit, b.x / unit, b.y / unit);
-        }
-        std::vector<std::size_t>& places = passes[k];
-        for (std::size_t j = 0; j < n; ++j) {
-            const double before = d2[(j + n - 1) % n], after = d2[(j + 1) % n];
-            // Where the distance stops falling along the loop and is within reach: a pass. A run
-            // of equal distances counts once, at its end.
-            if (d2[j] <= reach2 && d2[j] <= before && d2[j] < after && j != nearest[k])
-                places.push_back(j);
-        }
-        std::sort(places.begin(), places.end(), [&](std::size_t p, std::size_t q) { return d2[p] < d2[q]; });
-        places.insert(places.begin(), nearest[k]);
-        if (places.size() > MaxPasses)
-            places.resize(MaxPasses);
-    }
-    return passes;
-}
-
-// The places, one of each point's passes, whose steps from point to point travel least the way
-// `direction` says, counted as OrderTally counts them (a slight step back takes its length off):
-// a dynamic programme over the points, which have a few passes each.
-std::vector<double> leastTravelPlaces(const std::vector<std::vector<std::size_t>>& passes, double length,
-                                      double slack, int direction)
-{
-    const auto travel = [&](double from, double to) {
-        double ahead = std::fmod(direction * (to - from), length);
-        if (ahead < 0)
-            ahead += length;
-        return ahead > length - slack ? ahead - length : ahead;
-    };
-    const std::size_t count = passes.size();
-    std::vector<std::vector<double>> cost(count);
-    std::vector<std::vector<std::size_t>> from(count);
-    cost[0].assign(passes[0].size(), 0.0);
-    for (std::size_t k = 1; k < count; ++k) {
-        cost[k].assign(passes[k].size(), std::numeric_limits<double>::infinity());
-        from[k].assign(passes[k].size(), 0);
-        for (std::size_t c = 0; c < passes[k].size(); ++c) {
-            for (std::size_t b = 0; b < passes[k - 1].size(); ++b) {
-                const double total = cost[k - 1][b]
-                    + travel(static_cast<double>(passes[k - 1][b]), static_cast<double>(passes[k][c]));
-                if (total < cost[k][c]) {
-                    cost[k][c] = total;
-                    from[k][c] = b;
-                }
-            }
-        }
-    }
-    std::vector<double> places(count);
-    std::size_t chosen = static_cast<std::size_t>(
-        std::min_element(cost[count - 1].begin(), cost[count - 1].end()) - cost[count - 1].begin());
-    for (std::size_t k = count; k-- > 0;) {
-        places[k] = static_cast<double>(passes[k][chosen]);
-        if (k > 0)
-            chosen = from[k][chosen];
-    }
-    return places;
-}
-
-}  // namespace
-
 NearestOnCurve nearestOnCurve(const std::vector<TargetPoint>& points, const DrawnCurve& curve)
 {
     NearestOnCurve nearest;
@@ -187,7 +98,20 @@ NearestOnCurve nearestOnCurve(const std::vector<TargetPoint>& points, const Draw
     // runs in order. (The search holds each point at a crank angle of its own, within its largest
     // distance: the same test.)
     if (nearest.roundsBeyondOne > 0 && std::isfinite(nearest.distance.max)) {
-        const auto passes = passesOf(points, curve, segments, nearest.distance.max);
+        // In units of the points' span, as distanceToCurve measures.
+        BoundingBox box;
+        for (const TargetPoint& p : points)
+            box.add(p.x, p.y);
+        const double unit = box.span() > 0 && std::isfinite(box.span()) ? box.span() : 1.0;
+        // The largest distance itself is a place: its point's nearest segment.
+        const double reach = nearest.distance.max / unit;
+        const auto passes = passesAlongLoop(
+            points.size(), n, reach * reach * (1 + 1e-9), segments, [&](std::size_t k, std::size_t j) {
+                const CurvePoint& a = curve.points[j];
+                const CurvePoint& b = curve.points[j + 1 < n ? j + 1 : 0];
+                return squaredDistanceToSegment(points[k].x / unit, points[k].y / unit, a.x / unit,
+                                                a.y / unit, b.x / unit, b.y / unit);
+            });
         if (std::any_of(passes.begin(), passes.end(), [](const auto& places) { return places.size() > 1; }))
             for (int direction : {+1, -1})
                 nearest.roundsBeyondOne

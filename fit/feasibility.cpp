@@ -2,6 +2,7 @@
 // on such a linkage and grows with the distance from one, so the search can walk back to them.
 #include "fit/fit_internal.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace fit::detail {
@@ -131,5 +132,79 @@ double OrderTally::roundsBeyondOne() const
 }
 
 int OrderTally::direction() const { return &better() == &forward_ ? +1 : -1; }
+
+namespace {
+
+// A point passed on more than this many passes keeps the nearest of them: the order needs only
+// the passes a crossing gives, and leastTravelPlaces grows with their square.
+constexpr std::size_t MaxPasses = 4;
+
+}  // namespace
+
+std::vector<std::vector<std::size_t>>
+passesAlongLoop(std::size_t points, std::size_t places, double reach2,
+                const std::vector<std::size_t>& nearest,
+                const std::function<double(std::size_t, std::size_t)>& distance2)
+{
+    std::vector<double> d2(places);
+    std::vector<std::vector<std::size_t>> passes(points);
+    for (std::size_t k = 0; k < points; ++k) {
+        for (std::size_t j = 0; j < places; ++j)
+            d2[j] = distance2(k, j);
+        std::vector<std::size_t>& found = passes[k];
+        for (std::size_t j = 0; j < places; ++j) {
+            const double before = d2[(j + places - 1) % places], after = d2[(j + 1) % places];
+            // A run of equal distances counts once, at its end.
+            if (d2[j] <= reach2 && d2[j] <= before && d2[j] < after && j != nearest[k])
+                found.push_back(j);
+        }
+        std::sort(found.begin(), found.end(), [&](std::size_t p, std::size_t q) { return d2[p] < d2[q]; });
+        found.insert(found.begin(), nearest[k]);
+        if (found.size() > MaxPasses)
+            found.resize(MaxPasses);
+    }
+    return passes;
+}
+
+// A dynamic programme over the points, which have a few passes each.
+std::vector<std::size_t> leastTravelPlaces(const std::vector<std::vector<std::size_t>>& passes, double length,
+                                           double slack, int direction)
+{
+    const auto travel = [&](double from, double to) {
+        double ahead = std::fmod(direction * (to - from), length);
+        if (ahead < 0)
+            ahead += length;
+        return ahead > length - slack ? ahead - length : ahead;
+    };
+    const std::size_t count = passes.size();
+    if (count == 0)
+        return {};
+    std::vector<std::vector<double>> cost(count);
+    std::vector<std::vector<std::size_t>> from(count);
+    cost[0].assign(passes[0].size(), 0.0);
+    for (std::size_t k = 1; k < count; ++k) {
+        cost[k].assign(passes[k].size(), std::numeric_limits<double>::infinity());
+        from[k].assign(passes[k].size(), 0);
+        for (std::size_t c = 0; c < passes[k].size(); ++c) {
+            for (std::size_t b = 0; b < passes[k - 1].size(); ++b) {
+                const double total = cost[k - 1][b]
+                    + travel(static_cast<double>(passes[k - 1][b]), static_cast<double>(passes[k][c]));
+                if (total < cost[k][c]) {
+                    cost[k][c] = total;
+                    from[k][c] = b;
+                }
+            }
+        }
+    }
+    std::vector<std::size_t> places(count);
+    auto chosen = static_cast<std::size_t>(std::min_element(cost[count - 1].begin(), cost[count - 1].end())
+                                           - cost[count - 1].begin());
+    for (std::size_t k = count; k-- > 0;) {
+        places[k] = passes[k][chosen];
+        if (k > 0)
+            chosen = from[k][chosen];
+    }
+    return places;
+}
 
 }  // namespace fit::detail

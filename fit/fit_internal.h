@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <nlopt.h>
 #include <numbers>
@@ -183,6 +184,19 @@ private:
 };
 // The slack of OrderTally, as a fraction of the curve's length.
 constexpr double OrderSlack = 0.02;
+
+// A point near a place where a curve crosses itself lies as near one pass as the other, and its
+// nearest place may be on the pass the order comes to half a round later. Each point's passes:
+// along a loop of `places` places, where its squared distance `distance2(point, place)` stops
+// falling and is within `reach2`, nearest first, its `nearest` place always among them and first.
+std::vector<std::vector<std::size_t>>
+passesAlongLoop(std::size_t points, std::size_t places, double reach2,
+                const std::vector<std::size_t>& nearest,
+                const std::function<double(std::size_t, std::size_t)>& distance2);
+// One of each point's passes, chosen so that the steps from point to point along a loop of
+// `length` places travel least the way `direction` says, counted as OrderTally counts them.
+std::vector<std::size_t> leastTravelPlaces(const std::vector<std::vector<std::size_t>>& passes, double length,
+                                           double slack, int direction);
 
 // ---- Sampled path (sampled_path.cpp) ----
 

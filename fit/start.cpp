@@ -29,6 +29,7 @@ Motion motionOfStart(const Problem& problem, int start)
 struct NearestSamples {
     std::vector<double> angles;
     std::vector<StephensonBranches> branches;
+    std::vector<std::size_t> samples;
 };
 
 NearestSamples nearestSamples(const Problem& problem, const std::vector<double>& x, const SampledPath& path)
@@ -46,8 +47,57 @@ NearestSamples nearestSamples(const Problem& problem, const std::vector<double>&
         }
         nearest.angles.push_back(path.count > 0 ? path.theta[closest] : 0.0);
         nearest.branches.push_back(path.count > 0 ? path.branches[closest] : StephensonBranches{});
+        nearest.samples.push_back(static_cast<std::size_t>(closest));
     }
     return nearest;
+}
+
+// A full turn's points to be passed in order, each moved to the sample of the pass the order
+// comes to (where the curve crosses itself, the nearest sample may be on the other pass, and the
+// polish would then hold the point half a round out of order). Passes within the farthest point's
+// distance count, as the drawn curve's order is judged.
+void samplesInOrder(const Problem& problem, const std::vector<double>& x, const SampledPath& path,
+                    NearestSamples& nearest)
+{
+    // The closed path's last sample repeats its first.
+    const std::size_t places = path.count > 1 ? static_cast<std::size_t>(path.count - 1) : 0;
+    if (places < 2 || problem.points.size() < 2)
+        return;
+    const auto distance2 = [&](std::size_t k, std::size_t j) {
+        const double dx = path.x[j] + x[VarOx] - problem.points[k].x;
+        const double dy = path.y[j] + x[VarOy] - problem.points[k].y;
+        return dx * dx + dy * dy;
+    };
+    std::vector<std::size_t> samples = nearest.samples;
+    double reach2 = 0;
+    for (std::size_t k = 0; k < samples.size(); ++k) {
+        samples[k] %= places;
+        reach2 = std::max(reach2, distance2(k, samples[k]));
+    }
+    const double length = static_cast<double>(places), slack = OrderSlack * length;
+    const auto rounds = [&](const std::vector<std::size_t>& chosen) {
+        OrderTally tally(length, slack);
+        for (std::size_t place : chosen)
+            tally.add(static_cast<double>(place));
+        return tally.roundsBeyondOne();
+    };
+    double best = rounds(samples);
+    if (best == 0)
+        return;
+    const auto passes = passesAlongLoop(samples.size(), places, reach2, samples, distance2);
+    std::vector<std::size_t> chosen;
+    for (int direction : {+1, -1}) {
+        std::vector<std::size_t> candidate = leastTravelPlaces(passes, length, slack, direction);
+        const double beyond = rounds(candidate);
+        if (beyond < best) {
+            best = beyond;
+            chosen = std::move(candidate);
+        }
+    }
+    for (std::size_t k = 0; k < chosen.size(); ++k) {
+        nearest.angles[k] = path.theta[chosen[k]];
+        nearest.branches[k] = path.branches[chosen[k]];
+    }
 }
 
 // Points to be passed in order on a full turn: their angles rewritten to run one way from the
@@ -178,8 +228,10 @@ StartResult runStart(const Problem& problem, std::uint64_t seed, int start, cons
         candidatePath(dimensionsOf(x.data()), result.branches, objective->motion, problem.limits,
                       objective->path);
         NearestSamples nearest = nearestSamples(problem, x, objective->path);
-        if (problem.limits.inOrder && objective->motion == Motion::FullTurn)
+        if (problem.limits.inOrder && objective->motion == Motion::FullTurn) {
+            samplesInOrder(problem, x, objective->path, nearest);
             objective->orderDirection = unwrapInOrder(nearest.angles);
+        }
         x.insert(x.end(), nearest.angles.begin(), nearest.angles.end());
         result.pointBranches = std::move(nearest.branches);
     }
