@@ -667,6 +667,44 @@ TEST(FitRequirements, PointsAtASelfCrossingMayBeTakenOnEitherPassWithinTheLarges
     }
 }
 
+TEST(FitStart, PointsOnASelfCrossingCurveAreHeldOnThePassesThatRunInOrder)
+{
+    // A full-turn linkage whose coupler point traces a limacon with an inner loop (found by the
+    // fit, within 1e-4 of the span), and thirty points of the limacon: the eleventh and the
+    // twenty-first lie on its crossing. Started on the linkage, as from an atlas entry, a start
+    // that held each point at its nearest sample would hold one of those two on the pass half a
+    // round out of order, and the polish would pull the curve off the points to keep the order.
+    constexpr DimensionSet Limacon{0.599995552, -0.0403226106, 0.322484108,  2.44152617,  2.44864159,
+                                   2.36363538,  0.0486603119,  0.297227848,  0.499678676, 2.80195681,
+                                   2.89442812,  0.021172801,   -0.0169402374};
+    const double originX = 0.00301508249, originY = -0.137085047;
+    fit::TargetPoints targets;
+    for (int k = 0; k < 30; ++k) {
+        const double t = 2 * std::numbers::pi * k / 30;
+        targets.points.push_back({(0.5 + std::cos(t)) * std::cos(t), (0.5 + std::cos(t)) * std::sin(t)});
+    }
+    const fit::Requirements asked = fit::requirementsFor(targets, fit::Requirements{});
+    ASSERT_EQ(asked.order, fit::OrderRequirement::Given);
+    const fit::detail::Problem problem = fit::detail::problemOf(targets, asked);
+    fit::detail::AtlasStart start;
+    start.branches = {1, -1, -1, 1};
+    for (int v = 0; v < DimensionCount; ++v)
+        start.x.push_back(Limacon.*DimensionNames[v].value / problem.span);
+    start.x.push_back((originX - problem.centreX) / problem.span);
+    start.x.push_back((originY - problem.centreY) / problem.span);
+    fit::detail::RunControl control;
+    control.deadline = fit::detail::Clock::now() + std::chrono::minutes(5);
+    const fit::detail::StartResult result = fit::detail::runStart(problem, 1, 0, control, &start);
+    EXPECT_LT(result.worstPoint, 1e-3);
+    const std::optional<fit::detail::JudgedAnswer> judged
+        = fit::detail::judgeAnswer(problem, targets.points, result);
+    ASSERT_TRUE(judged.has_value());
+    const fit::detail::Answer& a = judged->answer;
+    const fit::FitAnswer answer
+        = fit::measureAnswer(targets.points, a.dimensions, judged->clicks, a.originX, a.originY, asked);
+    EXPECT_TRUE(answer.meets()) << answer.errorMax;
+}
+
 TEST(FitRequirements, ATraceOfManyPointsIsFittedAndJudgedOnEveryPoint)
 {
     // 600 points along a full-turn curve, as a traced path: the search works on a few standing for
