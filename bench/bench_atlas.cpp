@@ -106,10 +106,20 @@ int main(int argc, char** argv)
         fit::AtlasBuildSettings settings;
         settings.entries = entries;
         settings.threads = threads;
-        int reports = 0;
-        settings.progress = [&](std::size_t kept, std::size_t) {
-            if (++reports == 1)
-                std::printf("kept %zu of the first %zu candidates\n", kept, std::size_t{1} << 15);
+        // How many candidates each tenth of the atlas costs: near-copies are dropped more often
+        // as the atlas fills, which is where a build's time goes.
+        std::size_t reports = 0, tenth = 0, keptBefore = 0, reportsBefore = 0;
+        const auto began = std::chrono::steady_clock::now();
+        settings.progress = [&](std::size_t kept, std::size_t wanted) {
+            ++reports;
+            if (kept < wanted * (tenth + 1) / 10)
+                return;
+            ++tenth;
+            std::printf("  to %3zu%% of the entries: kept %zu of %zu candidates, %.2f s in\n", tenth * 10,
+                        kept - keptBefore, (reports - reportsBefore) * (std::size_t{1} << 15),
+                        secondsSince(began));
+            keptBefore = kept;
+            reportsBefore = reports;
         };
         std::vector<fit::AtlasEntry> built = fit::buildAtlasEntries(settings);
         const double buildSeconds = secondsSince(start);

@@ -125,6 +125,43 @@ bool drawBridge(Draws& draw, double nearest, double farthest, double cosMu, doub
     return false;
 }
 
+// The crank tip at each sample of the turn, with the crank's length of 1, as the pose solver
+// places it: every candidate shares them, so they are worked out once.
+struct CrankTips {
+    std::array<double, AtlasSamples> x, y;
+    CrankTips()
+    {
+        for (std::size_t j = 0; j < AtlasSamples; ++j) {
+            const double theta = 2 * std::numbers::pi * static_cast<double>(j) / AtlasSamples;
+            x[j] = std::cos(theta) * 1.0;
+            y[j] = std::sin(theta) * 1.0;
+        }
+    }
+};
+
+// Joints 1 to 5 at sample j, as the pose solver closes dyads 1 and 2 (those of the crank's own
+// four-bar); false when one does not close. Most of a build's time is spent in dyads, and the
+// later two are closed once G and their links are drawn.
+bool closeFirstDyads(const DimensionSet& d, const StephensonBranches& branches, std::size_t j, Pose& pose)
+{
+    static const CrankTips tips;
+    pose.x[PivotSlot] = 0.0;
+    pose.y[PivotSlot] = 0.0;
+    pose.x[CrankTipSlot] = tips.x[j];
+    pose.y[CrankTipSlot] = tips.y[j];
+    pose.x[GroundBSlot] = d.Bx;
+    pose.y[GroundBSlot] = d.By;
+    for (int dyad = 0; dyad < 2; ++dyad) {
+        const DyadLayout& layout = StephensonThree[dyad];
+        if (!closeDyad(pose.x[layout.firstPoint], pose.y[layout.firstPoint], pose.x[layout.secondPoint],
+                       pose.y[layout.secondPoint], d.*layout.firstLength, d.*layout.secondLength,
+                       branches[static_cast<std::size_t>(dyad)], pose.x[layout.targetPoint],
+                       pose.y[layout.targetPoint]))
+            return false;
+    }
+    return true;
+}
+
 // Candidate k as an entry, or false when it is not one the atlas keeps. Each dyad's links are
 // drawn to bridge the whole turn with at least the candidate's own transmission angle (itself
 // drawn, so that the atlas spans the requirements designers ask), which keeps most candidates.
@@ -148,13 +185,10 @@ bool drawEntry(std::uint64_t k, AtlasEntry& entry)
     d.d = draw.logUniform(ShortestLink, LongestLink);
     d.e = draw.uniform(std::abs(d.c - d.d) + DyadMargin, d.c + d.d - DyadMargin);
     // Joints 1 to 5 over the turn: they do not depend on G nor on the links still to draw.
+    // Dyads 1 and 2 must close; the later ones are closed below with their real links.
     std::array<Pose, AtlasSamples> poses;
-    d.f = d.g = d.h = d.i = 1;
     for (std::size_t j = 0; j < AtlasSamples; ++j) {
-        // Dyads 1 and 2 must close; the later ones are closed below with their real links.
-        const int unclosed = firstUnclosedDyad(
-            d, branches, 2 * std::numbers::pi * static_cast<double>(j) / AtlasSamples, poses[j]);
-        if ((unclosed >= 0 && unclosed < 2) || !std::isfinite(poses[j].x[TriangleApexSlot]))
+        if (!closeFirstDyads(d, branches, j, poses[j]) || !std::isfinite(poses[j].x[TriangleApexSlot]))
             return false;
     }
     // G, then f and g to bridge joint 5's distances from it; G is drawn again (the poses hold)
