@@ -57,6 +57,12 @@ constexpr std::size_t MaxCandidatesPerEntry = 200;
 // long.
 constexpr float RoundFirstHarmonic = 0.05f;
 constexpr int RoundFrames = 48;
+// Each of those frames asks the tree for entries within 1.5 times the distance of the true
+// nearest ones (nanoflann's eps), not the exact nearest: the frames overlap, so what one frame's
+// slack misses another finds. Measured with bench/bench_atlas on its 500-point round target: the
+// worst lookup of the nearest 200 fell from 56 to 14 ms, the nearest entry and the hard shapes'
+// first answers in bench/bench_fit unchanged.
+constexpr float RoundFrameSlack = 0.5f;
 constexpr std::uint64_t AtlasSeed = 0x5174e3a1c0ffee11ULL;
 
 // A counter-based generator: candidate k's draws depend on k alone, and seeding costs nothing.
@@ -426,8 +432,11 @@ std::vector<AtlasMatch> Atlas::nearest(const std::vector<TargetPoint>& points,
             = round ? std::min(asked, static_cast<std::size_t>(count) / 4 + 32) : asked;
         for (int frame = 0; frame < frames; ++frame) {
             const DescriptorValues& query = readings[backwards][static_cast<std::size_t>(frame)].values;
-            const std::size_t n
-                = index_->tree.knnSearch(query.data(), askedEach, indices.data(), distances.data());
+            nanoflann::KNNResultSet<float, std::uint32_t, std::size_t> nearestOnes(askedEach);
+            nearestOnes.init(indices.data(), distances.data());
+            index_->tree.findNeighbors(nearestOnes, query.data(),
+                                       nanoflann::SearchParams(0, round ? RoundFrameSlack : 0.0f));
+            const std::size_t n = nearestOnes.size();
             for (std::size_t k = 0; k < n; ++k) {
                 const auto whole
                     = static_cast<float>(descriptorDistance2(query, entries_[indices[k]].descriptor));
