@@ -145,6 +145,21 @@ struct CrankTips {
     }
 };
 
+// Dyads first to last - 1, in table order, closed as the pose solver closes them; false when one
+// does not close.
+bool closeDyads(const DimensionSet& d, const StephensonBranches& branches, int first, int last, Pose& pose)
+{
+    for (int dyad = first; dyad < last; ++dyad) {
+        const DyadLayout& layout = StephensonThree[dyad];
+        if (!closeDyad(pose.x[layout.firstPoint], pose.y[layout.firstPoint], pose.x[layout.secondPoint],
+                       pose.y[layout.secondPoint], d.*layout.firstLength, d.*layout.secondLength,
+                       branches[static_cast<std::size_t>(dyad)], pose.x[layout.targetPoint],
+                       pose.y[layout.targetPoint]))
+            return false;
+    }
+    return true;
+}
+
 // Joints 1 to 5 at sample j, as the pose solver closes dyads 1 and 2 (those of the crank's own
 // four-bar); false when one does not close. Most of a build's time is spent in dyads, and the
 // later two are closed once G and their links are drawn.
@@ -157,15 +172,7 @@ bool closeFirstDyads(const DimensionSet& d, const StephensonBranches& branches, 
     pose.y[CrankTipSlot] = tips.y[j];
     pose.x[GroundBSlot] = d.Bx;
     pose.y[GroundBSlot] = d.By;
-    for (int dyad = 0; dyad < 2; ++dyad) {
-        const DyadLayout& layout = StephensonThree[dyad];
-        if (!closeDyad(pose.x[layout.firstPoint], pose.y[layout.firstPoint], pose.x[layout.secondPoint],
-                       pose.y[layout.secondPoint], d.*layout.firstLength, d.*layout.secondLength,
-                       branches[static_cast<std::size_t>(dyad)], pose.x[layout.targetPoint],
-                       pose.y[layout.targetPoint]))
-            return false;
-    }
-    return true;
+    return closeDyads(d, branches, 0, 2, pose);
 }
 
 // Candidate k as an entry, or false when it is not one the atlas keeps. Each dyad's links are
@@ -230,14 +237,8 @@ bool drawEntry(std::uint64_t k, AtlasEntry& entry)
     BoundingBox curveBox;
     for (std::size_t j = 0; j < AtlasSamples; ++j) {
         Pose& pose = poses[j];
-        for (int dyad = 2; dyad < StephensonDyadCount; ++dyad) {
-            const DyadLayout& layout = StephensonThree[dyad];
-            if (!closeDyad(pose.x[layout.firstPoint], pose.y[layout.firstPoint], pose.x[layout.secondPoint],
-                           pose.y[layout.secondPoint], d.*layout.firstLength, d.*layout.secondLength,
-                           branches[static_cast<std::size_t>(dyad)], pose.x[layout.targetPoint],
-                           pose.y[layout.targetPoint]))
-                return false;
-        }
+        if (!closeDyads(d, branches, 2, StephensonDyadCount, pose))
+            return false;
         const double toG = std::hypot(pose.x[TriangleApexSlot] - d.Gx, pose.y[TriangleApexSlot] - d.Gy);
         worst = std::min(worst, transmissionDeg(d.f, d.g, toG));
         for (int slot = 0; slot < JointCount; ++slot)
