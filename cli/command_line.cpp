@@ -72,9 +72,9 @@ QString helpText()
         + QStringLiteral(
                "\n"
                "quorvel fit starts from the atlas: a million full-turn linkages keyed by the shapes of\n"
-               "their coupler curves, built by quorvel itself the first time a fit needs it (about\n"
-               "half a minute; the time limit starts after) and kept in $XDG_CACHE_HOME/quorvel\n"
-               "(else ~/.cache/quorvel), about 160 MB. quorvel atlas builds it again and says where it\n"
+               "their coupler curves, built by quorvel itself the first time a fit needs it (about two\n"
+               "minutes on two cores; the time limit starts after) and kept in $XDG_CACHE_HOME/quorvel\n"
+               "(else ~/.cache/quorvel), about 170 MB. quorvel atlas builds it again and says where it\n"
                "is, how many entries and how large; removing that folder removes it.\n"
                "\n"
                "Exit status: 0 done, 1 bad input (a linkage file, standard input, a write that failed),\n"

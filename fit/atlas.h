@@ -140,7 +140,7 @@ struct AtlasOpenSettings {
     bool rebuild = false;
     int threads = 1;
     // Called once the cache is known to be writable and a build is about to begin, with the path
-    // it will be kept at (a build takes half a minute: whoever waits is told why first).
+    // it will be kept at (a build takes two minutes on two cores: whoever waits is told why first).
     std::function<void(const std::string& path)> building;
     std::function<void(std::size_t kept, std::size_t wanted)> progress;  // as the build's
     const std::atomic<bool>* stop = nullptr;  // set from anywhere: no atlas comes back

@@ -225,7 +225,7 @@ std::string writeAtlasFile(const std::string& path, const Atlas& atlas, std::siz
 }
 
 // A file that is missing, stale or damaged is built again, never trusted. A cache that cannot be
-// written is found out before a build of half a minute, not after it, and leaves no atlas: a build
+// written is found out before a build of two minutes, not after it, and leaves no atlas: a build
 // every run would cost more than the random starts it saves.
 AtlasOpening openAtlas(const AtlasOpenSettings& settings)
 {
