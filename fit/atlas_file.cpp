@@ -138,7 +138,9 @@ void preferHugePages(void* data, std::size_t bytes)
 AtlasReading readAtlasFile(const std::string& path, std::size_t wanted, const std::atomic<bool>* stop)
 {
     AtlasReading reading;
-    const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Not blocking: a FIFO or a device put where the atlas belongs would hold the open until
+    // someone writes to it. It is refused below, as anything but a regular file is.
+    const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.get() < 0) {
         reading.state = errno == ENOENT ? AtlasFileState::Missing : AtlasFileState::Corrupt;
         return reading;

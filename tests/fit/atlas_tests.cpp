@@ -20,6 +20,7 @@
 #include <limits>
 #include <numbers>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
 
@@ -219,6 +220,12 @@ void damage(const std::string& path, std::uintmax_t offset, bool cut)
 
 // The header's fields, as the file lays them out.
 constexpr std::uintmax_t HeaderBytes = 56, VersionAt = 8, IndexBytesAt = 40;
+
+TEST_F(AtlasFile, AFifoWhereTheAtlasBelongsIsRefusedWithoutWaitingForAWriter)
+{
+    ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+    EXPECT_EQ(fit::readAtlasFile(path_, SmallAtlas).state, fit::AtlasFileState::Corrupt);
+}
 
 TEST_F(AtlasFile, ReadsBackWhatItWroteWithItsIndexAndTrustsNothingElse)
 {
